@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+
+namespace quorvel {
+
+// Values of Host::InputMode.
+enum InputModes : int { NoInput = 0, ConsoleLines = 1, ProjectLines = 2 };
+
+// The one interface through which the engine reaches whoever runs it: the run
+// console of the desktop program, the terminal console, the web service or a test.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Next line for console input mode, without line end; false when there is none.
+  virtual bool NextInputLine(std::string& line) = 0;
+  // Text followed by `lineEnds` line ends (0: the line stays open).
+  virtual void WriteOutput(int lineEnds, const std::string& text) = 0;
+  // A front-end error (the desktop shows it in an error box).
+  virtual void ShowCompileError(const std::string& message) = 0;
+  // A machine error; `code` is passed along for the host's use.
+  virtual void ShowRunError(int code, const std::string& message) = 0;
+
+  virtual void SetRunning() {}
+  virtual void SetReady() {}
+  // Called now and then during long runs, so the host can handle a stop request.
+  virtual void PumpMessages() {}
+
+  // Trace display: mark a clause's start line as succeeded, or drop it and all after it.
+  virtual void MarkTraceSuccess(const std::string& startLine) { (void)startLine; }
+  virtual void DropFailedTrace(const std::string& startLine) { (void)startLine; }
+  // The program was cleared: forget the predicate list and the trace tree.
+  virtual void ClearProgramViews() {}
+
+  // State the host keeps and the engine reads and sets.
+  int InputMode = NoInput;
+  bool FTraceAll = false;
+  bool FTraceSucceeded = false;
+  int FTraceCount = 0;
+};
+
+}  // namespace quorvel

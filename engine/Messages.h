@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace quorvel {
+
+enum class Msg {
+#define MESSAGE(id, text) id,
+#include "Messages.def"
+#undef MESSAGE
+};
+
+const char* MessageText(Msg id);
+
+// The text of `id` with its "%d" replaced by `n`.
+std::string MessageText(Msg id, int n);
+// The text of `id` with its "%s" replaced by `s`.
+std::string MessageText(Msg id, const std::string& s);
+
+}  // namespace quorvel

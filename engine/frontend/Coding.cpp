@@ -1,0 +1,490 @@
+#include "Coding.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace quorvel {
+
+namespace {
+std::string Trim(const std::string& s) {
+  auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+bool IsControlSeparator(uint16_t kind) {
+  return kind == TK_ARROW || kind == TK_END || kind == TK_NECK || kind == TK_SEMICOLON;
+}
+}  // namespace
+
+TCoding::TCoding(TEngine& engine) : TLexical(engine) {
+  LinePos = 0;
+  ErrorText.clear();
+  HaltRequested = false;
+  ResetClauseState();
+}
+
+void TCoding::ResetClauseState() {
+  Reporting = false;
+  ErrorShown = false;
+  DistinctCount = 0;
+  VarCount = 0;
+  HasNeck = false;
+  IsQuery = false;
+  for (auto& t : Segment) t = Token{};
+}
+
+void TCoding::WriteOut(int lineEnds, const std::string& text) {
+  OutText = text;
+  if (Engine.SilentRun) return;
+  Engine.host().WriteOutput(lineEnds, text);
+}
+
+void TCoding::ReportError() {
+  if (ErrorShown) return;
+  if (ClauseMark <= Engine.GetCodeTop()) Engine.TruncateCode(ClauseMark);
+  ErrorShown = true;
+  Reporting = true;
+  std::string message = ErrorText;
+  if (static_cast<int>(Line.size()) > LinePos) {
+    message += " in ";
+    for (char c : Line.substr(0, LinePos > 1 ? LinePos - 1 : 0))
+      if (c != '\r' && c != '\n' && c != '\b') message += c;
+  }
+  Engine.host().ShowCompileError(message);
+  Reporting = false;
+}
+
+bool TCoding::Fail(Msg message) {
+  ErrorText = MessageText(message);
+  ReportError();
+  return false;
+}
+
+bool TCoding::RangeError(int code) {
+  static constexpr Msg Texts[] = {Msg::RangeCheck1, Msg::RangeCheck2, Msg::RangeCheck3,
+                                  Msg::RangeCheck4, Msg::RangeCheck5, Msg::RangeCheck6,
+                                  Msg::RangeCheck7, Msg::RangeCheck8};
+  ErrorText = MessageText(Texts[code - 1], code);
+  ReportError();
+  return false;
+}
+
+bool TCoding::CheckLimit(int low, int& counter, int code, int limit) {
+  if (counter <= low) {
+    counter = low;
+    return true;
+  }
+  if (counter < limit) return true;
+  return RangeError(code);
+}
+
+// ---- reading lines
+
+bool TCoding::ReadLine(int mode) {
+  Line.clear();
+  switch (mode) {
+    case ConsoleInput:
+      if (Engine.host().NextInputLine(Line)) Line += "\r\n";
+      break;
+    case FileInput:
+      if (!fileInput_) break;
+      for (std::string text; std::getline(*fileInput_, text);) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (!text.empty() && text[0] == '%') continue;
+        Line = text + "\r\n";
+        break;
+      }
+      break;
+    case QueueInput:
+      Line = Engine.TakeInputLine();
+      break;
+  }
+  return !Line.empty();
+}
+
+// ---- the top-level loop
+
+void TCoding::StartSentence() {
+  ErrorShown = Reporting = false;
+  OrCount = 0;
+  IfThenSeen = ElseSeen = false;
+  PendingJumps.clear();
+  SavedVars = 0;
+  NeckCell = ElseJump = BranchCell = 0;
+  DistinctCount = 0;
+  VarCount = 0;
+  IsQuery = HasNeck = false;
+  AnonCounter = 0;
+  FirstSegment = true;
+  TokenCount = 0;
+  NegationPending = AfterNeck = GoalKnown = HeadWithoutArguments = false;
+  ClauseSymbol = 0;
+  NewClauseRecord = 0;
+  RegisterNames.fill({});
+  RegisterVars.fill(0);
+  VarRegister.fill(0);
+  KnownFlag.fill(false);
+
+  ClauseMark = Engine.GetCodeTop();
+  ChoiceCell = Engine.NextCodeAddress();
+  Engine.StoreInstruction(ChoiceCell, {OP_jump, 0, ChoiceCell + 1});
+  FrameCell = Engine.NextCodeAddress();
+  GuardCell = Engine.NextCodeAddress();
+  Engine.StoreInstruction(GuardCell, {OP_jump, 0, GuardCell + 1});
+}
+
+void TCoding::RunTopLevel(int mode) {
+  StartSentence();
+  if (mode == QueueInput) Engine.SplitLongLines();
+
+  std::vector<Token> gathered{Token{}};  // slot 0 unused, as in every token row
+  std::vector<Token> carried;
+  std::vector<int> separators;
+  bool lastLine = false;
+  int parenDepth = 0, bracketDepth = 0;
+
+  auto gather = [&](int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      gathered.push_back(Tokens[i]);
+      int count = static_cast<int>(gathered.size()) - 1;
+      if (!CheckLimit(0, count, 6, GatherSlots - 1)) return false;
+    }
+    return true;
+  };
+  auto carry = [&](int from) {
+    for (int i = from; i <= TokenCount; ++i) {
+      carried.push_back(Tokens[i]);
+      int count = static_cast<int>(carried.size());
+      if (!CheckLimit(0, count, 8, 255)) return false;
+    }
+    return true;
+  };
+  auto compile = [&]() {
+    uint16_t kind = gathered.back().kind;
+    bool ok = CompileSegment(false, gathered, static_cast<int>(gathered.size()) - 1) &&
+              (!IsControlSeparator(kind) || ControlStep(kind));
+    gathered.resize(1);
+    return ok;
+  };
+
+  for (;;) {
+    if (lastLine) {
+      FinishSentence();
+      return;
+    }
+    if (Reporting || ErrorShown || Engine.Stopped) break;
+
+    int total = static_cast<int>(gathered.size()) - 1 + static_cast<int>(carried.size());
+    if (!CheckLimit(0, total, 6, GatherSlots - 1)) break;
+    gathered.insert(gathered.end(), carried.begin(), carried.end());
+    carried.clear();
+
+    if (mode != FileInput || (fileInput_ && *fileInput_)) ReadLine(mode);
+    else Line.clear();
+    SourceText += Line + "\r\n";
+    if (!Tokenize()) break;
+
+    if (TokenCount >= 1 && TopLevelCommand()) return;
+    if (TokenCount == 0 && mode == FileInput) break;
+    if (!Tokens[TokenCount].text.empty() && Tokens[TokenCount].text[0] == '.') lastLine = true;
+
+    separators.clear();
+    bool failed = false;
+    for (int i = 1; i <= TokenCount && !failed; ++i) {
+      switch (Tokens[i].kind) {
+        case TK_OPEN: ++parenDepth; break;
+        case TK_CLOSE:
+          if (--parenDepth < 0) failed = !Fail(Msg::OpenParenMismatch);
+          break;
+        case TK_OPEN_LIST: ++bracketDepth; break;
+        case TK_CLOSE_LIST:
+          if (--bracketDepth < 0) failed = !Fail(Msg::OpenBracketMismatch);
+          break;
+        default:
+          if (parenDepth == 0 && bracketDepth == 0 && IsSeparator(Tokens[i].kind)) {
+            separators.push_back(i);
+            if (separators.size() > 125) failed = !Fail(Msg::TooManyClauses);
+          }
+      }
+    }
+    if (failed) break;
+    if (lastLine && bracketDepth > 0) {
+      Fail(Msg::CloseBracketMismatch);
+      break;
+    }
+    if (lastLine && parenDepth > 0) {
+      Fail(Msg::CloseParenMismatch);
+      break;
+    }
+
+    if (separators.empty()) {
+      int count = TokenCount;
+      if (!CheckLimit(0, count, 8, 255) || !carry(1)) break;
+      continue;
+    }
+    if (!gather(1, separators[0]) || !compile()) break;
+    for (size_t k = 1; k < separators.size() && !failed; ++k)
+      failed = !gather(separators[k - 1] + 1, separators[k]) || !compile();
+    if (failed || !carry(separators.back() + 1)) break;
+  }
+  AbandonSentence();
+}
+
+// A sentence that ends unfinished leaves no code and no clause record behind.
+void TCoding::AbandonSentence() {
+  if (NewClauseRecord) Engine.DropUnlinkedClause(ClauseSymbol, NewClauseRecord);
+  NewClauseRecord = 0;
+  if (ClauseMark <= Engine.GetCodeTop()) Engine.TruncateCode(ClauseMark);
+}
+
+bool TCoding::TopLevelCommand() {
+  const std::string& word = Tokens[1].text;
+  if (word == "halt" || word == "exit") {
+    AbandonSentence();
+    if (!Engine.BuiltinCompiling) HaltRequested = true;
+    return true;
+  }
+  if (word == "clear") {
+    if (Engine.BuiltinCompiling) return true;
+    AbandonSentence();
+    Engine.ResetAfterQuery();
+    Engine.ClearCode(0);
+    ClauseMark = 0;
+    ClearTokens();
+    WriteOut(1, MessageText(Msg::InitializationDone));
+    WriteOut(1, "** yes");
+    SourceText.clear();
+    Engine.host().ClearProgramViews();
+    return true;
+  }
+  if (word == "consult" || word == "reconsult") {
+    if (!Engine.BuiltinCompiling) {
+      AbandonSentence();
+      ConsultCommand();
+    }
+    return true;
+  }
+  return false;
+}
+
+void TCoding::ConsultCommand() {
+  if (TokenCount < 3 || (Tokens[3].kind != TK_DQUOTE && Tokens[3].kind != TK_SQUOTE)) {
+    Engine.ResetAfterQuery();
+    WriteOut(1, MessageText(Msg::ArgumentNotQuote));
+    WriteOut(1, "** no");
+    SourceText.clear();
+    return;
+  }
+  int quoted = std::stoi(Tokens[3].text);
+  std::string name;
+  int length = std::min(Engine.QuotedLength(quoted), 255);
+  for (int i = 1; i <= length; ++i) name += Engine.QuotedChar(quoted, i);
+  if (Tokens[1].text == "consult") {
+    Engine.ResetMachine();
+  } else {
+    Engine.ResetAfterQuery();
+    Engine.ClearCode(0);
+    ClauseMark = 0;
+    Engine.host().ClearProgramViews();
+  }
+  SourceText.clear();
+  ConsultFile(name);
+}
+
+void TCoding::ConsultFile(std::string fileName) {
+  fileName = Trim(fileName);
+  ClearTokens();
+  std::error_code ec;
+  if (fileName.find_first_of("*?") != std::string::npos ||
+      !std::filesystem::is_regular_file(fileName, ec)) {
+    ErrorText = MessageText(Msg::FileNotFound, fileName);
+    ReportError();
+    WriteOut(1, "** no");
+    return;
+  }
+  WriteOut(1, MessageText(Msg::LoadingFile) + fileName);
+  InComment = InSingleQuote = InDoubleQuote = false;
+  QuoteText.clear();
+
+  std::ifstream file(fileName, std::ios::binary);
+  std::istream* outer = fileInput_;  // a consult inside a consulted file
+  fileInput_ = &file;
+  while (file && file.peek() != std::ifstream::traits_type::eof() && !HaltRequested &&
+         !Engine.Stopped)
+    RunTopLevel(FileInput);
+  fileInput_ = outer;
+
+  if (!file.is_open() || file.bad()) {
+    ErrorText = MessageText(Msg::FileNotAccessible);
+    ReportError();
+    WriteOut(1, "** no");
+    ResetClauseState();
+    Engine.ResetAfterQuery();
+    return;
+  }
+  CheckOpenMarks(fileName);
+  WriteOut(1, Reporting || ErrorShown || Engine.Stopped ? "** no" : "** yes");
+}
+
+void TCoding::CheckOpenMarks(const std::string& sourceName) {
+  auto check = [&](bool& open, Msg message) {
+    if (open) {
+      ErrorText = sourceName + MessageText(message);
+      ReportError();
+    }
+    open = false;
+  };
+  check(InComment, Msg::CommentNotClosed);
+  check(InSingleQuote, Msg::SingleQuoteNotClosed);
+  check(InDoubleQuote, Msg::DoubleQuoteNotClosed);
+}
+
+void TCoding::RunSubmittedInput() {
+  Reporting = ErrorShown = false;
+  Engine.Stopped = false;
+  InComment = InSingleQuote = InDoubleQuote = false;
+  QuoteText.clear();
+  SourceText.clear();
+  Host& host = Engine.host();
+  while (!HaltRequested && (host.InputMode == ConsoleLines || host.InputMode == ProjectLines)) {
+    RunTopLevel(ConsoleInput);
+    if (Reporting || ErrorShown || Engine.Stopped) break;
+  }
+  CheckOpenMarks("Input");
+  ResetClauseState();
+  Engine.ResetAfterQuery();
+}
+
+// ---- finishing a sentence
+
+void TCoding::FinishSentence() {
+  if (!IsQuery) Engine.EmitInstruction({OP_deallocate_return, 0, 0});
+  Engine.StoreInstruction(FrameCell, {OP_allocate, static_cast<uint16_t>(VarCount), 0});
+  if (!IsQuery && !Trim(SourceText).empty()) StoreSentenceText();
+  SourceText.clear();
+  if (IsQuery) {
+    RunQuery();
+  } else if (ClauseSymbol) {
+    LinkClause();
+  }
+  NewClauseRecord = 0;
+  ClauseMark = Engine.GetCodeTop();  // nothing left to roll back
+}
+
+void TCoding::StoreSentenceText() {
+  std::string text;
+  for (const std::string& line : LayoutClauseText(SourceText)) {
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == '%') continue;
+    text += trimmed + "\r\n";
+  }
+  int32_t last = Engine.NthClause(ClauseSymbol, Engine.CountClauses(ClauseSymbol));
+  Engine.SetClauseText(last, text);
+}
+
+void TCoding::LinkClause() {
+  int32_t first = ClauseSymbol;
+  int32_t n = Engine.CountClauses(first);
+  if (n == 1) {
+    Engine.SetClauseCode(first, FrameCell);
+    return;
+  }
+  if (n == 2) {
+    int32_t start = Engine.ReadTerm(first).code;
+    Engine.StoreInstruction(start - 1, {OP_try, 0, ChoiceCell});
+    Engine.SetClauseCode(first, start - 1);
+  } else {
+    int32_t previous = Engine.NthClause(first, n - 1);
+    Engine.StoreInstruction(Engine.ReadTerm(previous).code, {OP_retry, 0, ChoiceCell});
+  }
+  Engine.SetClauseCode(Engine.NthClause(first, n), ChoiceCell);
+  Engine.StoreInstruction(ChoiceCell, {OP_trust, 0, 0});
+}
+
+void TCoding::RunQuery() {
+  Engine.BeginQuery();
+  Engine.SetQueryStart(FrameCell);
+  Engine.ClearQueryVariables();
+  for (int i = 1; i <= VarCount; ++i)
+    Engine.AddQueryVariable(i, RegisterNames[i], DistinctVars[i].text);
+  Engine.SetQueryEnd(Engine.GetCodeTop());
+  Engine.EmitInstruction({OP_answer, 0, 0});
+  Engine.EmitInstruction({});
+  Engine.Run();
+  Engine.EndQuery();
+}
+
+// ---- clause text layout
+
+std::vector<std::string> TCoding::LayoutClauseText(const std::string& source) {
+  std::vector<std::string> lines;
+  std::string text = source + "\r\n";
+  std::string line;
+  int paren = 0, bracket = 0;
+  const size_t n = text.size();
+  auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  auto emit = [&]() {
+    lines.push_back(line);
+    line.clear();
+  };
+  for (size_t i = 0; i < n;) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      while (i < n && (text[i] == '\r' || text[i] == '\n')) line += text[i++];
+      emit();
+    } else if (c == '"' || c == '\'') {
+      line += text[i++];
+      while (i < n) {
+        if (text[i] == c) {
+          if (at(i + 1) == c) {
+            line += c;
+            line += c;
+            i += 2;
+            continue;
+          }
+          line += text[i++];
+          break;
+        }
+        if (text[i] != '\r' && text[i] != '\n') line += text[i];
+        ++i;
+      }
+    } else if (c == '%' && paren == 0 && bracket == 0) {
+      for (++i; i < n && text[i] >= 32 && text[i] <= 126;) ++i;
+    } else if (c == '/' && at(i + 1) == '*') {
+      size_t close = text.find("*/", i + 2);
+      i = close == std::string::npos ? n : close + 2;
+      line.clear();
+    } else if (c == ',' || c == ';') {
+      line += text[i++];
+      if ((paren == 0 && bracket == 0) || line.size() >= 256) emit();
+    } else if (c == '=' && at(i + 1) == '.' && at(i + 2) == '.' && at(i + 3) != '.') {
+      line += "=..";
+      i += 3;
+    } else if (c == '.') {
+      if (i > 0 && isDigit(text[i - 1]) && isDigit(at(i + 1))) {
+        line += text[i++];
+      } else if (paren > 0 || bracket > 0) {
+        return lines;  // a stray end mark inside brackets: stop laying out
+      } else {
+        line += text[i++];
+        while (i < n && text[i] == ' ') line += text[i++];
+        emit();
+      }
+    } else {
+      if (c == '(') ++paren;
+      if (c == ')') --paren;
+      if (c == '[') ++bracket;
+      if (c == ']') --bracket;
+      if (c >= 32 && c <= 126) line += c;
+      ++i;
+    }
+  }
+  if (!line.empty()) emit();
+  return lines;
+}
+
+}  // namespace quorvel

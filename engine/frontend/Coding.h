@@ -1,0 +1,125 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "Lexical.h"
+
+namespace quorvel {
+
+// Where RunTopLevel reads its lines.
+enum InputSource : int { ConsoleInput = 1, FileInput = 2, QueueInput = 3 };
+
+constexpr int SegmentSlots = 513;     // segment tokens 0..512
+constexpr int MaxSegment = 512;
+constexpr int GatherSlots = 4097;     // tokens gathered for one segment, 0..4096
+constexpr int MaxVariables = 255;
+constexpr int MaxGroups = 255;        // top groups, and nested groups, per segment
+
+struct Group {
+  int open = 0;   // position of "(" or "["
+  int close = 0;  // position of the matching ")" or "]"
+};
+
+// The front end: lexer, top-level loop, structure checks and clause compiler.
+class TCoding : public TLexical {
+ public:
+  explicit TCoding(TEngine& engine);
+
+  // Read and finish one sentence (clause, query or directive) from `mode`.
+  void RunTopLevel(int mode);
+  void ConsultFile(std::string fileName);
+  // The console's contract for a submitted input: read sentences in console
+  // mode until the input runs out, an error is shown or halt is asked for.
+  void RunSubmittedInput();
+  void ResetClauseState();
+  void CheckOpenMarks(const std::string& sourceName);
+  // The front end's range checks: false (reported) when counter reaches limit.
+  bool CheckLimit(int low, int& counter, int code, int limit);
+
+  virtual void Idle() {}
+  virtual void WriteOut(int lineEnds, const std::string& text);
+  void ReportError() override;
+
+  // Split clause text into display lines (without line ends).
+  static std::vector<std::string> LayoutClauseText(const std::string& text);
+
+  // Clause compiler: one segment, the control step after it, one goal.
+  bool CompileSegment(bool negate, const std::vector<Token>& tokens, int count);
+  bool ControlStep(uint16_t separator);
+  bool CompileGoal();
+
+  // Structure checks of the segment in Segment[1..SegmentLength].
+  bool StructureCheck();
+  bool CheckNeck();
+  bool CheckArguments();
+
+  // Sentence state.
+  bool IsQuery = false;
+  bool HaltRequested = false;
+  bool ErrorShown = false;
+  std::string OutText;
+  int VarCount = 0;
+  int DistinctCount = 0;
+  std::array<Token, MaxVariables + 1> DistinctVars{};       // 1..DistinctCount
+  std::array<std::string, MaxVariables + 1> RegisterNames{};  // variable name by register
+  std::array<int, MaxVariables + 1> RegisterVars{};           // variable number by register
+  std::array<int, MaxVariables + 1> VarRegister{};            // register by variable number
+  std::array<bool, MaxVariables + 1> KnownFlag{};
+  bool HasNeck = false;
+  bool FirstSegment = false;
+  int32_t ClauseMark = 0;
+  int32_t ChoiceCell = 0;
+  int32_t FrameCell = 0;
+  int32_t GuardCell = 0;
+  int32_t ClauseSymbol = 0;
+  std::string SourceText;
+
+  // Segment under compilation and its group tables.
+  std::array<Token, SegmentSlots> Segment{};
+  int SegmentLength = 0;
+  int AnonCounter = 0;
+  std::vector<Group> TopGroups;
+  std::vector<Group> NestedGroups;           // ordered by closing position
+  std::array<uint16_t, SegmentSlots> GroupArity{};
+
+  // Compiler flags.
+  bool NegationPending = false;
+  bool AfterNeck = false;
+  bool GoalKnown = false;
+  bool HeadWithoutArguments = false;
+  int ArgCounter = 0;
+  int TempCounter = 0;
+
+  // Clause-level control constructs of the sentence being read.
+  int OrCount = 0;
+  bool IfThenSeen = false;
+  bool ElseSeen = false;
+  std::vector<int32_t> PendingJumps;
+  int SavedVars = 0;
+  int32_t NeckCell = 0;
+  int32_t ElseJump = 0;
+  int32_t BranchCell = 0;
+
+  // The clause record made by this sentence's head, until the sentence is finished.
+  int32_t NewClauseRecord = 0;
+
+ private:
+  bool ReadLine(int mode);
+  bool TopLevelCommand();
+  void ConsultCommand();
+  void StartSentence();
+  void FinishSentence();
+  void AbandonSentence();
+  void LinkClause();
+  void RunQuery();
+  void StoreSentenceText();
+  bool Fail(Msg message);
+  bool RangeError(int code);
+
+  std::istream* fileInput_ = nullptr;  // the file being consulted
+};
+
+}  // namespace quorvel

@@ -1,0 +1,48 @@
+#pragma once
+#include <array>
+#include <bitset>
+#include <string>
+
+#include "../machine/Engine.h"
+#include "Token.h"
+
+namespace quorvel {
+
+// The lexical analyser: splits Line into Tokens. Comments and quoted text may
+// continue over line ends, so InComment and the quote flags carry over.
+class TLexical {
+ public:
+  explicit TLexical(TEngine& engine);
+  virtual ~TLexical() = default;
+
+  // Fill Tokens[1..TokenCount] from Line. False when Line is empty (no message)
+  // or after a reported lexical error.
+  bool Tokenize();
+  void ClearTokens();
+
+  // Show ErrorText with the part of Line read so far.
+  virtual void ReportError() = 0;
+
+  bool Reporting = false;      // an error report is on screen
+  bool InComment = false;
+  bool InSingleQuote = false;
+  bool InDoubleQuote = false;
+  std::string QuoteText;       // quoted text read so far
+  std::string Line;            // the current input line
+  int LinePos = 0;             // 1-based position of the analyser in Line
+  std::array<Token, TokenSlots> Tokens{};
+  int TokenCount = 0;
+  std::string ErrorText;
+
+ protected:
+  TEngine& Engine;
+
+ private:
+  bool Error(Msg message);
+  bool IsDelimiter(unsigned char c) const { return delimiters_[c]; }
+  char At(int pos) const { return pos >= 1 && pos <= static_cast<int>(Line.size()) ? Line[pos - 1] : '\0'; }
+
+  std::bitset<256> delimiters_;
+};
+
+}  // namespace quorvel

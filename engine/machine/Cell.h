@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+// Cell tags. In a functor cell the tag is the functor's symbol number (>= FirstSymbol).
+enum Tag : int32_t {
+  REF = 1,   // variable; unbound when it points to itself
+  STR = 2,   // compound: value is the heap address of the functor cell
+  ATOM = 3,  // value is the atom number
+  LIST = 4,  // value is the heap address of the head; the tail follows it
+  NIL = 5,   // empty list
+  NUM = 6,   // value is the number-table index
+  SEQ = 7,   // sequence: elements at consecutive addresses, closed by END
+  END = 8,   // closes SEQ/TUP (value = element count); also what reads above H give
+  DSTR = 9,  // double-quoted text: value is the quoted-string number
+  SSTR = 10, // single-quoted text
+  TUP = 11,  // tuple: elements at consecutive addresses, closed by END
+};
+
+constexpr int32_t FirstSymbol = 12;
+
+struct Cell {
+  int32_t tag = 0;    // a Tag, or a symbol number in a functor cell
+  int32_t value = 0;  // address, table index or arity, by tag
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct Instruction {
+  uint16_t op = 0;  // operation code; 0 is never valid
+  uint16_t b = 0;   // second operand
+  int32_t a = 0;    // first operand
+  friend bool operator==(const Instruction&, const Instruction&) = default;
+};
+
+// One symbol-table record: a functor symbol (clause == 0) or one clause of a predicate.
+struct Term {
+  std::string name;       // at most MaxNameLength characters
+  uint16_t arity = 0;
+  int16_t clause = 0;     // 0 = plain functor symbol; 1, 2, ... = position in its predicate
+  int32_t code = 0;       // first instruction of the clause; 0 = no code
+  int32_t next = 0;       // symbol number of the next clause; 0 = last
+  std::string source;     // clause text kept for listings and the tracer
+  int32_t reserved = 0;
+};
+
+constexpr int MaxNameLength = 32;
+
+// Case-insensitive name comparison as the symbol and atom tables use it:
+// a-z compare as their capitals, everything else exactly, first 32 characters only.
+inline char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+bool SameName(const std::string& a, const std::string& b);
+std::string FoldName(const std::string& s);  // truncated to 32 and upper-cased a-z
+
+}  // namespace quorvel

@@ -1,0 +1,62 @@
+#include "Engine.h"
+
+namespace quorvel {
+
+TEngine::TEngine(Host& host) : host_(host) { ResetMachine(); }
+
+void TEngine::MemoryFault(Msg message) {
+  Message = MessageText(message);
+  ReportRunError(1);
+  P = QueryEnd + 2;
+}
+
+void TEngine::ReportRunError(int code) {
+  if (Stopped) return;
+  Stopped = true;
+  host_.ShowRunError(code, Message);
+}
+
+void TEngine::ResetMachine() {
+  ResetStores();
+  E = B = HB = CP = 0;
+  CallArity = 0;
+  SavedBindings.clear();
+  QueryVarCount = 0;
+  Mode = 0;
+  QueryFrameLimit = 1;
+  FrameLimitSet = Answered = FreshChoicePoint = Failed = SilentRun = StopRequest = false;
+  QuoteTexts = true;
+  Stopped = false;
+  P = 0;
+  X.fill(Cell{});
+  Message.clear();
+}
+
+void TEngine::ResetAfterQuery() {
+  if (TemporaryQuery && GetCodeTop() == QueryEnd + 2) ClearCode(QueryStart - 2);
+  TemporaryQuery = false;
+  ResetMachine();
+}
+
+void TEngine::AddQueryVariable(int reg, const std::string& name, const std::string& printName) {
+  if (reg < 1 || reg >= RegisterCount || QueryVarCount + 1 >= RegisterCount) return;
+  QueryVarNames[reg] = name;
+  ++QueryVarCount;
+  QueryPrintNames[QueryVarCount] = printName;
+  QueryVarRegisters[QueryVarCount] = reg;
+}
+
+void TEngine::Run() {
+  int savedMode = host_.InputMode;
+  host_.SetRunning();
+  host_.InputMode = NoInput;
+  S = 0;
+  P = QueryStart;
+  CodeTopAtRunStart = GetCodeTop();
+  // The instruction set arrives with the clause compiler; until then a query only resets.
+  host_.InputMode = savedMode;
+  host_.SetReady();
+  ResetAfterQuery();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,112 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../Host.h"
+#include "MachineStore.h"
+#include "Opcodes.h"
+
+namespace quorvel {
+
+constexpr int RegisterCount = 256;  // X0..X255 and A0..A255; index 0 unused
+
+// A binding kept across retry/trust (written by revar/1).
+struct SavedBinding {
+  int32_t choicePoint = 0;  // B when the entry was made
+  Cell oldCell;             // the register's cell before
+  int32_t reg = 0;          // register number
+  Cell newCell;             // the cell to put back
+};
+
+// The abstract machine: the stores of TMachineStore plus registers, control
+// state and the run loop. One engine per console; tests may make many.
+class TEngine : public TMachineStore {
+ public:
+  explicit TEngine(Host& host);
+  ~TEngine() override = default;
+
+  Host& host() { return host_; }
+
+  // Store the message and report it once; a run in progress ends.
+  virtual void ReportRunError(int code);
+  void ReportRunError(int code, const std::string& message) {
+    Message = message;
+    ReportRunError(code);
+  }
+  // Runs the query between QueryStart and QueryEnd and prints its answers.
+  virtual void Run();
+
+  // Empty heap, stacks, trail and registers; the program stays.
+  void ResetMachine();
+  // The same, after dropping the code of a query that has just run.
+  void ResetAfterQuery();
+
+  // Predicate store: clauses are chains of symbol-table records.
+  int32_t RegisterSymbol(const std::string& name, int arity);
+  // Adds a clause record as the predicate's last; gives its first record and sets *record.
+  int32_t RegisterClause(const std::string& name, int arity, int32_t* record = nullptr);
+  int32_t CountClauses(int32_t record);
+  int32_t NthClause(int32_t first, int32_t n);
+  // First record of name/arity (clause 1 with code) and its clause count.
+  int32_t FindPredicate(const std::string& name, int arity, int32_t* count = nullptr);
+  // Undo RegisterClause for a clause whose sentence was abandoned before linking.
+  void DropUnlinkedClause(int32_t first, int32_t record);
+
+  // Query bookkeeping for the front end.
+  void BeginQuery() { TemporaryQuery = true; }
+  void SetQueryStart(int32_t address) { QueryStart = address; }
+  void ClearQueryVariables() { QueryVarCount = 0; }
+  // Register `reg` holds the variable `name`; it is printed in the order added.
+  void AddQueryVariable(int reg, const std::string& name, const std::string& printName);
+  void SetQueryEnd(int32_t address) { QueryEnd = address; }
+  void EndQuery() {}
+
+  // Flags.
+  bool Stopped = false;
+  bool BuiltinCompiling = false;  // a built-in is adding a clause: output is captured
+  bool SilentRun = false;         // a directive is running: output is discarded
+  bool StopRequest = false;       // the host asked the run to stop
+  std::string Message;            // text of the last error
+  std::string ClauseTextBuffer;   // output captured while BuiltinCompiling
+
+  // Registers and control state.
+  int32_t P = 0;
+  std::array<Cell, RegisterCount> X{};
+  std::array<Cell, RegisterCount> A{};
+  int32_t N = 0;   // variable registers the current clause uses
+  int32_t E = 0;   // current environment
+  int32_t B = 0;   // last choice point
+  int32_t HB = 0;  // heap top at the last choice point
+  int32_t CP = 0;  // continuation
+  int32_t S = 0;   // structure pointer
+  int Mode = 0;    // 1 write, 2 read
+  int32_t CallArity = 0;
+  int32_t QueryFrameLimit = 1;
+  int32_t QueryStart = 0;
+  int32_t QueryEnd = 0;
+  int32_t CodeTopAtRunStart = 0;
+  bool TemporaryQuery = false;
+  bool Failed = false;
+  bool FreshChoicePoint = false;
+  bool Answered = false;
+  bool FrameLimitSet = false;
+  bool QuoteTexts = true;
+
+  // Names of the query's variables: by register, and in the order of printing.
+  std::array<std::string, RegisterCount> QueryVarNames{};
+  std::array<std::string, RegisterCount> QueryPrintNames{};
+  std::array<int32_t, RegisterCount> QueryVarRegisters{};
+  int32_t QueryVarCount = 0;
+
+  std::vector<SavedBinding> SavedBindings;
+
+ protected:
+  void MemoryFault(Msg message) override;
+
+ private:
+  Host& host_;
+};
+
+}  // namespace quorvel

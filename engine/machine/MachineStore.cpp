@@ -1,0 +1,313 @@
+#include "MachineStore.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvel {
+
+bool SameName(const std::string& a, const std::string& b) { return FoldName(a) == FoldName(b); }
+
+std::string FoldName(const std::string& s) {
+  std::string folded = s.substr(0, MaxNameLength);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+TMachineStore::TMachineStore() { ClearCode(0); }
+
+void TMachineStore::ResetStores() {
+  heap_.Reset();
+  frames_.Reset();
+  marks_.Reset();
+  trail_.Reset();
+  unify_.clear();
+  H = 0;
+  TR = 0;
+  markTop_ = 0;
+}
+
+bool TMachineStore::PushHeap(Cell c) {
+  if (H + 1 >= HeapLimit) {
+    MemoryFault(Msg::HeapOverflow);
+    return false;
+  }
+  heap_.At(++H) = c;
+  return true;
+}
+
+int32_t TMachineStore::Deref(int32_t address) const {
+  for (;;) {
+    Cell c = ReadHeap(address);
+    if (c.tag != REF || c.value == address) return address;
+    address = c.value;
+  }
+}
+
+bool TMachineStore::PushMark(int32_t first, int32_t second) {
+  if (markTop_ + 1 >= MarkLimit) {
+    MemoryFault(Msg::MarkOverflow);
+    return false;
+  }
+  marks_.At(++markTop_) = {first, second};
+  return true;
+}
+
+int32_t TMachineStore::EmitInstruction(Instruction i) {
+  int32_t address = NextCodeAddress();
+  if (address) code_.At(address) = i;
+  return address;
+}
+
+int32_t TMachineStore::NextCodeAddress() {
+  if (codeTop_ + 1 >= CodeLimit) {
+    MemoryFault(Msg::CodeOverflow);
+    return 0;
+  }
+  return ++codeTop_;
+}
+
+void TMachineStore::ClearCode(int32_t top) {
+  codeTop_ = top;
+  if (top != 0) return;
+  code_.Reset();
+  symbols_.Reset();
+  atoms_.Reset();
+  numbers_.Reset();
+  symbolIndex_.clear();
+  atomIndex_.clear();
+  numberIndex_.clear();
+  symbolTop_ = FirstSymbol - 1;
+  atomCount_ = 0;
+  numberCount_ = 0;
+}
+
+// ---- symbol table
+
+std::string TMachineStore::Key(const std::string& name, int arity) {
+  std::string key = FoldName(name);
+  key += '/';
+  key += std::to_string(arity);
+  return key;
+}
+
+const Term& TMachineStore::ReadTerm(int32_t n) const {
+  static const Term none;
+  if (n < FirstSymbol || n > symbolTop_) return none;
+  const Term* t = symbols_.Peek(n);
+  return t ? *t : none;
+}
+
+void TMachineStore::Unindex(int32_t n) {
+  const Term& t = symbols_.At(n);
+  if (t.name.empty() && t.arity == 0 && t.clause == 0) return;  // blank record
+  auto it = symbolIndex_.find(Key(t.name, t.arity));
+  if (it == symbolIndex_.end()) return;
+  auto& records = it->second;
+  records.erase(std::remove(records.begin(), records.end(), n), records.end());
+  if (records.empty()) symbolIndex_.erase(it);
+}
+
+void TMachineStore::Index(int32_t n) {
+  const Term& t = symbols_.At(n);
+  if (t.name.empty() && t.arity == 0 && t.clause == 0) return;
+  auto& records = symbolIndex_[Key(t.name, t.arity)];
+  records.insert(std::lower_bound(records.begin(), records.end(), n), n);
+}
+
+void TMachineStore::WriteTerm(int32_t n, const Term& t) {
+  if (n < FirstSymbol || n >= TableLimit) return;
+  if (n <= symbolTop_) Unindex(n);
+  Term& slot = symbols_.At(n);
+  slot = t;
+  if (slot.name.size() > MaxNameLength) slot.name.resize(MaxNameLength);
+  if (n > symbolTop_) symbolTop_ = n;
+  Index(n);
+}
+
+int32_t TMachineStore::AppendTerm(const Term& t) {
+  if (symbolTop_ + 1 >= TableLimit) {
+    MemoryFault(Msg::SymbolOverflow);
+    return 0;
+  }
+  WriteTerm(symbolTop_ + 1, t);
+  return symbolTop_;
+}
+
+void TMachineStore::SetClauseFields(int32_t n, int16_t clause, int32_t code, int32_t next) {
+  if (n < FirstSymbol || n > symbolTop_) return;
+  Term& t = symbols_.At(n);
+  // A blank record has no index entry; giving it a clause number would hide it.
+  bool wasBlank = t.name.empty() && t.arity == 0 && t.clause == 0;
+  t.clause = clause;
+  t.code = code;
+  t.next = next;
+  if (wasBlank) Index(n);
+}
+
+void TMachineStore::SetClauseCode(int32_t n, int32_t code) {
+  if (n >= FirstSymbol && n <= symbolTop_) symbols_.At(n).code = code;
+}
+
+void TMachineStore::SetClauseNext(int32_t n, int32_t next) {
+  if (n >= FirstSymbol && n <= symbolTop_) symbols_.At(n).next = next;
+}
+
+void TMachineStore::SetClauseText(int32_t n, std::string text) {
+  if (n >= FirstSymbol && n <= symbolTop_) symbols_.At(n).source = std::move(text);
+}
+
+const std::vector<int32_t>& TMachineStore::RecordsNamed(const std::string& name, int arity) const {
+  static const std::vector<int32_t> none;
+  auto it = symbolIndex_.find(Key(name, arity));
+  return it == symbolIndex_.end() ? none : it->second;
+}
+
+// ---- atoms and numbers
+
+const std::string& TMachineStore::AtomName(int32_t n) const {
+  static const std::string none;
+  if (n < 1 || n > atomCount_) return none;
+  const std::string* s = atoms_.Peek(n);
+  return s ? *s : none;
+}
+
+void TMachineStore::StoreAtomName(int32_t n, const std::string& name) {
+  if (n < 1 || n >= TableLimit) return;
+  atoms_.At(n) = name.substr(0, MaxNameLength);
+  atomIndex_.try_emplace(FoldName(name), n);
+  atomCount_ = std::max(atomCount_, n);
+}
+
+int32_t TMachineStore::InternAtom(const std::string& name) {
+  if (auto it = atomIndex_.find(FoldName(name)); it != atomIndex_.end()) return it->second;
+  if (atomCount_ + 1 >= TableLimit) {
+    MemoryFault(Msg::AtomOverflow);
+    return 0;
+  }
+  StoreAtomName(atomCount_ + 1, name);
+  return atomCount_;
+}
+
+const NumberEntry& TMachineStore::NumberAt(int32_t n) const {
+  static const NumberEntry none;
+  if (n < 1 || n > numberCount_) return none;
+  const NumberEntry* e = numbers_.Peek(n);
+  return e ? *e : none;
+}
+
+void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
+  if (n < 1 || n >= TableLimit) return;
+  NumberEntry& e = numbers_.At(n);
+  e.text = text.substr(0, MaxNameLength);
+  e.value = std::strtod(e.text.c_str(), nullptr);
+  numberIndex_.try_emplace(e.text, n);
+  numberCount_ = std::max(numberCount_, n);
+}
+
+int32_t TMachineStore::InternNumber(const std::string& text) {
+  if (auto it = numberIndex_.find(text.substr(0, MaxNameLength)); it != numberIndex_.end())
+    return it->second;
+  if (numberCount_ + 1 >= TableLimit) {
+    MemoryFault(Msg::NumberOverflow);
+    return 0;
+  }
+  StoreNumberText(numberCount_ + 1, text);
+  return numberCount_;
+}
+
+// ---- quoted strings
+
+int32_t TMachineStore::NewQuotedString() {
+  if (quotedCount_ + 1 >= QuotedLimit) {
+    MemoryFault(Msg::QuotedOverflow);
+    return 0;
+  }
+  quoted_.At(++quotedCount_).clear();
+  return quotedCount_;
+}
+
+void TMachineStore::DropLastQuotedString() {
+  if (quotedCount_ < 1) return;
+  quoted_.At(quotedCount_).clear();
+  quoted_.At(quotedCount_).shrink_to_fit();
+  --quotedCount_;
+}
+
+void TMachineStore::AppendQuotedText(int32_t n, const std::string& text) {
+  if (n < 1 || n > quotedCount_) {
+    MemoryFault(Msg::QuotedIncorrect);
+    return;
+  }
+  quoted_.At(n) += text;
+}
+
+std::string TMachineStore::QuotedText(int32_t n) {
+  if (n < 1 || n > quotedCount_) {
+    MemoryFault(Msg::QuotedBadIndex);
+    return {};
+  }
+  return quoted_.At(n);
+}
+
+int32_t TMachineStore::QuotedLength(int32_t n) {
+  if (n < 1 || n > quotedCount_) {
+    MemoryFault(Msg::QuotedBadIndex);
+    return 0;
+  }
+  return static_cast<int32_t>(quoted_.At(n).size());
+}
+
+char TMachineStore::QuotedChar(int32_t n, int32_t position) {
+  if (n < 1 || n > quotedCount_) {
+    MemoryFault(Msg::QuotedBadIndex);
+    return 0;
+  }
+  const std::string& s = quoted_.At(n);
+  if (position < 1 || position > static_cast<int32_t>(s.size())) {
+    MemoryFault(Msg::QuotedBadPosition);
+    return 0;
+  }
+  return s[position - 1];
+}
+
+int TMachineStore::CompareQuoted(int32_t first, int32_t second, bool exact) {
+  if (first == second) return 0;
+  std::string a = QuotedText(first), b = QuotedText(second);
+  if (!exact) {
+    for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return std::strcoll(a.c_str(), b.c_str());
+}
+
+// ---- input line queue
+
+std::string TMachineStore::TakeInputLine() {
+  if (inputLines_.empty()) return {};
+  std::string text = std::move(inputLines_.front());
+  inputLines_.pop_front();
+  return text;
+}
+
+void TMachineStore::SplitLongLines() {
+  constexpr size_t From = 100, To = 200;  // 1-based positions where a cut may go
+  for (auto it = inputLines_.begin(); it != inputLines_.end(); ++it) {
+    while (it->size() > MaxLineLength) {
+      // the cut goes after the last break character of the highest-ranked kind in the window
+      size_t cut = 0;
+      for (const char* kind : {"}", "{", ";", ",", ")]", " "}) {
+        for (size_t pos = std::min(To, it->size()); pos >= From && !cut; --pos)
+          if (std::strchr(kind, (*it)[pos - 1])) cut = pos;
+        if (cut) break;
+      }
+      if (!cut) cut = To;
+      std::string rest = it->substr(cut);
+      it->resize(cut);
+      it = inputLines_.insert(std::next(it), std::move(rest));
+    }
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,196 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "../Messages.h"
+#include "Cell.h"
+#include "PagedStore.h"
+
+namespace quorvel {
+
+// Limits of the stores. Addresses and table numbers start at 1; 0 means none.
+constexpr int32_t HeapLimit = 268435446;      // a push reaching this overflows
+constexpr int32_t FrameLimit = 268435446;     // frame-stack addresses stay below
+constexpr int32_t CodeLimit = 268435446;      // an append reaching this overflows
+constexpr int32_t MarkLimit = 65526;          // a push reaching this overflows
+constexpr int32_t QuotedLimit = 65526;        // a new quoted string reaching this overflows
+constexpr int32_t TableLimit = 16777216;      // atoms, numbers and symbols grow up to this
+constexpr int32_t MaxLineLength = 254;        // longest input line the lexer takes
+
+struct NumberEntry {
+  std::string text;  // as written in source, or formatted with 10 significant digits
+  double value = 0;  // the text converted once
+};
+
+// The tables and stores the machine owns. Memory faults (overflows, bad
+// quoted-string numbers) go to MemoryFault, which the engine turns into a run error.
+class TMachineStore {
+ public:
+  TMachineStore();
+  virtual ~TMachineStore() = default;
+  TMachineStore(const TMachineStore&) = delete;
+  TMachineStore& operator=(const TMachineStore&) = delete;
+
+  // Heap. H is the address of the last cell written.
+  bool PushHeap(Cell c);
+  Cell ReadHeap(int32_t address) const {
+    if (address > H) return Cell{END, 0};
+    return heap_.At(address);
+  }
+  // Reads that leave `into` unchanged for addresses 0 and below.
+  void ReadHeap(int32_t address, Cell& into) const {
+    if (address > 0) into = ReadHeap(address);
+  }
+  void WriteHeap(int32_t address, Cell c) {
+    if (address >= 1 && address < HeapLimit) heap_.At(address) = c;
+  }
+  int32_t Deref(int32_t address) const;
+  Cell DerefCell(Cell c) const {
+    return c.tag == REF ? ReadHeap(Deref(c.value)) : c;
+  }
+
+  // Frame stack: environments and choice points.
+  Cell ReadFrame(int32_t address) const {
+    if (address < 1 || address >= FrameLimit) return Cell{};
+    return frames_.At(address);
+  }
+  void WriteFrame(int32_t address, Cell c) {
+    if (address >= 1 && address < FrameLimit) frames_.At(address) = c;
+  }
+
+  // Trail of bound heap addresses. TR is the top.
+  void PushTrail(int32_t address) { WriteTrail(++TR, address); }
+  int32_t ReadTrail(int32_t index) const {
+    return index >= 1 && index < FrameLimit ? trail_.At(index) : 0;
+  }
+  void WriteTrail(int32_t index, int32_t address) {
+    if (index >= 1 && index < FrameLimit) trail_.At(index) = address;
+  }
+
+  // Unification stack; it grows as needed.
+  void PushUnify(Cell c) { unify_.push_back(c); }
+  Cell PopUnify() {
+    Cell c = unify_.back();
+    unify_.pop_back();
+    return c;
+  }
+  bool UnifyEmpty() const { return unify_.empty(); }
+  int32_t UnifyTop() const { return static_cast<int32_t>(unify_.size()); }
+
+  // Mark stack of disjunctions and if-then-else.
+  bool PushMark(int32_t first, int32_t second);
+  void PopMark() {
+    if (markTop_ > 0) --markTop_;
+  }
+  std::pair<int32_t, int32_t> ReadMark(int32_t index) const {
+    return index >= 1 && index <= markTop_ ? marks_.At(index) : std::pair<int32_t, int32_t>{0, 0};
+  }
+  int32_t MarkTop() const { return markTop_; }
+  void SetMarkTop(int32_t top) { markTop_ = top; }
+
+  // Code store.
+  int32_t EmitInstruction(Instruction i);
+  void StoreInstruction(int32_t address, Instruction i) {
+    if (address >= 1 && address < CodeLimit) code_.At(address) = i;
+  }
+  Instruction ReadInstruction(int32_t address) const {
+    if (address < 1 || address >= CodeLimit) return Instruction{};
+    return code_.At(address);
+  }
+  int32_t GetCodeTop() const { return codeTop_; }
+  int32_t NextCodeAddress();
+  // Roll the code top back; 0 also empties the code store and the symbol, atom and number tables.
+  void ClearCode(int32_t top);
+  // Roll the code top back without emptying anything, also to 0.
+  void TruncateCode(int32_t top) { codeTop_ = top; }
+
+  // Symbol table of Term records.
+  const Term& ReadTerm(int32_t n) const;
+  void WriteTerm(int32_t n, const Term& t);
+  // Fields that do not change a record's name or arity.
+  void SetClauseFields(int32_t n, int16_t clause, int32_t code, int32_t next);
+  void SetClauseCode(int32_t n, int32_t code);
+  void SetClauseNext(int32_t n, int32_t next);
+  void SetClauseText(int32_t n, std::string text);
+  int32_t SymbolTop() const { return symbolTop_; }
+  void SetSymbolTop(int32_t top) { symbolTop_ = top; }
+  // Records with this name and arity, lowest number first.
+  const std::vector<int32_t>& RecordsNamed(const std::string& name, int arity) const;
+  // A new record at symbol top + 1; 0 after an overflow.
+  int32_t AppendTerm(const Term& t);
+
+  // Atom table: interning compares names without letter case.
+  const std::string& AtomName(int32_t n) const;
+  void StoreAtomName(int32_t n, const std::string& name);
+  int32_t InternAtom(const std::string& name);
+  int32_t AtomCount() const { return atomCount_; }
+
+  // Number table: interning compares texts exactly.
+  const std::string& NumberText(int32_t n) const { return NumberAt(n).text; }
+  double NumberValue(int32_t n) const { return NumberAt(n).value; }
+  void StoreNumberText(int32_t n, const std::string& text);
+  int32_t InternNumber(const std::string& text);
+  int32_t NumberCount() const { return numberCount_; }
+
+  // Quoted-string table.
+  int32_t NewQuotedString();
+  void DropLastQuotedString();
+  void AppendQuotedText(int32_t n, const std::string& text);
+  std::string QuotedText(int32_t n);
+  int32_t QuotedLength(int32_t n);
+  char QuotedChar(int32_t n, int32_t position);
+  int CompareQuoted(int32_t first, int32_t second, bool exact);
+  int32_t QuotedCount() const { return quotedCount_; }
+
+  // Queue of input lines not yet read.
+  void QueueLine(std::string text) { inputLines_.push_back(std::move(text)); }
+  std::string TakeInputLine();
+  void SplitLongLines();
+  void ReleaseLines() { inputLines_.clear(); }
+  const std::list<std::string>& InputLines() const { return inputLines_; }
+
+  int32_t H = 0;   // heap top
+  int32_t TR = 0;  // trail top
+
+ protected:
+  // A store overflowed or a quoted string was misaddressed.
+  virtual void MemoryFault(Msg message) = 0;
+  // Empty the per-query stores: heap, frames, marks, trail, unification stack.
+  void ResetStores();
+
+ private:
+  const NumberEntry& NumberAt(int32_t n) const;
+  static std::string Key(const std::string& name, int arity);
+  void Unindex(int32_t n);
+  void Index(int32_t n);
+
+  mutable PagedStore<Cell, 32768, 8192> heap_;
+  mutable PagedStore<Cell, 32768, 8192> frames_;
+  mutable PagedStore<int32_t, 32768, 8192> trail_;
+  mutable PagedStore<Instruction, 32768, 8192> code_;
+  mutable PagedStore<std::pair<int32_t, int32_t>, 512, 128> marks_;
+  std::vector<Cell> unify_;
+  int32_t markTop_ = 0;
+  int32_t codeTop_ = 0;
+
+  PagedStore<Term, 512, TableLimit / 512> symbols_;
+  PagedStore<std::string, 512, TableLimit / 512> atoms_;
+  PagedStore<NumberEntry, 512, TableLimit / 512> numbers_;
+  PagedStore<std::string, 512, 128> quoted_;
+  int32_t symbolTop_ = FirstSymbol - 1;
+  int32_t atomCount_ = 0;
+  int32_t numberCount_ = 0;
+  int32_t quotedCount_ = 0;
+
+  std::unordered_map<std::string, std::vector<int32_t>> symbolIndex_;  // name/arity -> records
+  std::unordered_map<std::string, int32_t> atomIndex_;                  // folded name -> first atom
+  std::unordered_map<std::string, int32_t> numberIndex_;                // text -> first entry
+
+  std::list<std::string> inputLines_;
+};
+
+}  // namespace quorvel
