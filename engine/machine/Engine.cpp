@@ -22,6 +22,8 @@ void TEngine::ResetMachine() {
   CallArity = 0;
   SavedBindings.clear();
   QueryVarCount = 0;
+  OutputTokenCount = 0;
+  Visited.clear();
   Mode = 0;
   QueryFrameLimit = 1;
   FrameLimitSet = Answered = FreshChoicePoint = Failed = SilentRun = StopRequest = false;

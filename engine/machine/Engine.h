@@ -12,6 +12,15 @@ namespace quorvel {
 
 constexpr int RegisterCount = 256;  // X0..X255 and A0..A255; index 0 unused
 
+// One entry of the term writer's output buffer.
+struct OutputToken {
+  enum Kind : int16_t { Decimal = 1, NumberText = 2, Text = 3, VariableName = 4, LineEnd = 5 };
+  int16_t kind = Text;
+  int32_t value = 0;  // the number of a Decimal token
+  std::string text;   // NumberText, Text and VariableName
+};
+constexpr int OutputTokenSlots = 64;
+
 // A binding kept across retry/trust (written by revar/1).
 struct SavedBinding {
   int32_t choicePoint = 0;  // B when the entry was made
@@ -43,16 +52,53 @@ class TEngine : public TMachineStore {
   // The same, after dropping the code of a query that has just run.
   void ResetAfterQuery();
 
-  // Predicate store: clauses are chains of symbol-table records.
+  // Predicate store (Predicates.cpp): a predicate is a chain of clause records.
   int32_t RegisterSymbol(const std::string& name, int arity);
   // Adds a clause record as the predicate's last; gives its first record and sets *record.
   int32_t RegisterClause(const std::string& name, int arity, int32_t* record = nullptr);
   int32_t CountClauses(int32_t record);
   int32_t NthClause(int32_t first, int32_t n);
+  int32_t ClauseCode(int32_t record) const { return ReadTerm(record).code; }
+  void StoreClauseText(int32_t record, std::string text) { SetClauseText(record, std::move(text)); }
   // First record of name/arity (clause 1 with code) and its clause count.
   int32_t FindPredicate(const std::string& name, int arity, int32_t* count = nullptr);
+  int32_t CountByName(const std::string& name, int arity);
+  // Code address of clause 1 (0 when none); *record gets its record number.
+  int32_t FirstClauseCode(const std::string& name, int arity, int32_t* record = nullptr);
+  int MoveLastToFront(const std::string& name, int arity);
+  int MoveLastTo(int k, const std::string& name, int arity);
+  bool RemoveClause(int k, const std::string& name, int arity);  // k = -1: the last
+  int RemovePredicate(const std::string& name, int arity);
+  int CompareClauses(int32_t code1, int32_t code2);
+  int RetractDuplicate(const std::string& name, int arity);
+  int FindDuplicate(const std::string& name, int arity, int* position);
+  void Renumber(int32_t first, int32_t n);
   // Undo RegisterClause for a clause whose sentence was abandoned before linking.
   void DropUnlinkedClause(int32_t first, int32_t record);
+
+  // Unification (Unify.cpp).
+  // Bind one of two heap cells to the other: the younger variable to the older,
+  // a variable to a non-variable.
+  void Bind(int32_t a, int32_t b);
+  // True when the terms at the two heap addresses unify (bindings are trailed).
+  bool Unify(int32_t a, int32_t b);
+
+  // Term writer (Writer.cpp). Each gives true when the whole term was written.
+  bool WriteCell(Cell c);
+  bool WriteAt(int32_t address);
+  void PutToken(OutputToken token, int lineEnds = 0, bool flush = false);
+  void PutText(const std::string& text, int lineEnds = 0, bool flush = false) {
+    PutToken(OutputToken{OutputToken::Text, 0, text}, lineEnds, flush);
+  }
+  void FlushTokens();
+  // The only way machine text leaves the engine.
+  virtual void WriteText(int lineEnds, const std::string& text);
+
+  // Control (Control.cpp).
+  void Fail();
+  void TrailBinding(int32_t address) {
+    if (address <= HB || (address < B && address < H)) PushTrail(address);
+  }
 
   // Query bookkeeping for the front end.
   void BeginQuery() { TemporaryQuery = true; }
@@ -101,6 +147,12 @@ class TEngine : public TMachineStore {
   int32_t QueryVarCount = 0;
 
   std::vector<SavedBinding> SavedBindings;
+
+  // Output buffer of the term writer.
+  std::array<OutputToken, OutputTokenSlots> OutputTokens{};
+  int32_t OutputTokenCount = 0;
+  // Compound cells being written, for cycle detection.
+  std::vector<Cell> Visited;
 
  protected:
   void MemoryFault(Msg message) override;

@@ -1,0 +1,7 @@
+#include "Engine.h"
+
+namespace quorvel {
+
+void TEngine::Fail() {}
+
+}  // namespace quorvel
