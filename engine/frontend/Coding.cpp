@@ -415,6 +415,7 @@ void TCoding::RunQuery() {
   Engine.EmitInstruction({});
   Engine.Run();
   Engine.EndQuery();
+  if (Engine.HaltRequested && !Engine.BuiltinCompiling) HaltRequested = true;
 }
 
 // ---- clause text layout

@@ -18,6 +18,20 @@ constexpr int GatherSlots = 4097;     // tokens gathered for one segment, 0..409
 constexpr int MaxVariables = 255;
 constexpr int MaxGroups = 255;        // top groups, and nested groups, per segment
 
+// A goal or head argument as the code generator sees it.
+struct TermNode {
+  enum Kind : uint8_t { Var, Atom, Number, DString, SString, Struct, List, Tuple, Seq };
+  Kind kind = Atom;
+  int32_t value = 0;              // variable number, atom, number entry, string or functor symbol
+  int open = 0, close = 0;        // a bracketed compound's group positions
+  int depth = 0;                  // brackets open at `open`, itself included (the goal's own is 1)
+  std::vector<TermNode> elements;  // arguments, list elements or sequence elements
+  std::vector<TermNode> tail;     // a list's explicit tail (at most one)
+  int reg = 0;                    // the register holding the compound once built or bound
+  bool done = false;              // built (goal) or matched (head)
+  bool IsCompound() const { return kind >= Struct; }
+};
+
 struct Group {
   int open = 0;   // position of "(" or "["
   int close = 0;  // position of the matching ")" or "]"
@@ -118,6 +132,27 @@ class TCoding : public TLexical {
   void StoreSentenceText();
   bool Fail(Msg message);
   bool RangeError(int code);
+
+  // Code generation helpers (Compiler.cpp, TermCode.cpp).
+  int32_t Emit(uint16_t op, int32_t a = 0, uint16_t b = 0);
+  void Patch(int32_t address, uint16_t op, int32_t a = 0, uint16_t b = 0);
+  void ForgetVariablesAbove(int count);
+  bool ParseGoalArguments(std::vector<TermNode>& arguments);
+  bool ParseArgument(int from, int to, TermNode& node);
+  bool ParseElement(int& i, int to, TermNode& node);
+  bool ParseGroup(int open, TermNode& node);
+  bool EmitGoalCode(std::vector<TermNode>& arguments);
+  bool EmitHeadCode(std::vector<TermNode>& arguments);
+  bool BuildCompound(TermNode& node, int reg, uint16_t selector);
+  bool SetElement(TermNode& e);
+  bool MatchCompound(TermNode& node, int reg, uint16_t selector);
+  bool UnifyElement(TermNode& e);
+  // The register of variable v at this occurrence; *first is true at its first use on this path.
+  int VariableRegister(int v, bool* first);
+  int NewTemporary();
+  std::vector<int> depth_;         // bracket depth of each "(" and "[" of the segment
+  std::vector<int> matching_;      // closing position of each group opening
+  int tempBase_ = 0;
 
   std::istream* fileInput_ = nullptr;  // the file being consulted
 };

@@ -1,21 +1,191 @@
+// The clause compiler: control constructs, groups of goals, and single goals.
+#include <cstdlib>
+
 #include "Coding.h"
 
 namespace quorvel {
 
-bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int count) {
-  (void)negate;
-  int length = count;
-  if (!CheckLimit(0, length, 7, MaxSegment)) return false;
-  for (int i = 1; i <= count; ++i) Segment[i] = tokens[i];
-  SegmentLength = count;
-  return CompileGoal();
+namespace {
+bool IsNotWord(const Token& t) {
+  const std::string& s = t.text;
+  return t.kind == TK_ATOM && s.size() == 3 && s[0] == 'n' && (s[1] == 'o' || s[1] == 'O') &&
+         (s[2] == 't' || s[2] == 'T');
+}
+
+// True when the "(" at `open` is closed exactly at `close`.
+bool Encloses(const std::vector<Token>& t, int open, int close) {
+  int depth = 0;
+  for (int i = open; i <= close; ++i) {
+    if (t[i].kind == TK_OPEN) ++depth;
+    if (t[i].kind == TK_CLOSE && --depth == 0) return i == close;
+  }
+  return false;
+}
+
+const Token Comma{TK_COMMA, ","};
+}  // namespace
+
+int32_t TCoding::Emit(uint16_t op, int32_t a, uint16_t b) { return Engine.EmitInstruction({op, b, a}); }
+
+void TCoding::Patch(int32_t address, uint16_t op, int32_t a, uint16_t b) {
+  Engine.StoreInstruction(address, {op, b, a});
+}
+
+// Variables that got their register after `count` are not yet bound on the next
+// branch: they keep their register and are bound there at their first use.
+void TCoding::ForgetVariablesAbove(int count) {
+  for (int r = count + 1; r <= VarCount; ++r) KnownFlag[RegisterVars[r]] = false;
 }
 
 bool TCoding::ControlStep(uint16_t separator) {
-  if (separator == TK_NECK) {
-    NeckCell = Engine.GetCodeTop() + 1;
-    Engine.EmitInstruction({OP_jump, 0, NeckCell + 1});
-    SavedVars = VarCount;
+  int32_t placeholder = HasNeck ? NeckCell : GuardCell;
+  switch (separator) {
+    case TK_NECK:
+      NeckCell = Engine.GetCodeTop() + 1;
+      Emit(OP_jump, NeckCell + 1);
+      SavedVars = VarCount;
+      return true;
+    case TK_ARROW:
+      if (OrCount > 0) return Fail(Msg::OutmostArrow);
+      IfThenSeen = true;
+      Emit(OP_unmark);
+      return true;
+    case TK_SEMICOLON: {
+      ++OrCount;
+      if (IfThenSeen) {
+        if (OrCount >= 2) return Fail(Msg::ArrowSyntax);
+        ElseJump = Emit(OP_jump, 0);
+        Patch(placeholder, OP_mark_ite, ElseJump + 1);
+        ElseSeen = true;
+        return true;
+      }
+      PendingJumps.push_back(Emit(OP_jump, 0));
+      int count = static_cast<int>(PendingJumps.size());
+      if (!CheckLimit(0, count, 4, 255)) return false;
+      int32_t trust = Emit(OP_trust);
+      if (OrCount == 1) Patch(placeholder, OP_try, trust);
+      else Patch(BranchCell, OP_retry, trust);
+      BranchCell = trust;
+      if (SavedVars == 0) ForgetVariablesAbove(0);
+      return true;
+    }
+    case TK_END: {
+      int32_t q = Engine.GetCodeTop();
+      if (IfThenSeen) {
+        if (ElseSeen) Patch(ElseJump, OP_jump, q + 1);
+        else Patch(placeholder, OP_mark_ite, q + 1);
+      } else {
+        for (int32_t j : PendingJumps) Patch(j, OP_jump, q + 1);
+      }
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int count) {
+  std::vector<Token> t(tokens.begin(), tokens.begin() + count + 1);
+  int n = count;
+  if (t[n].kind == TK_ARROW || t[n].kind == TK_SEMICOLON) t[n] = Comma;
+  while (n >= 3 && t[1].kind == TK_OPEN && t[n - 1].kind == TK_CLOSE && Encloses(t, 1, n - 1)) {
+    t.erase(t.begin() + n - 1);
+    t.erase(t.begin() + 1);
+    n -= 2;
+  }
+
+  std::vector<int> separators;
+  bool ifThen = false;
+  int paren = 0, bracket = 0;
+  for (int i = 1; i <= n; ++i) {
+    uint16_t kind = t[i].kind;
+    if (kind == TK_OPEN) ++paren;
+    if (kind == TK_CLOSE && --paren < 0) return Fail(Msg::OpenParenMismatch);
+    if (kind == TK_OPEN_LIST) ++bracket;
+    if (kind == TK_CLOSE_LIST && --bracket < 0) return Fail(Msg::OpenBracketMismatch);
+    if (paren != 0 || bracket != 0 || !(IsSeparator(kind) || kind == TK_BAR)) continue;
+    if (kind == TK_ARROW) {
+      if (!separators.empty()) return Fail(Msg::ArrowNotFirst);
+      ifThen = true;
+    }
+    separators.push_back(i);
+    if (separators.size() > 124) return Fail(Msg::TooManyClauses);
+  }
+  if (negate && separators.size() > 1) {
+    for (size_t k = 0; k + 1 < separators.size(); ++k) {
+      Token& s = t[separators[k]];
+      if (s.kind == TK_SEMICOLON || s.kind == TK_BAR) s = Comma;
+      else if (s.kind == TK_COMMA) s = Token{TK_SEMICOLON, ";"};
+    }
+  }
+  int branches = 1;
+  for (int s : separators)
+    if (t[s].kind == TK_SEMICOLON || t[s].kind == TK_BAR) ++branches;
+
+  int32_t opening = 0;
+  if (ifThen) opening = Emit(OP_mark_ite, 0);
+  else if (branches > 1) opening = Emit(OP_try, 0);
+
+  std::vector<int32_t> jumps;
+  int32_t lastTrust = 0, elseJump = 0;
+  bool elsePart = false, semicolonSeen = false;
+  int restoreCount = VarCount, branch = 1;
+  int start = 1;
+  for (int end : separators) {
+    uint16_t before = start > 1 ? t[start - 1].kind : TK_NONE;
+    bool newBranch = before == TK_SEMICOLON || before == TK_BAR;
+    if (!semicolonSeen && !ifThen && !newBranch) restoreCount = VarCount;
+    if (newBranch) {
+      semicolonSeen = true;
+      ++branch;
+      if (ifThen) {
+        if (branch > 2) return Fail(Msg::ArrowSyntax);
+        elseJump = Emit(OP_jump, 0);
+        Patch(opening, OP_mark_ite, elseJump + 1);
+        elsePart = true;
+      } else {
+        ForgetVariablesAbove(restoreCount);
+        jumps.push_back(Emit(OP_jump, 0));
+        int pending = static_cast<int>(jumps.size());
+        if (!CheckLimit(0, pending, 1, 255)) return false;
+        int32_t trust = Emit(OP_trust);
+        if (branch == 2) Patch(opening, OP_try, trust);
+        else Patch(lastTrust, OP_retry, trust);
+        lastTrust = trust;
+      }
+    }
+
+    std::vector<Token> part{Token{}};
+    part.insert(part.end(), t.begin() + start, t.begin() + end + 1);
+    int m = end - start + 1;
+    if (!CheckLimit(0, m, 7, MaxSegment)) return false;
+    bool partNegate = negate;
+    if (m >= 4 && IsNotWord(part[1]) && part[2].kind == TK_OPEN && part[m - 1].kind == TK_CLOSE) {
+      partNegate = !partNegate;
+      part.erase(part.begin() + 1);
+      --m;
+    }
+    if (m >= 3 && part[1].kind == TK_OPEN && part[m - 1].kind == TK_CLOSE && Encloses(part, 1, m - 1)) {
+      if (!CompileSegment(partNegate, part, m)) return false;
+    } else {
+      if (part[m].kind == TK_ARROW || part[m].kind == TK_SEMICOLON) part[m] = Comma;
+      for (int i = 1; i <= m; ++i) Segment[i] = part[i];
+      SegmentLength = m;
+      NegationPending = partNegate;
+      if (!CompileGoal()) return false;
+    }
+    if (ifThen && t[end].kind == TK_ARROW) Emit(OP_unmark);
+    start = end + 1;
+  }
+
+  if (branches > 1 || ifThen) {
+    int32_t q = Engine.GetCodeTop();
+    if (ifThen) {
+      if (elsePart) Patch(elseJump, OP_jump, q + 1);
+      else Patch(opening, OP_mark_ite, q + 1);
+    } else {
+      for (int32_t j : jumps) Patch(j, OP_jump, q + 1);
+    }
   }
   return true;
 }
@@ -28,15 +198,80 @@ bool TCoding::CompileGoal() {
     return true;
   }
   if (!StructureCheck() || !CheckArguments()) return false;
-  if (!IsQuery && !HasNeck && FirstSegment && Segment[1].kind == TK_ATOM) {
-    int arity = Segment[2].kind == TK_OPEN ? GroupArity[2] : 0;
-    ClauseSymbol = Engine.RegisterClause(Segment[1].text, arity, &NewClauseRecord);
+  HeadWithoutArguments = SegmentLength == 2 && Segment[1].kind == TK_ATOM && Segment[2].kind == TK_NECK;
+  bool isHead = !IsQuery && !HasNeck;
+  // in a body "foo (X)" passes the checks; it is the goal foo(X)
+  if (!isHead && Segment[2].kind == TK_SPACE && Segment[3].kind == TK_OPEN) {
+    for (int i = 2; i < SegmentLength; ++i) Segment[i] = Segment[i + 1];
+    --SegmentLength;
+    GroupArity[2] = GroupArity[3];
   }
-  FirstSegment = false;
+  for (int v = VarCount + 1; v <= MaxVariables; ++v) {
+    VarRegister[v] = 0;
+    KnownFlag[v] = false;
+  }
+  GoalKnown = false;
+
+  // The goal's own name and arity.
+  int arity = SegmentLength > 2 && Segment[2].kind == TK_OPEN ? GroupArity[2] : 0;
+  int32_t symbol = 0;
+  bool isCut = SegmentLength == 2 && first.kind == TK_ATOM && first.text == "!";
+  if (first.kind == TK_ATOM && !isCut) {
+    if (isHead) {
+      if (Engine.LookupBuiltin(first.text, arity)) return false;  // a built-in cannot be redefined
+      int32_t record = 0;
+      symbol = Engine.RegisterClause(first.text, arity, &record);
+      NewClauseRecord = record;
+    } else {
+      symbol = Engine.RegisterSymbol(first.text, arity);
+      if (symbol) GoalKnown = true;
+    }
+  }
+
+  // Variables by name, in the order they are written.
+  for (int i = 1; i <= SegmentLength; ++i) {
+    if (Segment[i].kind != TK_VARIABLE) continue;
+    bool found = false;
+    for (int v = 1; v <= DistinctCount && !found; ++v) found = DistinctVars[v].text == Segment[i].text;
+    if (!found) {
+      if (DistinctCount >= MaxVariables) return RangeError(5);
+      DistinctVars[++DistinctCount] = Segment[i];
+    }
+  }
+
+  std::vector<TermNode> arguments;
+  if (!ParseGoalArguments(arguments)) return false;
+
+  int32_t markOr = 0;
+  if (NegationPending) markOr = Emit(OP_mark_or, 0);
+
+  if (isCut) {
+    Emit(AfterNeck ? OP_cut : OP_cut_local);
+  } else if (!isHead) {
+    if (!EmitGoalCode(arguments)) return false;
+    if (GoalKnown && first.kind == TK_ATOM) {
+      if (int builtin = Engine.LookupBuiltin(first.text, arity))
+        Emit(OP_call_builtin, builtin, static_cast<uint16_t>(arity));
+      else
+        Emit(OP_call, symbol, static_cast<uint16_t>(arity));
+    }
+  } else if (!EmitHeadCode(arguments)) {
+    return false;
+  }
+
+  if (FirstSegment) {
+    ClauseSymbol = symbol;
+    FirstSegment = false;
+  }
+  if (NegationPending) {
+    NegationPending = false;
+    int32_t unmark = Emit(OP_unmark_fail);
+    Patch(markOr, OP_mark_or, unmark + 1);
+  }
   AfterNeck = false;
   if (Segment[SegmentLength].kind == TK_NECK) HasNeck = AfterNeck = true;
   DistinctCount = VarCount;
-  return true;
+  return CheckLimit(0, TempCounter, 2, 255) && CheckLimit(0, ArgCounter, 3, 255);
 }
 
 }  // namespace quorvel

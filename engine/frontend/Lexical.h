@@ -2,6 +2,7 @@
 #include <array>
 #include <bitset>
 #include <string>
+#include <string_view>
 
 #include "../machine/Engine.h"
 #include "Token.h"
@@ -41,8 +42,22 @@ class TLexical {
   bool Error(Msg message);
   bool IsDelimiter(unsigned char c) const { return delimiters_[c]; }
   char At(int pos) const { return pos >= 1 && pos <= static_cast<int>(Line.size()) ? Line[pos - 1] : '\0'; }
+  int LastPos() const { return static_cast<int>(Line.size()); }
+
+  bool ReadByClass(char c);
+  bool ReadName();
+  bool ReadNumber(std::string text);
+  bool ReadEndMark();
+  void ReadQuoted();
+  void Put(uint16_t kind, const std::string& text);
+  void PutSymbol(uint16_t kind, std::string_view text);
+  bool SignAllowed() const;
+  bool SkipUndefined();
+  void SkipBlanks();
 
   std::bitset<256> delimiters_;
+  int slot_ = 1;       // next free token slot
+  bool stop_ = false;  // the end mark has ended the line
 };
 
 }  // namespace quorvel

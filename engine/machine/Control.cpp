@@ -1,7 +1,324 @@
+// Frames, choice points, backtracking, cut and answers.
 #include "Engine.h"
+
+#include <algorithm>
 
 namespace quorvel {
 
-void TEngine::Fail() {}
+// Environment frame at e:       (previous E, 1) (CP) (cut barrier) (K) X1..XK
+// Choice point at c, n = arity: (n, 2) A1..An (E) (CP) (previous B) (alternative) (TR, M) (H) X1..XM
+namespace {
+constexpr int EnvHeader = 4;
+constexpr int ChoiceHeader = 7;
+}  // namespace
+
+int32_t TEngine::FrameTop() const {
+  if (E > B) return E + ReadFrame(E + 3).tag + EnvHeader;
+  int32_t n = ReadFrame(B).tag;
+  return B + n + ReadFrame(B + n + 5).value + ChoiceHeader;
+}
+
+void TEngine::Allocate(bool stay, int count, int traceFlag) {
+  (void)traceFlag;
+  int32_t barrier;
+  if (FreshChoicePoint) {
+    FreshChoicePoint = false;
+    barrier = B > 0 ? ReadFrame(B + ReadFrame(B).tag + 3).tag : 0;
+  } else {
+    barrier = B;
+  }
+  int32_t e;
+  if (E == 0 && B != 1) {
+    e = 1;
+    N = 0;
+  } else {
+    e = FrameTop();
+  }
+  if (E == 1 && !FrameLimitSet) {
+    QueryFrameLimit = e;
+    FrameLimitSet = true;
+  }
+  WriteFrame(e, Cell{E, 1});
+  WriteFrame(e + 1, Cell{CP, 0});
+  WriteFrame(e + 2, Cell{barrier, 0});
+  WriteFrame(e + 3, Cell{N, 0});
+  for (int32_t k = 1; k <= N; ++k) WriteFrame(e + 3 + k, X[k]);
+  E = e;
+  if (stay) return;
+  // a clause starts with its variable registers unset: a variable that a path
+  // never binds is made fresh where it is first used
+  N = count;
+  std::fill(X.begin() + 1, X.begin() + 1 + count, Cell{});
+  ++P;
+}
+
+void TEngine::Deallocate(int traceFlag) {
+  (void)traceFlag;
+  P = ReadFrame(E + 1).tag;
+  int32_t k = ReadFrame(E + 3).tag;
+  for (int32_t i = 1; i <= k; ++i) X[i] = ReadFrame(E + 3 + i);
+  N = k;
+  E = ReadFrame(E).tag;
+}
+
+const TEngine::CallTarget& TEngine::Target(int32_t symbol) {
+  if (callTargetsGeneration_ != CodeGeneration()) {
+    callTargets_.clear();
+    callTargetsGeneration_ = CodeGeneration();
+  }
+  if (symbol >= static_cast<int32_t>(callTargets_.size())) callTargets_.resize(symbol + 1);
+  CallTarget& t = callTargets_[symbol];
+  if (!t.records) {
+    const Term& f = ReadTerm(symbol);
+    t.builtin = LookupBuiltin(f.name, f.arity);
+    t.records = &IndexEntry(f.name, f.arity);
+  }
+  return t;
+}
+
+void TEngine::CallPredicate(int32_t symbol, int arity) {
+  S = 0;
+  // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
+  FreshChoicePoint = false;
+  const CallTarget& target = Target(symbol);
+  if (target.builtin) return ExecuteBuiltin(target.builtin, arity);
+  for (int32_t r : *target.records) {
+    const Term& t = ReadTerm(r);
+    if (t.clause == 1 && t.code > 0) {
+      if (t.arity != arity) break;
+      CP = P + 1;
+      CallArity = arity;
+      P = t.code;
+      return;
+    }
+  }
+  Fail();
+}
+
+bool TEngine::CallAtom(int32_t atom) {
+  const std::string& name = AtomName(atom);
+  if (int number = LookupBuiltin(name, 0)) {
+    ExecuteBuiltin(number, 0);
+    return true;
+  }
+  int32_t first = FindPredicate(name, 0);
+  if (!first) return false;
+  CallPredicate(first, 0);
+  return true;
+}
+
+void TEngine::Try(int32_t alternative, bool advance) {
+  int32_t c = E == 0 ? 1 : FrameTop();
+  if (!FrameLimitSet) {
+    QueryFrameLimit = c;
+    FrameLimitSet = true;
+  }
+  FreshChoicePoint = true;
+  int32_t n = CallArity;
+  CallArity = 0;
+  WriteFrame(c, Cell{n, 2});
+  for (int32_t i = 1; i <= n; ++i) WriteFrame(c + i, A[i]);
+  WriteFrame(c + n + 1, Cell{E, 0});
+  WriteFrame(c + n + 2, Cell{CP, 0});
+  WriteFrame(c + n + 3, Cell{B, 0});
+  WriteFrame(c + n + 4, Cell{alternative, 0});
+  WriteFrame(c + n + 5, Cell{TR, N});
+  WriteFrame(c + n + 6, Cell{H, 0});
+  for (int32_t k = 1; k <= N; ++k) WriteFrame(c + n + 6 + k, X[k]);
+  B = c;
+  HB = std::max(H, TopMarkHeap());
+  if (advance) ++P;
+}
+
+void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
+  int32_t n = ReadFrame(B).tag;
+  for (int32_t i = 1; i <= n; ++i) A[i] = ReadFrame(B + i);
+  E = ReadFrame(B + n + 1).tag;
+  CP = ReadFrame(B + n + 2).tag;
+  if (setAlternative) WriteFrame(B + n + 4, Cell{alternative, 0});
+  Cell trail = ReadFrame(B + n + 5);
+  UntrailTo(trail.tag);
+  TR = trail.tag;
+  N = trail.value;
+  for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
+  if (!ApplySavedBindings(B, n)) H = ReadFrame(B + n + 6).tag;
+}
+
+void TEngine::Retry(int32_t alternative) {
+  FreshChoicePoint = true;
+  RestoreChoicePoint(true, alternative);
+  HB = std::max(H, TopMarkHeap());
+  ++P;
+}
+
+void TEngine::Trust(bool advance) {
+  FreshChoicePoint = false;
+  RestoreChoicePoint(false, 0);
+  B = ReadFrame(B + ReadFrame(B).tag + 3).tag;
+  HB = std::max(ChoiceHeap(B), TopMarkHeap());
+  if (advance) ++P;
+}
+
+bool TEngine::ApplySavedBindings(int32_t b, int32_t n) {
+  if (b <= 0 || SavedBindings.empty()) return false;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (A[i].tag != REF) continue;
+    for (const SavedBinding& s : SavedBindings) {
+      if (s.choicePoint == b && X[s.reg] == A[i]) {
+        A[i] = s.newCell;
+        break;
+      }
+    }
+  }
+  while (!SavedBindings.empty() && SavedBindings.back().choicePoint > b) SavedBindings.pop_back();
+  if (SavedBindings.empty() || SavedBindings.back().choicePoint < b) return false;
+  while (!SavedBindings.empty() && SavedBindings.back().choicePoint == b) {
+    X[SavedBindings.back().reg] = SavedBindings.back().newCell;
+    SavedBindings.pop_back();
+  }
+  return true;
+}
+
+void TEngine::UntrailTo(int32_t trailTop) {
+  for (int32_t i = trailTop + 1; i <= TR; ++i) {
+    int32_t a = ReadTrail(i);
+    Cell unbound{REF, a};
+    bool kept = std::any_of(SavedBindings.begin(), SavedBindings.end(), [&](const SavedBinding& s) {
+      return s.choicePoint == B && (s.oldCell == unbound || s.newCell == unbound);
+    });
+    if (!kept) WriteHeap(a, unbound);
+  }
+}
+
+void TEngine::DropChoicePoint() {
+  if (B > 0) B = ReadFrame(B + ReadFrame(B).tag + 3).tag;
+}
+
+void TEngine::Fail() {
+  if (MarkTop() >= 2) {
+    Mark bMark = ReadMark(MarkTop());
+    Mark eMark = ReadMark(MarkTop() - 1);
+    if (bMark.frame >= B) {
+      // the construct that pushed the mark failed: resume at its alternative
+      // with the bindings made since undone
+      PopMark();
+      PopMark();
+      UntrailTo(eMark.saved);
+      TR = std::min(TR, eMark.saved);
+      P = bMark.alternative;
+      Failed = false;
+      if (E > eMark.frame) {
+        int32_t g = E;
+        while (ReadFrame(g).tag > eMark.frame) g = ReadFrame(g).tag;
+        int32_t k = ReadFrame(g + 3).tag;
+        for (int32_t i = 1; i <= k; ++i) X[i] = ReadFrame(g + 3 + i);
+        N = k;
+        E = ReadFrame(g).tag;
+      }
+      return;
+    }
+  }
+  if (B == 0) {
+    Failed = true;
+    P = QueryEnd + 1;
+    return;
+  }
+  Failed = false;
+  P = ReadFrame(B + ReadFrame(B).tag + 4).tag;
+}
+
+void TEngine::Cut() {
+  if (B != 0 && E > 0) {
+    B = ReadFrame(E + 2).tag;
+    TidyTrail();
+  }
+  ++P;
+}
+
+void TEngine::CutLocal() {
+  if (E > 0) {
+    int32_t barrier = ReadFrame(E + 2).tag;
+    if (B > barrier) {
+      B = barrier;
+      TidyTrail();
+    }
+  }
+  ++P;
+}
+
+void TEngine::TidyTrail() {
+  // entries that an active mark may still undo are kept where they are
+  int32_t markTrail = TopMarkTrail(), markHeap = TopMarkHeap();
+  int32_t t = markTrail, h = markHeap;
+  if (B > 0) {
+    int32_t n = ReadFrame(B).tag;
+    t = std::max(t, ReadFrame(B + n + 5).tag);
+    h = std::max(h, ReadFrame(B + n + 6).tag);
+  } else if (MarkTop() == 0) {
+    HB = 0;
+    return;
+  }
+  int32_t top = t;
+  for (int32_t i = t + 1; i <= TR; ++i) {
+    int32_t a = ReadTrail(i);
+    if (a <= h) WriteTrail(++top, a);
+  }
+  TR = top;
+  HB = h;
+}
+
+void TEngine::Answer() {
+  if ((B <= 1 && E <= QueryFrameLimit) || Failed) {
+    P = QueryEnd + 2;
+    if (!(Failed && Answered)) ReportAnswer();
+  } else {
+    ReportAnswer();
+    Answered = true;
+    Fail();
+  }
+}
+
+void TEngine::ReportAnswer() {
+  auto lineEnd = [this] { PutToken(OutputToken{OutputToken::LineEnd, 0, {}}); };
+  if (Failed) {
+    lineEnd();
+    PutText("** no", 1, true);
+    return;
+  }
+  // each name the user wrote is printed once, from the register that holds it on
+  // this path (a name may own several registers, one per branch of a disjunction)
+  std::vector<std::pair<const std::string*, int32_t>> shown;
+  for (int32_t i = 1; i <= QueryVarCount; ++i) {
+    const std::string& name = QueryPrintNames[i];
+    if (name.empty()) continue;
+    bool seen = std::any_of(shown.begin(), shown.end(), [&](auto& s) { return *s.first == name; });
+    if (seen) continue;
+    int32_t reg = 0;
+    for (int32_t j = 1; j <= QueryVarCount; ++j) {
+      int32_t r = QueryVarRegisters[j];
+      if (QueryVarNames[r] == name && (reg == 0 || X[r].tag != 0)) reg = r;
+    }
+    if (reg) shown.emplace_back(&name, reg);
+  }
+  int32_t savedCount = QueryVarCount;
+  QueryVarCount = static_cast<int32_t>(shown.size());  // FlushTokens puts each binding on its own line when > 1
+  lineEnd();
+  bool complete = true;
+  for (const auto& [name, reg] : shown) {
+    Cell c = X[reg];
+    if (c.tag == REF) {
+      PutToken(OutputToken{OutputToken::VariableName, 0, *name});
+      PutText(" = ");
+      complete = WriteAt(Deref(c.value)) && complete;
+    } else if (c.tag >= STR && c.tag <= TUP) {
+      PutToken(OutputToken{OutputToken::VariableName, 0, *name});
+      PutText(" = ");
+      complete = WriteCell(c) && complete;
+    }
+  }
+  lineEnd();
+  PutText(complete ? "** yes" : "** no", 1, true);
+  QueryVarCount = savedCount;
+}
 
 }  // namespace quorvel

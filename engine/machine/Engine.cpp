@@ -48,17 +48,5 @@ void TEngine::AddQueryVariable(int reg, const std::string& name, const std::stri
   QueryVarRegisters[QueryVarCount] = reg;
 }
 
-void TEngine::Run() {
-  int savedMode = host_.InputMode;
-  host_.SetRunning();
-  host_.InputMode = NoInput;
-  S = 0;
-  P = QueryStart;
-  CodeTopAtRunStart = GetCodeTop();
-  // The instruction set arrives with the clause compiler; until then a query only resets.
-  host_.InputMode = savedMode;
-  host_.SetReady();
-  ResetAfterQuery();
-}
 
 }  // namespace quorvel

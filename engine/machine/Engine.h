@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,10 +96,29 @@ class TEngine : public TMachineStore {
   virtual void WriteText(int lineEnds, const std::string& text);
 
   // Control (Control.cpp).
+  void Allocate(bool stay, int count, int traceFlag);
+  void Deallocate(int traceFlag);
+  void CallPredicate(int32_t symbol, int arity);
+  // call/1 of an atom: false when nothing of that name could be called.
+  bool CallAtom(int32_t atom);
+  void Try(int32_t alternative, bool advance);
+  void Retry(int32_t alternative);
+  void Trust(bool advance);
+  void Cut();
+  void CutLocal();
+  void TidyTrail();
+  void UntrailTo(int32_t trailTop);
+  void DropChoicePoint();
+  void Answer();
+  void ReportAnswer();
   void Fail();
   void TrailBinding(int32_t address) {
     if (address <= HB || (address < B && address < H)) PushTrail(address);
   }
+
+  // Built-ins (builtins/Builtins.cpp).
+  int LookupBuiltin(const std::string& name, int arity);
+  void ExecuteBuiltin(int number, int arity);
 
   // Query bookkeeping for the front end.
   void BeginQuery() { TemporaryQuery = true; }
@@ -114,6 +134,7 @@ class TEngine : public TMachineStore {
   bool BuiltinCompiling = false;  // a built-in is adding a clause: output is captured
   bool SilentRun = false;         // a directive is running: output is discarded
   bool StopRequest = false;       // the host asked the run to stop
+  bool HaltRequested = false;     // halt/exit ran: the console should close
   std::string Message;            // text of the last error
   std::string ClauseTextBuffer;   // output captured while BuiltinCompiling
 
@@ -158,6 +179,56 @@ class TEngine : public TMachineStore {
   void MemoryFault(Msg message) override;
 
  private:
+  void Execute(Instruction i);
+  Cell& Register(int32_t n, uint16_t selector) { return selector == 1 ? A[n] : X[n]; }
+  // A variable register; one never set on this path becomes a fresh variable.
+  Cell& Var(int32_t n) {
+    if (X[n].tag == 0) {
+      PushHeap(Cell{REF, H + 1});
+      X[n] = Cell{REF, H};
+    }
+    return X[n];
+  }
+  void PushFresh(Cell& into) {
+    PushHeap(Cell{REF, H + 1});
+    into = Cell{REF, H};
+  }
+  // Dereference a register: the cell found and its heap address (0 for a register's own cell).
+  Cell DerefRegister(const Cell& reg, int32_t& address) const {
+    if (reg.tag != REF) {
+      address = 0;
+      return reg;
+    }
+    address = Deref(reg.value);
+    return ReadHeap(address);
+  }
+  void BindTo(int32_t address, Cell c) {
+    WriteHeap(address, c);
+    TrailBinding(address);
+  }
+  bool SameNumber(int32_t a, int32_t b) const { return a == b || NumberValue(a) == NumberValue(b); }
+  bool SameString(Cell found, int32_t string, bool exactWhenDouble);
+  void GetConstant(Cell wanted, const Cell& reg);
+  void GetCompound(int32_t tag, int32_t symbol, const Cell& reg);
+  void UnifyConstant(Cell wanted);
+  void PushCompound(int32_t tag, Cell& into);
+  int32_t FrameTop() const;
+  void RestoreChoicePoint(bool setAlternative, int32_t alternative);
+  bool ApplySavedBindings(int32_t b, int32_t n);
+  // While a negation or if-then-else mark is active every binding is trailed,
+  // so that failing to the mark can undo the bindings made since.
+  int32_t TopMarkHeap() const { return MarkTop() > 0 ? INT32_MAX : 0; }
+  int32_t ChoiceHeap(int32_t b) const { return b > 0 ? ReadFrame(b + ReadFrame(b).tag + 6).tag : 0; }
+  int32_t TopMarkTrail() const { return MarkTop() > 1 ? ReadMark(MarkTop() - 1).saved : 0; }
+
+  struct CallTarget {
+    int builtin = 0;                               // built-in number, or 0
+    const std::vector<int32_t>* records = nullptr;  // records with the symbol's name and arity
+  };
+  const CallTarget& Target(int32_t symbol);
+  std::vector<CallTarget> callTargets_;
+  int32_t callTargetsGeneration_ = -1;
+
   Host& host_;
 };
 

@@ -45,12 +45,12 @@ int32_t TMachineStore::Deref(int32_t address) const {
   }
 }
 
-bool TMachineStore::PushMark(int32_t first, int32_t second) {
+bool TMachineStore::PushMark(Mark m) {
   if (markTop_ + 1 >= MarkLimit) {
     MemoryFault(Msg::MarkOverflow);
     return false;
   }
-  marks_.At(++markTop_) = {first, second};
+  marks_.At(++markTop_) = m;
   return true;
 }
 
@@ -71,6 +71,7 @@ int32_t TMachineStore::NextCodeAddress() {
 void TMachineStore::ClearCode(int32_t top) {
   codeTop_ = top;
   if (top != 0) return;
+  ++codeGeneration_;
   code_.Reset();
   symbols_.Reset();
   atoms_.Reset();
@@ -105,8 +106,8 @@ void TMachineStore::Unindex(int32_t n) {
   auto it = symbolIndex_.find(Key(t.name, t.arity));
   if (it == symbolIndex_.end()) return;
   auto& records = it->second;
+  // the entry stays even when empty: callers may hold on to it until ClearCode(0)
   records.erase(std::remove(records.begin(), records.end(), n), records.end());
-  if (records.empty()) symbolIndex_.erase(it);
 }
 
 void TMachineStore::Index(int32_t n) {

@@ -21,6 +21,13 @@ constexpr int32_t QuotedLimit = 65526;        // a new quoted string reaching th
 constexpr int32_t TableLimit = 16777216;      // atoms, numbers and symbols grow up to this
 constexpr int32_t MaxLineLength = 254;        // longest input line the lexer takes
 
+// One entry of the mark stack; marks are pushed in pairs (E, alternative) then (B, alternative).
+struct Mark {
+  int32_t frame = 0;        // E or B when the mark was pushed
+  int32_t alternative = 0;  // where failure resumes
+  int32_t saved = 0;        // TR (with E) or H (with B) when the mark was pushed
+};
+
 struct NumberEntry {
   std::string text;  // as written in source, or formatted with 10 significant digits
   double value = 0;  // the text converted once
@@ -81,14 +88,12 @@ class TMachineStore {
   bool UnifyEmpty() const { return unify_.empty(); }
   int32_t UnifyTop() const { return static_cast<int32_t>(unify_.size()); }
 
-  // Mark stack of disjunctions and if-then-else.
-  bool PushMark(int32_t first, int32_t second);
+  // Mark stack of negation and if-then-else.
+  bool PushMark(Mark m);
   void PopMark() {
     if (markTop_ > 0) --markTop_;
   }
-  std::pair<int32_t, int32_t> ReadMark(int32_t index) const {
-    return index >= 1 && index <= markTop_ ? marks_.At(index) : std::pair<int32_t, int32_t>{0, 0};
-  }
+  Mark ReadMark(int32_t index) const { return index >= 1 && index <= markTop_ ? marks_.At(index) : Mark{}; }
   int32_t MarkTop() const { return markTop_; }
   void SetMarkTop(int32_t top) { markTop_ = top; }
 
@@ -120,6 +125,10 @@ class TMachineStore {
   void SetSymbolTop(int32_t top) { symbolTop_ = top; }
   // Records with this name and arity, lowest number first.
   const std::vector<int32_t>& RecordsNamed(const std::string& name, int arity) const;
+  // The same list, made (empty) when missing; it stays valid until ClearCode(0).
+  const std::vector<int32_t>& IndexEntry(const std::string& name, int arity) {
+    return symbolIndex_[Key(name, arity)];
+  }
   // A new record at symbol top + 1; 0 after an overflow.
   int32_t AppendTerm(const Term& t);
 
@@ -153,6 +162,9 @@ class TMachineStore {
   void ReleaseLines() { inputLines_.clear(); }
   const std::list<std::string>& InputLines() const { return inputLines_; }
 
+  // Counts ClearCode(0) calls, so caches keyed by symbol number know when to drop.
+  int32_t CodeGeneration() const { return codeGeneration_; }
+
   int32_t H = 0;   // heap top
   int32_t TR = 0;  // trail top
 
@@ -172,10 +184,11 @@ class TMachineStore {
   mutable PagedStore<Cell, 32768, 8192> frames_;
   mutable PagedStore<int32_t, 32768, 8192> trail_;
   mutable PagedStore<Instruction, 32768, 8192> code_;
-  mutable PagedStore<std::pair<int32_t, int32_t>, 512, 128> marks_;
+  mutable PagedStore<Mark, 512, 128> marks_;
   std::vector<Cell> unify_;
   int32_t markTop_ = 0;
   int32_t codeTop_ = 0;
+  int32_t codeGeneration_ = 0;
 
   PagedStore<Term, 512, TableLimit / 512> symbols_;
   PagedStore<std::string, 512, TableLimit / 512> atoms_;

@@ -2,8 +2,196 @@
 
 namespace quorvel {
 
-void TEngine::Bind(int32_t a, int32_t b) { (void)a; (void)b; }
+void TEngine::Bind(int32_t a, int32_t b) {
+  Cell c1 = ReadHeap(a);
+  Cell c2 = ReadHeap(b);
+  if (c1.tag == END || c2.tag == END) {
+    Fail();
+    return;
+  }
+  auto bindTo = [this](int32_t x, Cell c) {
+    WriteHeap(x, c);
+    TrailBinding(x);
+  };
+  if (c1.tag == REF && (c2.tag != REF || c2.value < c1.value)) {
+    bindTo(a, c2);
+    return;
+  }
+  bool listLike1 = c1.tag == LIST || c1.tag == NIL;
+  bool listLike2 = c2.tag == LIST || c2.tag == NIL;
+  if (c1.tag != REF && c1.tag == c2.tag && (c1.tag == ATOM || c1.tag == NUM) && b > a)
+    bindTo(a, c2);
+  else if (listLike1 && listLike2 && b > a)
+    bindTo(a, c2);
+  else
+    bindTo(b, c1);
+}
 
-bool TEngine::Unify(int32_t a, int32_t b) { (void)a; (void)b; return false; }
+namespace {
+
+// Element count of a SEQ or TUP whose elements start at `first`.
+int32_t CountElements(const TMachineStore& m, int32_t first) {
+  int32_t n = 0;
+  if (first < 1) return 0;
+  while (m.ReadHeap(first + n).tag != END) ++n;
+  return n;
+}
+
+bool HasNestedSequence(const TMachineStore& m, int32_t first) {
+  if (first < 1) return false;
+  for (int32_t p = first;; ++p) {
+    Cell c = m.ReadHeap(p);
+    if (c.tag == END) return false;
+    if (c.tag == SEQ) return true;
+  }
+}
+
+}  // namespace
+
+bool TEngine::Unify(int32_t a, int32_t b) {
+  const int32_t base = UnifyTop();
+  Cell first, second;
+  ReadHeap(b, second);
+  ReadHeap(a, first);
+  PushUnify(second);
+  PushUnify(first);
+  bool failure = false;
+
+  // Gives the heap address of a cell taken from the stack: a variable's
+  // dereferenced address, or a fresh heap copy of anything else; 0 on overflow.
+  auto locate = [this](Cell& d) -> int32_t {
+    if (d.tag == REF) {
+      int32_t at = Deref(d.value);
+      d = ReadHeap(at);
+      return at;
+    }
+    return PushHeap(d) ? H : 0;
+  };
+
+  // Replaces a SEQ cell by a copy with nested SEQ elements spliced in. The
+  // unification stack above `top` holds the resume addresses of the nesting.
+  auto flatten = [this](Cell& seq) -> bool {
+    if (!HasNestedSequence(*this, seq.value)) return true;
+    const int32_t limit = H;  // reading past the original cells would read the copy
+    const int32_t resume = UnifyTop();
+    int32_t start = H + 1;
+    if (!PushHeap(Cell{SEQ, start + 1})) return false;
+    int32_t count = 0;
+    int32_t p = seq.value;
+    for (;;) {
+      Cell c = p >= 1 && p <= limit ? ReadHeap(p) : Cell{END, 0};
+      if (c.tag == END) {
+        if (UnifyTop() == resume) break;
+        p = PopUnify().value;
+        continue;
+      }
+      if (c.tag == SEQ) {
+        PushUnify(Cell{0, p + 1});
+        p = c.value;
+        continue;
+      }
+      if (!PushHeap(c)) {
+        while (UnifyTop() > resume) PopUnify();
+        return false;
+      }
+      ++count;
+      ++p;
+    }
+    if (!PushHeap(Cell{END, count})) return false;
+    seq = Cell{SEQ, start + 1};
+    return true;
+  };
+
+  while (!failure && UnifyTop() > base) {
+    Cell d1 = PopUnify();
+    Cell d2 = PopUnify();
+    int32_t a1 = locate(d1);
+    int32_t a2 = locate(d2);
+    if (a1 == 0 || a2 == 0) {
+      failure = true;
+      break;
+    }
+    if (a1 == a2) continue;
+    if (d1.tag == REF || d2.tag == REF) {
+      // Bind would fail the goal itself; the caller fails on our result instead.
+      if (d1.tag == END || d2.tag == END)
+        failure = true;
+      else
+        Bind(a1, a2);
+      continue;
+    }
+    switch (d2.tag) {
+      case STR: {
+        if (d1.tag != STR) {
+          failure = true;
+          break;
+        }
+        Cell f1 = ReadHeap(d1.value), f2 = ReadHeap(d2.value);
+        if (f1 != f2) {
+          failure = true;
+          break;
+        }
+        for (int32_t k = f2.value; k >= 1; --k) {
+          PushUnify(ReadHeap(d2.value + k));
+          PushUnify(ReadHeap(d1.value + k));
+        }
+        break;
+      }
+      case ATOM:
+        failure = d1.tag != ATOM || d1.value != d2.value;
+        break;
+      case LIST:
+        if (d1.tag != LIST) {
+          failure = true;
+          break;
+        }
+        PushUnify(ReadHeap(d2.value + 1));
+        PushUnify(ReadHeap(d1.value + 1));
+        PushUnify(ReadHeap(d2.value));
+        PushUnify(ReadHeap(d1.value));
+        break;
+      case NIL:
+        failure = d1.tag != NIL;
+        break;
+      case NUM:
+        failure = d1.tag != NUM || NumberValue(d1.value) != NumberValue(d2.value);
+        break;
+      case SEQ:
+      case TUP: {
+        if (d1.tag != d2.tag) {
+          failure = true;
+          break;
+        }
+        if (d2.tag == SEQ && (!flatten(d1) || !flatten(d2))) {
+          failure = true;
+          break;
+        }
+        int32_t n = CountElements(*this, d1.value);
+        if (n != CountElements(*this, d2.value)) {
+          failure = true;
+          break;
+        }
+        for (int32_t k = n; k >= 0; --k) {
+          PushUnify(ReadHeap(d2.value + k));
+          PushUnify(ReadHeap(d1.value + k));
+        }
+        break;
+      }
+      case END:
+        failure = d1.tag != END;
+        break;
+      case DSTR:
+      case SSTR:
+        failure = (d1.tag != DSTR && d1.tag != SSTR) ||
+                  CompareQuoted(d1.value, d2.value, d1.tag == DSTR && d2.tag == DSTR) != 0;
+        break;
+      default:
+        break;
+    }
+  }
+  if (failure)
+    while (UnifyTop() > base) PopUnify();
+  return !failure;
+}
 
 }  // namespace quorvel

@@ -1,2 +1,141 @@
 #include <gtest/gtest.h>
+
+#include <functional>
+
 #include "TestHost.h"
+
+namespace quorvel {
+namespace {
+
+using testing::Session;
+
+TEST(MachineStore, HeapReadsAndPages) {
+  Session s;
+  Cell into{ATOM, 7};
+  s.engine.ReadHeap(0, into);
+  EXPECT_EQ(into, (Cell{ATOM, 7})) << "address 0 leaves the destination unchanged";
+  EXPECT_EQ(s.engine.ReadHeap(s.engine.H + 1), (Cell{END, 0}));
+
+  ASSERT_TRUE(s.engine.PushHeap(Cell{ATOM, 1}));
+  EXPECT_EQ(s.engine.H, 1);
+  for (int i = 2; i < 32768; ++i) s.engine.PushHeap(Cell{NUM, i});
+  EXPECT_EQ(s.engine.ReadHeap(32767), (Cell{NUM, 32767}));
+  s.engine.PushHeap(Cell{NUM, 32768});
+  EXPECT_EQ(s.engine.ReadHeap(32768), (Cell{NUM, 32768}));
+  EXPECT_EQ(s.engine.ReadHeap(32769), (Cell{END, 0}));
+
+  s.engine.ResetMachine();
+  EXPECT_EQ(s.engine.H, 0);
+  EXPECT_EQ(s.engine.ReadHeap(1), (Cell{END, 0}));
+}
+
+TEST(MachineStore, DerefFollowsBoundVariables) {
+  Session s;
+  s.engine.PushHeap(Cell{REF, 1});  // unbound
+  s.engine.PushHeap(Cell{REF, 1});  // bound to 1
+  s.engine.PushHeap(Cell{REF, 2});  // bound to 2
+  EXPECT_EQ(s.engine.Deref(3), 1);
+  EXPECT_EQ(s.engine.DerefCell(Cell{REF, 3}), (Cell{REF, 1}));
+}
+
+TEST(MachineStore, QuotedStringLimit) {
+  Session s;
+  for (int i = 1; i <= 65525; ++i) ASSERT_EQ(s.engine.NewQuotedString(), i);
+  EXPECT_TRUE(s.host.runErrors.empty());
+  EXPECT_EQ(s.engine.NewQuotedString(), 0);
+  ASSERT_EQ(s.host.runErrors.size(), 1u);
+  EXPECT_EQ(s.host.runErrors[0], "-- Too many quoted strings --");
+  EXPECT_TRUE(s.engine.Stopped);
+}
+
+TEST(MachineStore, QuotedStringErrorsAndComparison) {
+  Session s;
+  int abc = s.engine.NewQuotedString();
+  s.engine.AppendQuotedText(abc, "abc");
+  int upper = s.engine.NewQuotedString();
+  s.engine.AppendQuotedText(upper, "ABC");
+  EXPECT_EQ(s.engine.CompareQuoted(abc, upper, false), 0) << "single-quoted texts ignore case";
+  EXPECT_NE(s.engine.CompareQuoted(abc, upper, true), 0) << "double-quoted texts compare exactly";
+  EXPECT_EQ(s.engine.QuotedChar(abc, 2), 'b');
+
+  const std::vector<std::pair<std::function<void()>, std::string>> faults = {
+      {[&] { s.engine.QuotedChar(abc, 4); }, "-- Runtime Error : incorrect quoted string position --"},
+      {[&] { s.engine.QuotedLength(9); }, "-- Runtime Error : incorrect quoted string index --"},
+      {[&] { s.engine.AppendQuotedText(9, "x"); }, "-- Runtime Error : incorrect quoted string --"},
+  };
+  for (const auto& [fault, message] : faults) {
+    s.engine.Stopped = false;
+    s.host.runErrors.clear();
+    fault();
+    ASSERT_EQ(s.host.runErrors.size(), 1u);
+    EXPECT_EQ(s.host.runErrors[0], message);
+  }
+}
+
+TEST(MachineStore, AtomsNumbersAndSymbols) {
+  Session s;
+  int a = s.engine.InternAtom("foo");
+  EXPECT_EQ(s.engine.InternAtom("FOO"), a) << "atoms compare without letter case";
+  EXPECT_EQ(s.engine.AtomName(a), "foo");
+  EXPECT_EQ(s.engine.InternAtom(std::string(40, 'x')), s.engine.InternAtom(std::string(32, 'x')));
+
+  int one = s.engine.InternNumber("1");
+  EXPECT_NE(s.engine.InternNumber("1.0"), one) << "numbers intern by exact text";
+  EXPECT_EQ(s.engine.NumberValue(s.engine.InternNumber("2.5e3")), 2500.0);
+
+  s.engine.ClearCode(0);
+  EXPECT_EQ(s.engine.AtomCount(), 0);
+  EXPECT_EQ(s.engine.RegisterClause("p", 1), 12) << "the first record after clearing is 12";
+  EXPECT_EQ(s.engine.RegisterSymbol("P", 1), 12);
+  EXPECT_EQ(s.engine.RegisterSymbol("p", 2), 13);
+}
+
+TEST(MachineStore, SplitLongLines) {
+  struct Case {
+    std::string line;
+    std::vector<size_t> pieces;
+  };
+  std::string breaks(300, 'a');
+  breaks[149] = ',';
+  breaks[119] = ';';
+  std::string brace(300, 'a');
+  brace[179] = ';';
+  brace[109] = '}';
+  const Case cases[] = {
+      {breaks, {120, 180}},                 // ";" beats a later ","
+      {brace, {110, 190}},                  // "}" beats everything
+      {std::string(400, 'a'), {200, 200}},  // no break character: 200 at a time
+      {std::string(254, 'a'), {254}},       // short enough already
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.engine.QueueLine(c.line);
+    s.engine.QueueLine("next");
+    s.engine.SplitLongLines();
+    std::vector<size_t> sizes;
+    for (const auto& l : s.engine.InputLines()) sizes.push_back(l.size());
+    auto expected = c.pieces;
+    expected.push_back(4);
+    EXPECT_EQ(sizes, expected);
+  }
+}
+
+TEST(MachineStore, ResetAfterQueryDropsQueryCode) {
+  Session s;
+  s.engine.EmitInstruction({OP_jump, 0, 2});  // a stored clause's cell
+  int32_t top = s.engine.GetCodeTop();
+  s.engine.NextCodeAddress();                 // query choice cell
+  s.engine.SetQueryStart(s.engine.NextCodeAddress());
+  s.engine.BeginQuery();
+  s.engine.SetQueryEnd(s.engine.GetCodeTop());
+  s.engine.EmitInstruction({OP_answer, 0, 0});
+  s.engine.EmitInstruction({});
+  s.engine.ResetAfterQuery();
+  EXPECT_EQ(s.engine.GetCodeTop(), top);
+  s.engine.EmitInstruction({OP_jump, 0, 3});
+  s.engine.ResetAfterQuery();
+  EXPECT_EQ(s.engine.GetCodeTop(), top + 1) << "only a query's own code is dropped, once";
+}
+
+}  // namespace
+}  // namespace quorvel

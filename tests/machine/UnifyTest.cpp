@@ -1,2 +1,242 @@
 #include <gtest/gtest.h>
+
+#include <vector>
+
 #include "TestHost.h"
+
+namespace quorvel {
+namespace {
+
+using testing::Session;
+
+// Builds terms on the heap of a fresh session; every helper gives a cell or an address.
+struct UnifyFixture : ::testing::Test {
+  Session s;
+  TEngine& e = s.engine;
+
+  int32_t Put(Cell c) {
+    e.PushHeap(c);
+    return e.H;
+  }
+  int32_t Var() { return Put(Cell{REF, e.H + 1}); }
+  Cell Ref(int32_t address) { return Cell{REF, address}; }
+  Cell Atom(const char* name) { return Cell{ATOM, e.InternAtom(name)}; }
+  Cell Num(const char* text) { return Cell{NUM, e.InternNumber(text)}; }
+  Cell Str(const char* name, const std::vector<Cell>& args) {
+    int n = static_cast<int>(args.size());
+    int32_t f = Put(Cell{e.RegisterSymbol(name, n), n});
+    for (Cell a : args) Put(a);
+    return Cell{STR, f};
+  }
+  Cell List(const std::vector<Cell>& items, Cell tail) {
+    int32_t first = e.H + 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+      Put(items[i]);
+      Put(i + 1 < items.size() ? Cell{LIST, e.H + 2} : tail);
+    }
+    return Cell{LIST, first};
+  }
+  Cell Elements(int32_t tag, const std::vector<Cell>& items) {
+    int32_t first = e.H + 1;
+    for (Cell c : items) Put(c);
+    Put(Cell{END, static_cast<int32_t>(items.size())});
+    return Cell{tag, first};
+  }
+  Cell Text(int32_t tag, const char* text) {
+    int32_t n = e.NewQuotedString();
+    e.AppendQuotedText(n, text);
+    return Cell{tag, n};
+  }
+  bool Unify(Cell x, Cell y) {
+    int32_t a = Put(x);
+    int32_t b = Put(y);
+    return e.Unify(a, b);
+  }
+  Cell Value(int32_t address) { return e.ReadHeap(e.Deref(address)); }
+  void TrailEverything() { e.HB = 1 << 20; }
+};
+
+TEST_F(UnifyFixture, UnboundVariablesBindYoungerToOlder) {
+  for (bool olderFirst : {true, false}) {
+    e.ResetMachine();
+    int32_t older = Var(), younger = Var();
+    ASSERT_TRUE(olderFirst ? e.Unify(older, younger) : e.Unify(younger, older));
+    EXPECT_EQ(e.ReadHeap(older), Ref(older)) << "older stays unbound";
+    EXPECT_EQ(e.ReadHeap(younger), Ref(older));
+  }
+}
+
+TEST_F(UnifyFixture, VariableIsBoundToTheNonVariableEitherWay) {
+  for (bool varFirst : {true, false}) {
+    e.ResetMachine();
+    TrailEverything();
+    int32_t x = Var();
+    int32_t t = Put(Atom("a"));
+    ASSERT_TRUE(varFirst ? e.Unify(x, t) : e.Unify(t, x));
+    EXPECT_EQ(e.ReadHeap(x), Atom("a"));
+    EXPECT_EQ(e.ReadHeap(t), Atom("a"));
+    EXPECT_EQ(e.TR, 1);
+    EXPECT_EQ(e.ReadTrail(1), x);
+  }
+}
+
+TEST_F(UnifyFixture, NonVariablesAreCopiedToTheHeap) {
+  int32_t a = Put(Atom("a")), b = Put(Atom("a"));
+  ASSERT_TRUE(e.Unify(a, b));
+  EXPECT_EQ(e.H, 4);
+}
+
+TEST_F(UnifyFixture, ArgumentsAreUnifiedFirstToLast) {
+  TrailEverything();
+  int32_t A = Var(), B = Var();
+  ASSERT_TRUE(Unify(Str("f", {Atom("a"), Ref(B)}), Str("f", {Ref(A), Atom("b")})));
+  EXPECT_EQ(Value(A), Atom("a"));
+  EXPECT_EQ(Value(B), Atom("b"));
+  ASSERT_EQ(e.TR, 2);
+  EXPECT_EQ(e.ReadTrail(1), A);
+  EXPECT_EQ(e.ReadTrail(2), B);
+}
+
+TEST_F(UnifyFixture, ListHeadsBeforeTails) {
+  TrailEverything();
+  int32_t X = Var(), Y = Var();
+  ASSERT_TRUE(Unify(List({Ref(X)}, Atom("t")), List({Atom("h")}, Ref(Y))));
+  ASSERT_EQ(e.TR, 2);
+  EXPECT_EQ(e.ReadTrail(1), X);
+  EXPECT_EQ(e.ReadTrail(2), Y);
+}
+
+TEST_F(UnifyFixture, PartialListTakesTheRest) {
+  int32_t T = Var();
+  ASSERT_TRUE(Unify(List({Num("1"), Num("2")}, Ref(T)),
+                    List({Num("1"), Num("2"), Num("3")}, Cell{NIL, 0})));
+  Cell rest = Value(T);
+  ASSERT_EQ(rest.tag, LIST);
+  EXPECT_EQ(e.ReadHeap(rest.value), Num("3"));
+  EXPECT_EQ(e.ReadHeap(rest.value + 1).tag, NIL);
+}
+
+TEST_F(UnifyFixture, AtomicCases) {
+  struct Case {
+    const char* what;
+    Cell x, y;
+    bool unifies;
+  };
+  Cell nilA{NIL, 100}, nilB{NIL, 200};
+  std::vector<Case> cases = {
+      {"same atom", Atom("a"), Atom("a"), true},
+      {"atoms ignore case", Atom("abc"), Atom("ABC"), true},
+      {"different atoms", Atom("a"), Atom("b"), false},
+      {"numbers by value", Num("1"), Num("1.0"), true},
+      {"different numbers", Num("1"), Num("2"), false},
+      {"atom and number", Atom("a"), Num("1"), false},
+      {"nils whatever their values", nilA, nilB, true},
+      {"nil and atom", nilA, Atom("[]"), false},
+      {"ends whatever their counts", Cell{END, 1}, Cell{END, 2}, true},
+      {"end and nil", Cell{END, 0}, nilA, false},
+      {"double-quoted texts exactly", Text(DSTR, "abc"), Text(DSTR, "ABC"), false},
+      {"double-quoted same text", Text(DSTR, "abc"), Text(DSTR, "abc"), true},
+      {"single-quoted ignore case", Text(SSTR, "abc"), Text(SSTR, "ABC"), true},
+      {"mixed quotes ignore case", Text(DSTR, "abc"), Text(SSTR, "ABC"), true},
+      {"text and atom", Text(SSTR, "a"), Atom("a"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Unify(c.x, c.y), c.unifies) << c.what;
+    EXPECT_EQ(Unify(c.y, c.x), c.unifies) << c.what << " (swapped)";
+  }
+}
+
+TEST_F(UnifyFixture, CompoundMismatches) {
+  struct Case {
+    const char* what;
+    Cell x, y;
+  };
+  std::vector<Case> cases = {
+      {"other name", Str("f", {Atom("a")}), Str("g", {Atom("a")})},
+      {"other arity", Str("f", {Atom("a")}), Str("f", {Atom("a"), Atom("a")})},
+      {"structure and list", Str("f", {Atom("a")}), List({Atom("a")}, Cell{NIL, 0})},
+      {"last argument", Str("f", {Atom("a"), Atom("b"), Atom("c")}),
+       Str("f", {Atom("a"), Atom("b"), Atom("d")})},
+      {"list lengths", List({Atom("a")}, Cell{NIL, 0}), List({Atom("a"), Atom("b")}, Cell{NIL, 0})},
+      {"tuple counts", Elements(TUP, {Atom("a")}), Elements(TUP, {Atom("a"), Atom("b")})},
+      {"tuple and sequence", Elements(TUP, {Atom("a")}), Elements(SEQ, {Atom("a")})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Unify(c.x, c.y)) << c.what;
+    EXPECT_EQ(e.UnifyTop(), 0) << c.what << ": the stack is left empty";
+  }
+}
+
+TEST_F(UnifyFixture, FailureInFirstArgumentLeavesNothingOnTheStack) {
+  int32_t Y = Var();
+  ASSERT_FALSE(Unify(Str("f", {Atom("x"), Ref(Y), List({Atom("a")}, Cell{NIL, 0})}),
+                     Str("f", {Atom("y"), Atom("b"), List({Atom("a")}, Cell{NIL, 0})})));
+  EXPECT_EQ(e.UnifyTop(), 0);
+  EXPECT_EQ(e.ReadHeap(Y), Ref(Y)) << "later arguments are not reached";
+}
+
+TEST_F(UnifyFixture, TuplesPairElements) {
+  int32_t X = Var();
+  ASSERT_TRUE(Unify(Elements(TUP, {Num("1"), Ref(X)}), Elements(TUP, {Num("1"), Atom("b")})));
+  EXPECT_EQ(Value(X), Atom("b"));
+}
+
+TEST_F(UnifyFixture, NestedSequencesAreFlattened) {
+  Cell flat = Elements(SEQ, {Num("1"), Num("2"), Num("3")});
+  Cell inner = Elements(SEQ, {Num("2"), Num("3")});
+  EXPECT_TRUE(Unify(Elements(SEQ, {Num("1"), inner}), flat));
+  EXPECT_TRUE(Unify(flat, Elements(SEQ, {Num("1"), inner})));
+
+  Cell innermost = Elements(SEQ, {Num("2")});
+  Cell middle = Elements(SEQ, {Num("1"), innermost});
+  EXPECT_TRUE(Unify(Elements(SEQ, {middle, Num("3")}), flat)) << "nested two levels, at the front";
+
+  EXPECT_FALSE(Unify(Elements(SEQ, {Num("1"), inner}), Elements(SEQ, {Num("1"), Num("2")})));
+  EXPECT_EQ(e.UnifyTop(), 0);
+}
+
+TEST_F(UnifyFixture, FlattenedSequencesBindVariables) {
+  int32_t X = Var(), Y = Var();
+  Cell inner = Elements(SEQ, {Num("2"), Ref(Y)});
+  ASSERT_TRUE(Unify(Elements(SEQ, {Ref(X), inner}), Elements(SEQ, {Num("1"), Num("2"), Atom("c")})));
+  EXPECT_EQ(Value(X), Num("1"));
+  EXPECT_EQ(Value(Y), Atom("c"));
+}
+
+TEST_F(UnifyFixture, SequenceElementBoundToSequenceIsNotFlattened) {
+  int32_t X = Var();
+  Cell inner = Elements(SEQ, {Num("2"), Num("3")});
+  e.WriteHeap(X, inner);
+  EXPECT_FALSE(Unify(Elements(SEQ, {Num("1"), Ref(X)}), Elements(SEQ, {Num("1"), Num("2"), Num("3")})));
+}
+
+TEST_F(UnifyFixture, VariableAgainstEndFailsWithoutBinding) {
+  int32_t X = Var();
+  EXPECT_FALSE(e.Unify(X, e.H + 10));
+  EXPECT_EQ(e.ReadHeap(X), Ref(X));
+  EXPECT_EQ(e.UnifyTop(), 0);
+}
+
+TEST_F(UnifyFixture, SharedVariablesAcrossArguments) {
+  int32_t X = Var();
+  EXPECT_FALSE(Unify(Str("f", {Ref(X), Ref(X)}), Str("f", {Atom("a"), Atom("b")})));
+  e.ResetMachine();
+  X = Var();
+  EXPECT_TRUE(Unify(Str("f", {Ref(X), Ref(X)}), Str("f", {Atom("a"), Atom("a")})));
+}
+
+TEST_F(UnifyFixture, LongListsUnifyWithoutRecursion) {
+  constexpr int n = 200000;
+  std::vector<Cell> items(n, Num("7"));
+  int32_t T = Var();
+  Cell open = List(items, Ref(T));
+  items.push_back(Atom("end"));
+  ASSERT_TRUE(Unify(open, List(items, Cell{NIL, 0})));
+  Cell rest = Value(T);
+  ASSERT_EQ(rest.tag, LIST);
+  EXPECT_EQ(e.ReadHeap(rest.value), Atom("end"));
+  EXPECT_EQ(e.UnifyTop(), 0);
+}
+
+}  // namespace
+}  // namespace quorvel

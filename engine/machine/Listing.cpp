@@ -1,0 +1,47 @@
+#include "Listing.h"
+
+#include "MachineStore.h"
+#include "Opcodes.h"
+
+namespace quorvel {
+
+namespace {
+std::string OperandText(const TMachineStore& store, Operand kind, int32_t value) {
+  switch (kind) {
+    case Operand::None: return {};
+    case Operand::XReg: return "X" + std::to_string(value);
+    case Operand::AReg: return "A" + std::to_string(value);
+    case Operand::Atom: return store.AtomName(value);
+    case Operand::Number: return store.NumberText(value);
+    case Operand::Symbol: {
+      const Term& t = store.ReadTerm(value);
+      return t.name + "/" + std::to_string(t.arity);
+    }
+    default: return std::to_string(value);
+  }
+}
+}  // namespace
+
+std::vector<std::string> ListCode(const TMachineStore& store, int32_t from, int32_t to) {
+  std::vector<std::string> lines;
+  for (int32_t p = from; p <= to; ++p) {
+    Instruction i = store.ReadInstruction(p);
+    const OpcodeInfo& info = Opcode(i.op);
+    std::string line = std::to_string(p) + ": ";
+    line += info.name.empty() ? "op" + std::to_string(i.op) : std::string(info.name);
+    for (auto [kind, value] : {std::pair{info.a, i.a}, std::pair{info.b, static_cast<int32_t>(i.b)}}) {
+      std::string text = OperandText(store, kind, value);
+      if (!text.empty()) line += " " + text;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> ListOpcodes(const TMachineStore& store, int32_t from, int32_t to) {
+  std::vector<std::string> names;
+  for (int32_t p = from; p <= to; ++p) names.emplace_back(Opcode(store.ReadInstruction(p).op).name);
+  return names;
+}
+
+}  // namespace quorvel

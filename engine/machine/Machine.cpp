@@ -1,0 +1,260 @@
+// The run loop and the data-moving instructions.
+#include "Engine.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+constexpr int PumpInterval = 4096;  // instructions between two calls of the host's PumpMessages
+}  // namespace
+
+void TEngine::Run() {
+  host_.SetRunning();
+  int savedMode = host_.InputMode;
+  host_.InputMode = NoInput;
+  S = 0;
+  P = QueryStart;
+  CP = QueryEnd + 1;
+  CodeTopAtRunStart = GetCodeTop();
+  const int32_t end = QueryEnd + 2;
+  int countdown = PumpInterval;
+  while (P != end && P > 0 && !Stopped) {
+    Execute(ReadInstruction(P));
+    if (--countdown == 0) {
+      countdown = PumpInterval;
+      host_.PumpMessages();
+    }
+  }
+  host_.InputMode = savedMode;
+  host_.SetReady();
+  ResetAfterQuery();
+}
+
+bool TEngine::SameString(Cell found, int32_t string, bool exactWhenDouble) {
+  if (found.tag == DSTR) return CompareQuoted(found.value, string, exactWhenDouble) == 0;
+  if (found.tag == SSTR) return CompareQuoted(found.value, string, false) == 0;
+  return false;
+}
+
+// get_constant, get_number, get_dstring, get_sstring: match the cell or bind a variable to it.
+void TEngine::GetConstant(Cell wanted, const Cell& reg) {
+  int32_t d;
+  Cell c = DerefRegister(reg, d);
+  bool ok;
+  switch (c.tag) {
+    case REF: BindTo(d, wanted); ok = true; break;
+    case ATOM: ok = wanted.tag == ATOM && c.value == wanted.value; break;
+    case NUM: ok = wanted.tag == NUM && SameNumber(c.value, wanted.value); break;
+    case DSTR:
+    case SSTR: ok = (wanted.tag == DSTR || wanted.tag == SSTR) && SameString(c, wanted.value, wanted.tag == DSTR); break;
+    default: ok = false;
+  }
+  if (ok) ++P;
+  else Fail();
+}
+
+// get_structure, get_list, get_seq, get_tuple: enter read mode on a matching compound, or build one.
+void TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
+  int32_t d;
+  Cell c = DerefRegister(reg, d);
+  if (c.tag == REF) {
+    PushHeap(Cell{tag, H + 2});
+    Bind(d, H);
+    if (tag == STR) PushHeap(Cell{symbol, ReadTerm(symbol).arity});
+    S = H + 1;
+    Mode = 1;
+    ++P;
+    return;
+  }
+  if (c.tag != tag) return Fail();
+  if (tag == STR) {
+    Cell functor = ReadHeap(c.value);
+    if (functor.tag != symbol) return Fail();
+    S = c.value + 1;
+  } else {
+    S = c.value;
+  }
+  Mode = 2;
+  ++P;
+}
+
+// unify_constant, unify_number, unify_string in read mode.
+void TEngine::UnifyConstant(Cell wanted) {
+  if (Mode == 1) {
+    PushHeap(wanted);
+  } else if (Mode == 2) {
+    int32_t d = Deref(S);
+    Cell c = ReadHeap(d);
+    bool ok;
+    switch (c.tag) {
+      case REF: BindTo(d, wanted); ok = true; break;
+      case ATOM: ok = wanted.tag == ATOM && c.value == wanted.value; break;
+      case NUM: ok = wanted.tag == NUM && SameNumber(c.value, wanted.value); break;
+      case DSTR:
+      case SSTR: ok = (wanted.tag == DSTR || wanted.tag == SSTR) && SameString(c, wanted.value, wanted.tag == DSTR); break;
+      default: ok = false;
+    }
+    if (!ok) return Fail();
+  }
+  ++S;
+  ++P;
+}
+
+void TEngine::PushCompound(int32_t tag, Cell& into) {
+  PushHeap(Cell{tag, H + 2});
+  into = ReadHeap(H);
+}
+
+void TEngine::Execute(Instruction i) {
+  switch (i.op) {
+    // put_* and set_*: build arguments; they never fail
+    case OP_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++P; break;        // SEQ -> H+1 into A/X a
+    case OP_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++P; break;      // TUP -> H+1 into A/X a
+    case OP_put_list: PushCompound(LIST, Register(i.a, i.b)); ++P; break;      // LIST -> H+1 into A/X a
+    case OP_set_end: PushHeap(Cell{END, i.a}); ++P; break;                     // close a SEQ/TUP of a elements
+    case OP_put_variable: PushFresh(X[i.a]); A[i.b] = X[i.a]; ++P; break;      // Xa = Ab = fresh
+    case OP_put_value: A[i.b] = Var(i.a); ++P; break;                          // Ab = Xa
+    case OP_put_structure:                                                     // Ab = STR -> functor a
+    case OP_put_structure_x:                                                   // Xb = STR -> functor a
+      PushHeap(Cell{i.a, ReadTerm(i.a).arity});
+      (i.op == OP_put_structure ? A[i.b] : X[i.b]) = Cell{STR, H};
+      ++P;
+      break;
+    case OP_put_constant: A[i.b] = Cell{ATOM, i.a}; ++P; break;
+    case OP_put_number: A[i.b] = Cell{NUM, i.a}; ++P; break;
+    case OP_put_dstring: A[i.b] = Cell{DSTR, i.a}; ++P; break;
+    case OP_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++P; break;
+    case OP_put_nil:                                                           // [] into A a (b=1), X a (b=2)
+      PushHeap(Cell{NIL, H + 1});
+      if (i.b == 1 || i.b == 2) Register(i.a, i.b) = ReadHeap(H);
+      ++P;
+      break;
+    case OP_set_variable: PushFresh(X[i.a]); ++P; break;
+    case OP_set_value: PushHeap(Var(i.a)); ++P; break;
+    case OP_set_constant: PushHeap(Cell{ATOM, i.a}); ++P; break;
+    case OP_set_number: PushHeap(Cell{NUM, i.a}); ++P; break;
+    case OP_set_string: PushHeap(Cell{i.b == 2 ? DSTR : SSTR, i.a}); ++P; break;
+
+    // get_*: match a head argument
+    case OP_get_variable: X[i.a] = A[i.b]; ++P; break;
+    case OP_get_value:                                                         // unify Xa with Ab
+      PushHeap(Var(i.a));
+      PushHeap(A[i.b]);
+      if (Unify(H - 1, H)) ++P;
+      else Fail();
+      break;
+    case OP_get_structure: GetCompound(STR, i.a, A[i.b]); break;
+    case OP_get_structure_x: GetCompound(STR, i.a, X[i.b]); break;
+    case OP_get_list:
+      if (i.b != 1 && i.b != 2) Fail();
+      else GetCompound(LIST, 0, Register(i.a, i.b));
+      break;
+    case OP_get_seq: GetCompound(SEQ, 0, Register(i.a, i.b)); break;
+    case OP_get_tuple: GetCompound(TUP, 0, Register(i.a, i.b)); break;
+    case OP_get_nil: {
+      int32_t d;
+      Cell c = DerefRegister(Register(i.a, i.b), d);
+      if (c.tag == REF) {
+        PushHeap(Cell{NIL, H + 1});
+        Bind(d, H);
+      } else if (c.tag == NIL) {
+        S = c.value;
+      } else {
+        Fail();
+        break;
+      }
+      ++P;
+      break;
+    }
+    case OP_get_constant: GetConstant(Cell{ATOM, i.a}, A[i.b]); break;
+    case OP_get_number: GetConstant(Cell{NUM, i.a}, A[i.b]); break;
+    case OP_get_dstring: GetConstant(Cell{DSTR, i.a}, A[i.b]); break;
+    case OP_get_sstring: GetConstant(Cell{SSTR, i.a}, A[i.b]); break;
+
+    // unify_*: the elements after a compound get, in write (1) or read (2) mode
+    case OP_unify_variable:
+      if (Mode == 1) {
+        PushFresh(X[i.a]);
+      } else if (Mode == 2) {
+        Cell c = ReadHeap(S);
+        if (c.tag == END) {
+          Fail();
+          break;
+        }
+        X[i.a] = c;
+      }
+      ++S;
+      ++P;
+      break;
+    case OP_unify_value:
+      if (Mode == 1) {
+        PushHeap(Var(i.a));
+      } else if (Mode == 2) {
+        PushHeap(Var(i.a));
+        if (!Unify(H, S)) {
+          Fail();
+          break;
+        }
+      }
+      ++S;
+      ++P;
+      break;
+    case OP_unify_constant: UnifyConstant(Cell{ATOM, i.a}); break;
+    case OP_unify_number: UnifyConstant(Cell{NUM, i.a}); break;
+    case OP_unify_string: UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a}); break;
+    case OP_unify_end:
+      if (Mode == 1) {
+        PushHeap(Cell{END, i.a});
+      } else if (Mode == 2 && ReadHeap(Deref(S)).tag != END) {
+        Fail();
+        break;
+      }
+      ++S;
+      ++P;
+      break;
+
+    // control
+    case OP_allocate: Allocate(false, i.b, 1); break;
+    case OP_deallocate_return: Deallocate(1); break;
+    case OP_call: CallPredicate(i.a, i.b); break;
+    case OP_jump: P = i.a; break;
+    case OP_call_builtin: ExecuteBuiltin(i.a, i.b); break;
+    case OP_try: Try(i.a, true); break;
+    case OP_retry: Retry(i.a); break;
+    case OP_trust: Trust(true); break;
+    case OP_mark_or:
+    case OP_mark_ite:
+      // the mark remembers TR and H, so that failing to it undoes the bindings made since
+      PushMark(Mark{E, i.a, TR});
+      PushMark(Mark{B, i.a, H});
+      HB = TopMarkHeap();
+      ++P;
+      break;
+    case OP_unmark:
+    case OP_unmark_fail: {
+      // the condition (or negated goal) succeeded: its alternatives are discarded
+      int32_t b = ReadMark(MarkTop()).frame;
+      PopMark();
+      PopMark();
+      if (B > b) {
+        B = b;
+        TidyTrail();
+      } else {
+        HB = std::max(ChoiceHeap(B), TopMarkHeap());
+      }
+      if (i.op == OP_unmark) ++P;
+      else Fail();
+      break;
+    }
+    case OP_cut: Cut(); break;
+    case OP_cut_local: CutLocal(); break;
+    case OP_answer: Answer(); break;
+    default:
+      Message = "Run time error: unknown operation ";
+      ReportRunError(0);
+      Answer();
+  }
+}
+
+}  // namespace quorvel
