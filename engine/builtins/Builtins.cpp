@@ -1,14 +1,26 @@
-// The built-in executor: the frame, the argument snapshot and the common exit.
-#include "Catalogue.h"
-#include "machine/Engine.h"
+// The built-in executor: the frame, the redo protocol, the argument snapshot and the common exit.
+#include <algorithm>
+
+#include "BuiltinFamilies.h"
 
 namespace quorvel {
 
-int TEngine::LookupBuiltin(const std::string& name, int arity) { return LookupCatalogue(name, arity); }
+int TEngine::LookupBuiltin(const std::string& name, int arity) {
+  if (const BuiltinRow* row = LookupCatalogue(name, arity)) return row->number;
+  for (const BuiltinRow* row : extraRows_)
+    if (MatchRow(name, arity, row, 1)) return row->number;
+  return 0;
+}
+
+void TEngine::RegisterBuiltin(const BuiltinRow& row) {
+  extraRows_.push_back(&row);
+  if (row.number > 0 && row.number < static_cast<int>(builtinRows_.size())) builtinRows_[row.number] = &row;
+}
 
 namespace {
-// Built-ins that leave by their own way and push no frame.
+// call/1, revar/1 and factstolist/2 push no frame and may leave by their own way.
 bool OwnExit(int number) { return number == 13 || number == 99 || number == 122; }
+bool HasRedo(int number) { return number == 10 || number == 11 || number == 109; }
 }  // namespace
 
 void TEngine::ExecuteBuiltin(int number, int arity) {
@@ -16,52 +28,31 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
     ++P;
     return;
   }
+  const BuiltinRow* row = BuiltinRowFor(number);
   CallArity = arity;
-  const int32_t at = P;
+  BuiltinContext call{*this, number, arity, P};
   if (!OwnExit(number)) Allocate(true, N, 2);
-
-  std::array<Cell, RegisterCount> snapshot;
-  for (int i = 1; i <= arity; ++i) snapshot[i] = A[i].tag == REF ? ReadHeap(Deref(A[i].value)) : A[i];
-  auto arg = [&](int i) { return snapshot[i]; };
-  auto unifyCells = [&](Cell x, Cell y) {
-    PushHeap(x);
-    PushHeap(y);
-    return Unify(H - 1, H);
-  };
-
-  bool failed = false;
-  switch (number) {
-    case 1: break;                                         // true
-    case 2: failed = true; break;                          // fail
-    case 3: failed = arg(1).tag != REF; break;             // var
-    case 4: failed = arg(1).tag == REF; break;             // novar
-    case 5: failed = arg(1).tag != ATOM; break;            // atom
-    case 8: failed = arg(1).tag != NUM; break;             // number
-    case 101: failed = !unifyCells(arg(1), arg(2)); break;  // =
-    case 103: {                                            // \=
-      int32_t trail = TR;
-      int32_t savedHB = HB;
-      HB = H + 2;  // trail every binding, so the trial leaves nothing bound
-      failed = unifyCells(arg(1), arg(2));
-      UntrailTo(trail);
-      TR = trail;
-      HB = savedHB;
-      break;
+  if (HasRedo(number)) {
+    auto pending = std::find(BuiltinRedoList.begin(), BuiltinRedoList.end(), call.at);
+    if (pending == BuiltinRedoList.end()) {
+      Try(call.at, false);
+      BuiltinRedoList.push_back(call.at);
+    } else {
+      Trust(false);
+      BuiltinRedoList.erase(pending);
+      call.reentry = true;
     }
-    case 19:  // print
-      for (int i = 1; i <= arity; ++i) WriteCell(arg(i));
-      FlushTokens();
-      break;
-    case 26: PutToken(OutputToken{OutputToken::LineEnd, 0, {}}, 0, true); break;  // nl
-    case 41:
-    case 42: HaltRequested = true; break;                  // exit, halt
-    default: failed = true;
   }
+  for (int i = 1; i <= arity; ++i) call.args[i] = A[i].tag == REF ? ReadHeap(Deref(A[i].value)) : A[i];
 
+  BuiltinResult result = row && row->executor ? row->executor(call) : BuiltinResult::Fail;
+  if (result == BuiltinResult::OwnExit) return;
+
+  if (Tracing()) TraceBuiltin(number, arity);
   if (!OwnExit(number)) Deallocate(2);
-  P = at;
-  for (int i = 1; i <= arity; ++i) A[i] = snapshot[i];
-  if (failed) Fail();
+  P = call.at;
+  for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
+  if (result == BuiltinResult::Fail) Fail();
   else ++P;
 }
 

@@ -1,21 +1,29 @@
 #include "Catalogue.h"
 
-#include <array>
 #include <unordered_map>
 #include <vector>
 
-#include "machine/Cell.h"
+#include "BuiltinFamilies.h"
 
 namespace quorvel {
 
 namespace {
 constexpr BuiltinRow Rows[] = {
-#define BUILTIN(number, name, least, most, exact, callArity) {number, name, least, most, exact, callArity},
+#define BUILTIN(number, name, least, most, exact, callArity, executor) \
+  {number, name, least, most, exact, callArity, executor},
 #include "Catalogue.def"
 #undef BUILTIN
 };
 
-// Rows by folded name, in table order.
+bool NameMatches(const BuiltinRow& row, std::string_view cut) {
+  if (cut.size() != row.name.size()) return false;
+  if (row.exactCase) return cut == row.name;
+  for (size_t i = 0; i < cut.size(); ++i)
+    if (FoldCase(cut[i]) != FoldCase(row.name[i])) return false;
+  return true;
+}
+
+// Rows of the catalogue by folded name, in table order.
 const std::unordered_map<std::string, std::vector<const BuiltinRow*>>& ByName() {
   static const auto index = [] {
     std::unordered_map<std::string, std::vector<const BuiltinRow*>> m;
@@ -26,18 +34,21 @@ const std::unordered_map<std::string, std::vector<const BuiltinRow*>>& ByName() 
 }
 }  // namespace
 
-int LookupCatalogue(const std::string& name, int arity) {
-  if (name.size() > 255) return 0;
+const BuiltinRow* MatchRow(const std::string& name, int arity, const BuiltinRow* rows, size_t count) {
+  std::string_view cut = std::string_view(name).substr(0, MaxNameLength);
+  for (size_t i = 0; i < count; ++i)
+    if (NameMatches(rows[i], cut) && arity >= rows[i].minArity && arity <= rows[i].maxArity) return &rows[i];
+  return nullptr;
+}
+
+const BuiltinRow* LookupCatalogue(const std::string& name, int arity) {
   const auto& index = ByName();
   auto it = index.find(FoldName(name));
-  if (it == index.end()) return 0;
+  if (it == index.end()) return nullptr;
   std::string_view cut = std::string_view(name).substr(0, MaxNameLength);
-  for (const BuiltinRow* row : it->second) {
-    if (row->exactCase && cut != row->name) continue;
-    if (!row->exactCase && cut.size() != row->name.size()) continue;
-    if (arity >= row->minArity && arity <= row->maxArity) return row->number;
-  }
-  return 0;
+  for (const BuiltinRow* row : it->second)
+    if (NameMatches(*row, cut) && arity >= row->minArity && arity <= row->maxArity) return row;
+  return nullptr;
 }
 
 const BuiltinRow* CatalogueRow(int number) {

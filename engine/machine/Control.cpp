@@ -19,7 +19,7 @@ int32_t TEngine::FrameTop() const {
 }
 
 void TEngine::Allocate(bool stay, int count, int traceFlag) {
-  (void)traceFlag;
+  if (traceFlag != 2 && Tracing()) TraceClauseStart();
   int32_t barrier;
   if (FreshChoicePoint) {
     FreshChoicePoint = false;
@@ -53,7 +53,7 @@ void TEngine::Allocate(bool stay, int count, int traceFlag) {
 }
 
 void TEngine::Deallocate(int traceFlag) {
-  (void)traceFlag;
+  if (traceFlag != 2 && Tracing()) TraceClauseSuccess();
   P = ReadFrame(E + 1).tag;
   int32_t k = ReadFrame(E + 3).tag;
   for (int32_t i = 1; i <= k; ++i) X[i] = ReadFrame(E + 3 + i);
@@ -195,6 +195,10 @@ void TEngine::DropChoicePoint() {
 }
 
 void TEngine::Fail() {
+  if (E > B && Tracing()) {
+    if (host_.FTraceAll) TraceClauseFailure();
+    else DropFailedClause();
+  }
   if (MarkTop() >= 2) {
     Mark bMark = ReadMark(MarkTop());
     Mark eMark = ReadMark(MarkTop() - 1);

@@ -2,7 +2,11 @@
 
 namespace quorvel {
 
-TEngine::TEngine(Host& host) : host_(host) { ResetMachine(); }
+TEngine::TEngine(Host& host) : host_(host) {
+  builtinRows_.assign(256, nullptr);
+  for (int n = 1; n < 256; ++n) builtinRows_[n] = CatalogueRow(n);
+  ResetMachine();
+}
 
 void TEngine::MemoryFault(Msg message) {
   Message = MessageText(message);
@@ -24,6 +28,7 @@ void TEngine::ResetMachine() {
   QueryVarCount = 0;
   OutputTokenCount = 0;
   Visited.clear();
+  BuiltinRedoList.clear();
   Mode = 0;
   QueryFrameLimit = 1;
   FrameLimitSet = Answered = FreshChoicePoint = Failed = SilentRun = StopRequest = false;

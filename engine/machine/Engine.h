@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../Host.h"
+#include "../builtins/Catalogue.h"
 #include "MachineStore.h"
 #include "Opcodes.h"
 
@@ -119,6 +120,21 @@ class TEngine : public TMachineStore {
   // Built-ins (builtins/Builtins.cpp).
   int LookupBuiltin(const std::string& name, int arity);
   void ExecuteBuiltin(int number, int arity);
+  // Rows a host adds to the catalogue (the web service's own built-ins); the row must outlive the engine.
+  void RegisterBuiltin(const BuiltinRow& row);
+  const BuiltinRow* BuiltinRowFor(int number) const {
+    return number > 0 && number < static_cast<int>(builtinRows_.size()) ? builtinRows_[number] : nullptr;
+  }
+  // Call sites of functor/arg/=.. with a pending second answer.
+  std::vector<int32_t> BuiltinRedoList;
+
+  // Trace points (Trace.cpp); each does nothing while both trace switches are off.
+  bool Tracing() const { return host_.FTraceAll || host_.FTraceSucceeded; }
+  void TraceClauseStart();
+  void TraceClauseSuccess();
+  void TraceClauseFailure();
+  void DropFailedClause();
+  void TraceBuiltin(int number, int arity);
 
   // Query bookkeeping for the front end.
   void BeginQuery() { TemporaryQuery = true; }
@@ -220,6 +236,9 @@ class TEngine : public TMachineStore {
   int32_t TopMarkHeap() const { return MarkTop() > 0 ? INT32_MAX : 0; }
   int32_t ChoiceHeap(int32_t b) const { return b > 0 ? ReadFrame(b + ReadFrame(b).tag + 6).tag : 0; }
   int32_t TopMarkTrail() const { return MarkTop() > 1 ? ReadMark(MarkTop() - 1).saved : 0; }
+
+  std::vector<const BuiltinRow*> builtinRows_;  // by built-in number
+  std::vector<const BuiltinRow*> extraRows_;
 
   struct CallTarget {
     int builtin = 0;                               // built-in number, or 0

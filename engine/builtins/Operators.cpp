@@ -1,0 +1,10 @@
+#include "BuiltinFamilies.h"
+
+namespace quorvel {
+
+BuiltinResult BuiltinOp(BuiltinContext& call) {
+  (void)call;
+  return BuiltinResult::Fail;
+}
+
+}  // namespace quorvel
