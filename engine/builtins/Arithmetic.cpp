@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "BuiltinFamilies.h"
 
 namespace quorvel {
@@ -25,6 +26,20 @@ BuiltinResult BuiltinGreater(BuiltinContext& call) {
 BuiltinResult BuiltinGreaterOrEqual(BuiltinContext& call) {
   (void)call;
   return BuiltinResult::Fail;
+}
+
+}  // namespace quorvel
+
+#include "Arithmetic.h"
+
+namespace quorvel {
+
+Cell EvaluateTerm(TEngine& engine, int32_t address) { return engine.ReadHeap(engine.Deref(address)); }
+
+Cell NumberCell(TEngine& engine, double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*g", 10, value);
+  return Cell{NUM, engine.InternNumber(text)};
 }
 
 }  // namespace quorvel

@@ -20,11 +20,17 @@ bool IsControlSeparator(uint16_t kind) {
 }  // namespace
 
 TCoding::TCoding(TEngine& engine) : TLexical(engine) {
+  Engine.CompileQueuedClause = [this] {
+    RunTopLevel(QueueInput);
+    return !(ErrorShown || Reporting);
+  };
   LinePos = 0;
   ErrorText.clear();
   HaltRequested = false;
   ResetClauseState();
 }
+
+TCoding::~TCoding() { Engine.CompileQueuedClause = nullptr; }
 
 void TCoding::ResetClauseState() {
   Reporting = false;

@@ -41,6 +41,7 @@ struct Group {
 class TCoding : public TLexical {
  public:
   explicit TCoding(TEngine& engine);
+  ~TCoding() override;
 
   // Read and finish one sentence (clause, query or directive) from `mode`.
   void RunTopLevel(int mode);

@@ -1,12 +1,14 @@
 #pragma once
 #include <array>
 #include <climits>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../Host.h"
 #include "../builtins/Catalogue.h"
+#include "../builtins/Operators.h"
 #include "MachineStore.h"
 #include "Opcodes.h"
 
@@ -125,6 +127,11 @@ class TEngine : public TMachineStore {
   const BuiltinRow* BuiltinRowFor(int number) const {
     return number > 0 && number < static_cast<int>(builtinRows_.size()) ? builtinRows_[number] : nullptr;
   }
+  OperatorTable Operators;
+  // Compiles the clause text in the line queue with the front end (set by the front end);
+  // false after the front end reported an error.
+  std::function<bool()> CompileQueuedClause;
+
   // Call sites of functor/arg/=.. with a pending second answer.
   std::vector<int32_t> BuiltinRedoList;
 

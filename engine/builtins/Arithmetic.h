@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+#include "machine/Cell.h"
+
+namespace quorvel {
+
+class TEngine;
+
+// Evaluate the term at a heap address: a number, a symbolic expression, or the term itself.
+Cell EvaluateTerm(TEngine& engine, int32_t address);
+
+// A NUM cell for a value computed at run time (10 significant digits).
+Cell NumberCell(TEngine& engine, double value);
+
+}  // namespace quorvel
