@@ -46,6 +46,7 @@ class TMachineStore {
   bool PushHeap(Cell c);
   Cell ReadHeap(int32_t address) const {
     if (address > H) return Cell{END, 0};
+    if (address < 1) return Cell{};
     return heap_.At(address);
   }
   // Reads that leave `into` unchanged for addresses 0 and below.
