@@ -1,2 +1,194 @@
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "TestHost.h"
+#include "machine/Listing.h"
+
+namespace quorvel {
+namespace {
+
+using testing::Session;
+
+// A source file in a fresh temporary folder, removed with the fixture.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& text, const std::string& name = "source.prl") {
+    dir_ = std::filesystem::temp_directory_path() / ("quorvel-" + std::to_string(::getpid()) + "-" +
+                                                      std::to_string(counter_++));
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / name).string();
+    std::ofstream(path_) << text;
+  }
+  ~TempFile() { std::filesystem::remove_all(dir_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+// The operation codes of a predicate's clause chain, by choice cell.
+std::vector<std::string> ChainOps(TEngine& e, const std::string& name, int arity) {
+  std::vector<std::string> ops;
+  int32_t count = 0;
+  int32_t first = e.FindPredicate(name, arity, &count);
+  for (int32_t k = 1; k <= count; ++k) {
+    Instruction i = e.ReadInstruction(e.ClauseCode(e.NthClause(first, k)));
+    ops.emplace_back(Opcode(i.op).name);
+  }
+  return ops;
+}
+
+TEST(TopLevel, FrontEndErrorsCarryThePartReadSoFar) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"ab1.5 ."}, "Error: Name of atom contains a dot in ab1"},
+      {{"foo bar baz."}, "Error: parentheses are needed"},
+      {{"foo(X)) ."}, "Error: \"(\" mismatch"},
+      {{"foo([X) ."}, "Error: \"]\" mismatch"},
+      {{"foo((X) ."}, "Error: \")\" mismatch"},
+      {{"foo([X ."}, "Error: \"]\" mismatch"},
+      {{"a :- b :- c."}, "Error: At most one \":-\" in each rule"},
+      {{"p(X), q(X)."}, "Error: not a valid rule"},
+      {{"?- X."}, "Syntax Error : not a Prolog clause"},
+      {{"?- X = Y = Z."}, "Error: not a Prolog clause"},
+      {{"p :- a ; b -> c."}, "Error: syntax error of outmost \"->\""},
+      {{"p :- (a, b -> c)."}, "Error: syntax error of \"->\""},
+      {{"p(a,,b)."}, "Error: empty argument"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type(c.lines);
+    ASSERT_EQ(s.host.compileErrors.size(), 1u) << c.lines[0];
+    EXPECT_EQ(s.host.compileErrors[0], c.error) << c.lines[0];
+  }
+}
+
+TEST(TopLevel, TooManySeparatorsOnOneLine) {
+  std::string body = "p:-" + std::string(123, ',');
+  Session ok;
+  ok.Type(body + ".");  // ":-", 123 commas and the end mark: 125 separators, so the body is next
+  ASSERT_EQ(ok.host.compileErrors.size(), 1u);
+  EXPECT_EQ(ok.host.compileErrors[0], "Syntax Error : empty clause");
+  Session s;
+  s.Type(body + ",.");
+  ASSERT_EQ(s.host.compileErrors.size(), 1u);
+  EXPECT_EQ(s.host.compileErrors[0], "Error: Too many Clauses in one line");
+}
+
+TEST(TopLevel, LongStatementsAreRangeChecked) {
+  // 17 lines of 250 tokens inside one bracket: the gathered segment reaches 4096 tokens
+  std::vector<std::string> lines{"p(["};
+  for (int i = 0; i < 17; ++i) {
+    std::string line;
+    for (int k = 0; k < 125; ++k) line += "a,";
+    lines.push_back(line);
+  }
+  lines.push_back("a]).");
+  Session s;
+  s.Type(lines);
+  ASSERT_EQ(s.host.compileErrors.size(), 1u);
+  EXPECT_EQ(s.host.compileErrors[0], "Range Check Error 6: logic statement is too long");
+}
+
+TEST(TopLevel, CommandsLookOnlyAtTheFirstToken) {
+  Session s;
+  s.Type("halt :- true.");
+  EXPECT_TRUE(s.coding.HaltRequested);
+
+  Session c;
+  c.Type(std::vector<std::string>{"p(1).", "clear."});
+  EXPECT_EQ(c.host.output, "-- Initialization is done --\n** yes\n");
+  EXPECT_EQ(c.engine.FindPredicate("p", 1), 0);
+
+  Session q;
+  q.Type("consult(myfile).");
+  EXPECT_EQ(q.host.output, "Error: The argument is not a QUOTE in Quorvel\n** no\n");
+}
+
+TEST(TopLevel, ConsultReportsMissingFilesAndOpenMarks) {
+  TempFile star("p(1).\n", "a*b.prl");
+  Session s;
+  s.Type("consult('" + star.path() + "').");
+  ASSERT_EQ(s.host.compileErrors.size(), 1u);
+  EXPECT_EQ(s.host.compileErrors[0],
+            "File \"" + star.path() + "\" is not found. Some clauses may not be available");
+  EXPECT_EQ(s.host.output, "** no\n");
+
+  TempFile comment("p(1).\n/* never closed\np(2).\n");
+  Session c;
+  c.coding.ConsultFile(comment.path());
+  EXPECT_EQ(c.host.output, "** Loading file " + comment.path() + "\n** no\n");
+  ASSERT_EQ(c.host.compileErrors.size(), 1u);
+  EXPECT_EQ(c.host.compileErrors[0], comment.path() + " Error: Comment ending mark \"*/\" is missing ");
+}
+
+TEST(TopLevel, ConsultedClausesLinkIntoChains) {
+  TempFile file(
+      "% a comment line\n"
+      "p(1).\n"
+      "p(2) :-\n"
+      "\n"          // a blank line abandons the unfinished clause
+      "  q.\n"      // and this line reads as the fact q
+      "p(3).\n"
+      "p(4) :- foo bar baz.\n"
+      "p(5).\n"
+      "r(X) :-\n  p(X).\n");
+  Session s;
+  s.Type("consult(\"" + file.path() + "\").");
+  EXPECT_EQ(ChainOps(s.engine, "p", 1), (std::vector<std::string>{"try", "retry", "trust"}));
+  EXPECT_EQ(ChainOps(s.engine, "r", 1), (std::vector<std::string>{"allocate"}));
+  EXPECT_EQ(ChainOps(s.engine, "q", 0), (std::vector<std::string>{"allocate"}));
+  s.Type("?- p(X).");
+  EXPECT_NE(s.host.output.find("X = 1\n** yes\n\nX = 3\n** yes\n\nX = 5\n** yes\n"), std::string::npos)
+      << s.host.output;
+}
+
+TEST(TopLevel, SentencesSpanLinesAndKeepTheirText) {
+  Session s;
+  s.Type({"foo(X) :-   % the head", "   bar(X),", "   baz(X).", "?- foo(X)."});
+  int32_t first = s.engine.FindPredicate("foo", 1);
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(s.engine.ReadTerm(first).source, "foo(X) :-\r\nbar(X),\r\nbaz(X).\r\n");
+  EXPECT_EQ(s.host.output, "\n** no\n");
+  EXPECT_TRUE(s.host.compileErrors.empty());
+}
+
+TEST(TopLevel, DirectivesRunSilently) {
+  Session s;
+  s.Type({"p(a).", ":- p(X).", "?- p(X)."});
+  EXPECT_EQ(s.host.output, "\nX = a\n** yes\n");
+}
+
+TEST(TopLevel, AbandonedClauseLeavesThePredicateIntact) {
+  Session s;
+  s.Type("p(1).");
+  s.Type("p(2) :- q((a).");  // error after the head was compiled
+  s.Type("p(3).");
+  EXPECT_EQ(ChainOps(s.engine, "p", 1), (std::vector<std::string>{"try", "trust"}));
+  s.Type("?- p(X).");
+  EXPECT_EQ(s.host.output, "\nX = 1\n** yes\n\nX = 3\n** yes\n");
+}
+
+TEST(TopLevel, LayoutClauseText) {
+  auto lines = TCoding::LayoutClauseText("foo(X, Y) :- bar(X), /* c */ baz(Y) ; % note\n  qux(\"a.b\").");
+  std::vector<std::string> trimmed;
+  for (auto l : lines) {
+    while (!l.empty() && (l.back() == '\r' || l.back() == '\n' || l.back() == ' ')) l.pop_back();
+    while (!l.empty() && l.front() == ' ') l.erase(0, 1);
+    if (!l.empty()) trimmed.push_back(l);
+  }
+  EXPECT_EQ(trimmed, (std::vector<std::string>{"foo(X, Y) :- bar(X),", "baz(Y) ;", "qux(\"a.b\")."}));
+}
+
+}  // namespace
+}  // namespace quorvel
