@@ -1,29 +1,111 @@
-// quorvel [FILE...]: the terminal console. Consults each FILE, then reads
-// clauses and queries from standard input.
+// quorvel [--views] [--project FILE.ntr] [FILE...]: the terminal console.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
-#include "TerminalHost.h"
-#include "frontend/Coding.h"
+#include "TerminalView.h"
+
+namespace {
+
+void OnInterrupt(int) { quorvel::TerminalView::Interrupted = 1; }
+
+std::string Quoted(const std::string& path) {
+  std::string q = "'";
+  for (char c : path) q += c == '\'' ? std::string("''") : std::string(1, c);
+  return q + "'";
+}
+
+// The source paths of a project file, one per line; relative ones are taken from the project's folder.
+std::vector<std::string> ProjectFiles(const std::string& project) {
+  std::vector<std::string> files;
+  std::ifstream in(project);
+  auto folder = std::filesystem::path(project).parent_path();
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) continue;
+    std::filesystem::path p(line);
+    files.push_back(p.is_relative() && !folder.empty() ? (folder / p).string() : line);
+  }
+  return files;
+}
+
+void Usage() {
+  std::fputs(
+      "usage: quorvel [--views] [--project FILE.ntr] [FILE...]\n"
+      "  Consults each FILE (or builds the project), then reads clauses and queries.\n"
+      "  --views   print the predicate tree and clause list before leaving\n"
+      "  At the prompt: \\views, \\traceall, \\trace, \\notrace; Ctrl-C stops a query, Ctrl-D leaves.\n",
+      stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace quorvel;
-  bool interactive = isatty(STDIN_FILENO);
-  TerminalHost host(interactive);
-  TEngine engine(host);
-  TCoding coding(engine);
+  bool views = false;
+  std::string project;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--views") {
+      views = true;
+    } else if (arg == "--project" && i + 1 < argc) {
+      project = argv[++i];
+    } else if (arg == "--help" || arg == "-h" || (arg.size() > 1 && arg[0] == '-')) {
+      Usage();
+      return arg == "--help" || arg == "-h" ? 0 : 2;
+    } else {
+      files.push_back(arg);
+    }
+  }
 
-  for (int i = 1; i < argc && !coding.HaltRequested; ++i) {
-    coding.ResetClauseState();
-    coding.ConsultFile(argv[i]);
-    coding.ResetClauseState();
-    engine.ResetAfterQuery();
+  const bool interactive = isatty(STDIN_FILENO);
+  std::signal(SIGINT, OnInterrupt);
+  TerminalView view(interactive);
+  TRunConsole console(view);
+  view.Attach(console);
+  if (views) view.PrintViewsOnClose();
+
+  if (!project.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(project, ec)) {
+      std::fprintf(stderr, "%s does not exist\n", project.c_str());
+      return 1;
+    }
+    console.BuildAndRun(project, ProjectFiles(project));
+    if (console.FBuilding || !console.engine()) return 1;  // the build stopped at an error
+  } else {
+    console.StartQoProlog(1);
   }
-  while (!coding.HaltRequested && !host.AtEnd()) {
-    host.InputMode = ConsoleLines;
-    coding.RunSubmittedInput();
+  for (const auto& file : files) {
+    if (!console.engine()) break;
+    console.Type("consult(" + Quoted(file) + ").");
+    console.Enter();
   }
-  if (interactive && !coding.HaltRequested) std::fputc('\n', stdout);
-  return host.ErrorReported() ? 1 : 0;
+
+  std::string line;
+  while (console.engine() && !view.Closed() && view.ReadLine(line)) {
+    if (line == "\\views") {
+      view.PrintViews();
+    } else if (line == "\\traceall") {
+      console.TraceAllClauses();
+    } else if (line == "\\trace") {
+      console.TraceSucceeded();
+    } else if (line == "\\notrace") {
+      console.ResetDebug();
+    } else {
+      console.Type(line);
+      console.Enter();
+    }
+    TerminalView::Interrupted = 0;
+  }
+  if (console.engine()) {
+    view.CloseConsole();
+    console.StopQoProlog();
+  }
+  return view.ErrorReported() ? 1 : 0;
 }

@@ -1,45 +1,498 @@
-#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
 #include "BuiltinFamilies.h"
-
-namespace quorvel {
-
-BuiltinResult BuiltinIs(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
-}
-
-BuiltinResult BuiltinLess(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
-}
-
-BuiltinResult BuiltinLessOrEqual(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
-}
-
-BuiltinResult BuiltinGreater(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
-}
-
-BuiltinResult BuiltinGreaterOrEqual(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
-}
-
-}  // namespace quorvel
 
 #include "Arithmetic.h"
 
 namespace quorvel {
 
-Cell EvaluateTerm(TEngine& engine, int32_t address) { return engine.ReadHeap(engine.Deref(address)); }
+namespace {
+
+// The arithmetic operators by name; user entries of other names compute nothing.
+enum class ArithOp { None, Plus, Minus, Times, Divide, Mod, Div };
+
+ArithOp OperatorOf(const OperatorTable& table, int op) {
+  const std::string& name = table.Entry(op).name;
+  if (table.Entry(op).kind != OperatorEntry::Operator) return ArithOp::None;
+  if (name == "+") return ArithOp::Plus;
+  if (name == "-") return ArithOp::Minus;
+  if (name == "*") return ArithOp::Times;
+  if (name == "/") return ArithOp::Divide;
+  if (name.size() == 3) {
+    char a = FoldCase(name[0]), b = FoldCase(name[1]), c = FoldCase(name[2]);
+    if (a == 'M' && b == 'O' && c == 'D') return ArithOp::Mod;
+    if (a == 'D' && b == 'I' && c == 'V') return ArithOp::Div;
+  }
+  return ArithOp::None;
+}
+
+// A matrix or vector read from a tuple: its elements row by row, dereferenced.
+struct Shape {
+  int rows = 0;
+  int cols = 0;
+  std::vector<Cell> cells;
+  Cell At(int r, int c) const { return cells[static_cast<size_t>(r) * cols + c]; }
+};
+
+class Evaluator {
+ public:
+  explicit Evaluator(TEngine& engine) : e_(engine) {}
+
+  Cell Evaluate(const ExpressionNode& node) {
+    if (node.kind == ExpressionNode::Leaf) return node.cell;
+    size_t n = node.children.size();
+    Cell small[4];
+    std::vector<Cell> large;
+    Cell* r = small;
+    if (n > 4) {
+      large.resize(n);
+      r = large.data();
+    }
+    bool unchanged = node.source.tag != 0;
+    for (size_t i = 0; i < n; ++i) {
+      r[i] = Evaluate(node.children[i]);
+      if (r[i] != node.children[i].source) unchanged = false;
+    }
+    if (node.kind == ExpressionNode::OperatorNode) return Operator(node, r, n, unchanged);
+    if (node.cell.tag == SEQ || node.cell.tag == TUP) {
+      if (node.cell.tag == SEQ && n == 1 && r[0].tag == NUM) return r[0];
+      if (unchanged) return node.cell;
+      return Elements(node.cell.tag, r, n);
+    }
+    return Function(node, r, n, unchanged);
+  }
+
+  // Copy a sequence with the elements of nested sequences spliced in, when it has any.
+  Cell Flatten(Cell seq) {
+    bool nested = false;
+    for (int32_t p = seq.value; p >= 1; ++p) {
+      Cell c = e_.ReadHeap(p);
+      if (c.tag == END) break;
+      if (c.tag == SEQ) {
+        nested = true;
+        break;
+      }
+    }
+    if (!nested) return seq;
+    std::vector<Cell> cells;
+    Splice(seq, cells, true);
+    return Elements(SEQ, cells.data(), cells.size());
+  }
+
+ private:
+  Cell Atom(const char* name) { return Cell{ATOM, e_.InternAtom(name)}; }
+  Cell Number(double v) { return NumberCell(e_, v); }
+  double Value(Cell c) const { return e_.NumberValue(c.value); }
+  bool IsValue(Cell c, double v) const { return c.tag == NUM && Value(c) == v; }
+  Cell Deref(Cell c) const { return e_.DerefCell(c); }
+
+  int32_t Count(Cell c) const {
+    int32_t n = 0;
+    if (c.value < 1) return 0;
+    while (e_.ReadHeap(c.value + n).tag != END) ++n;
+    return n;
+  }
+
+  Cell Elements(int32_t tag, const Cell* cells, size_t n) {
+    int32_t first = e_.H + 1;
+    for (size_t i = 0; i < n; ++i) e_.PushHeap(cells[i]);
+    e_.PushHeap(Cell{END, static_cast<int32_t>(n)});
+    return Cell{tag, first};
+  }
+  Cell Elements(int32_t tag, std::initializer_list<Cell> cells) { return Elements(tag, cells.begin(), cells.size()); }
+  Cell Parenthesised(Cell c) { return Elements(TUP, {c}); }
+
+  // The cells of a sequence (all the way down when `deep`), or the one cell of anything else.
+  void Splice(Cell c, std::vector<Cell>& out, bool deep) {
+    if (c.tag != SEQ) {
+      out.push_back(c);
+      return;
+    }
+    for (int32_t p = c.value; p >= 1; ++p) {
+      Cell x = e_.ReadHeap(p);
+      if (x.tag == END) break;
+      if (deep && x.tag == SEQ) Splice(x, out, true);
+      else out.push_back(x);
+    }
+  }
+
+  // A one-element tuple stands for its element.
+  Cell Unwrap(Cell c) {
+    c = Deref(c);
+    while (c.tag == TUP && Count(c) == 1) c = Deref(e_.ReadHeap(c.value));
+    return c;
+  }
+
+  // Rule for all-number operands; tag 0 when the operator computes nothing.
+  Cell Compute(ArithOp op, const Cell* r, size_t n) {
+    if (n == 1) {
+      if (op == ArithOp::Plus) return r[0];
+      if (op == ArithOp::Minus) return Number(-Value(r[0]));
+      return Cell{};
+    }
+    if (n != 2) return Cell{};
+    double a = Value(r[0]), b = Value(r[1]);
+    switch (op) {
+      case ArithOp::Plus: return Number(a + b);
+      case ArithOp::Minus: return Number(a - b);
+      case ArithOp::Times: return Number(a * b);
+      case ArithOp::Divide: return b == 0 ? Atom("infinite") : Number(a / b);
+      case ArithOp::Mod:
+      case ArithOp::Div: {
+        constexpr double Limit = 9.2e18;  // within 64-bit integers
+        if (a != std::floor(a) || b != std::floor(b) || b == 0 || std::fabs(a) > Limit || std::fabs(b) > Limit)
+          return Atom("undefined");
+        auto x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
+        return Number(static_cast<double>(op == ArithOp::Mod ? x % y : x / y));
+      }
+      default: return Cell{};
+    }
+  }
+
+  Cell Apply(ArithOp op, Cell a, Cell b) {
+    if (a.tag == NUM && b.tag == NUM) {
+      Cell pair[2] = {a, b};
+      return Compute(op, pair, 2);
+    }
+    return Symbolic(op, a, b);
+  }
+
+  Cell OperatorAtom(ArithOp op) {
+    switch (op) {
+      case ArithOp::Plus: return Atom("+");
+      case ArithOp::Minus: return Atom("-");
+      case ArithOp::Times: return Atom("*");
+      default: return Atom("/");
+    }
+  }
+
+  bool BeginsWithArithmetic(Cell seq) {
+    Cell first = Deref(e_.ReadHeap(seq.value));
+    if (first.tag != ATOM) return false;
+    const std::string& name = e_.AtomName(first.value);
+    return name == "*" || name == "+" || name == "-" || name == "/";
+  }
+
+  // Two operands, at least one of them not a number.
+  Cell Symbolic(ArithOp op, Cell left, Cell right) {
+    Cell l = Unwrap(left), r = Unwrap(right);
+    if (l.tag == NUM && r.tag == NUM) {
+      Cell pair[2] = {l, r};
+      return Compute(op, pair, 2);
+    }
+    if (op == ArithOp::Plus || op == ArithOp::Minus) {
+      if (IsValue(l, 0)) {
+        if (op == ArithOp::Plus) return r;
+        // a sequence keeps its own grouping under the sign
+        return Elements(SEQ, {OperatorAtom(op), r.tag == SEQ ? Parenthesised(r) : r});
+      }
+      if (IsValue(r, 0)) return l;
+      if (r.tag == NUM && Value(r) < 0) {
+        r = Number(-Value(r));
+        op = op == ArithOp::Plus ? ArithOp::Minus : ArithOp::Plus;
+      } else if (r.tag == SEQ && Count(r) == 2) {
+        Cell sign = Deref(e_.ReadHeap(r.value));
+        const std::string* name = sign.tag == ATOM ? &e_.AtomName(sign.value) : nullptr;
+        if (name && (*name == "-" || *name == "+")) {
+          if (*name == "-") op = op == ArithOp::Plus ? ArithOp::Minus : ArithOp::Plus;
+          r = Deref(e_.ReadHeap(r.value + 1));
+        }
+      }
+      if (r.tag == SEQ && (op == ArithOp::Minus || BeginsWithArithmetic(r))) r = Parenthesised(r);
+      std::vector<Cell> cells;
+      Splice(l, cells, false);
+      cells.push_back(OperatorAtom(op));
+      Splice(r, cells, false);
+      return Elements(SEQ, cells.data(), cells.size());
+    }
+    if (IsValue(l, 0)) return Number(0);
+    if (IsValue(r, 0)) return op == ArithOp::Times ? Number(0) : Atom("infinity");
+    if (IsValue(r, 1)) return l;
+    if (IsValue(l, 1) && op == ArithOp::Times) return r;
+    if (l.tag == SEQ) l = Parenthesised(l);
+    if (r.tag == SEQ || (r.tag == NUM && Value(r) < 0)) r = Parenthesised(r);
+    return Elements(SEQ, {l, OperatorAtom(op), r});
+  }
+
+  // ---- vectors and matrices
+
+  bool ShapeOf(Cell c, Shape& s) {
+    c = Deref(c);
+    while (c.tag == TUP) {
+      int32_t n = Count(c);
+      if (n >= 2) {
+        s.rows = 1;
+        s.cols = n;
+        for (int32_t k = 0; k < n; ++k) s.cells.push_back(Deref(e_.ReadHeap(c.value + k)));
+        return true;
+      }
+      if (n != 1) return false;
+      Cell only = Deref(e_.ReadHeap(c.value));
+      if (only.tag == SEQ && MatrixRows(only, s)) return true;
+      c = only;
+    }
+    return false;
+  }
+
+  bool MatrixRows(Cell seq, Shape& s) {
+    int32_t k = Count(seq), m = 0;
+    if (k == 0) return false;
+    for (int32_t i = 0; i < k; ++i) {
+      Cell row = Deref(e_.ReadHeap(seq.value + i));
+      if (row.tag != TUP) return false;
+      int32_t len = Count(row);
+      if (len == 0 || (i > 0 && len != m)) return false;
+      m = len;
+    }
+    s.rows = k;
+    s.cols = m;
+    s.cells.clear();
+    for (int32_t i = 0; i < k; ++i) {
+      Cell row = Deref(e_.ReadHeap(seq.value + i));
+      for (int32_t j = 0; j < m; ++j) s.cells.push_back(Deref(e_.ReadHeap(row.value + j)));
+    }
+    return true;
+  }
+
+  bool IsScalar(Cell c) {
+    Cell u = Deref(c);
+    if (u.tag == TUP && Count(u) == 1) {
+      Cell only = Deref(e_.ReadHeap(u.value));
+      if (only.tag == SEQ && Count(only) == 2) {
+        Cell sign = Deref(e_.ReadHeap(only.value));
+        if (sign.tag == ATOM && e_.AtomName(sign.value).starts_with("-")) return true;
+      }
+    }
+    while (u.tag == TUP && Count(u) == 1) {
+      Cell only = Deref(e_.ReadHeap(u.value));
+      Shape ignored;
+      if (only.tag == SEQ && MatrixRows(only, ignored)) break;
+      u = only;
+    }
+    return u.tag != SEQ && u.tag != TUP;
+  }
+
+  Cell Build(int rows, int cols, const std::vector<Cell>& cells) {
+    if (rows == 1) return Elements(TUP, cells.data(), cells.size());
+    std::vector<Cell> rowCells;
+    for (int i = 0; i < rows; ++i)
+      rowCells.push_back(Elements(TUP, cells.data() + static_cast<size_t>(i) * cols, cols));
+    return Parenthesised(Elements(SEQ, rowCells.data(), rowCells.size()));
+  }
+
+  Cell Dot(const Shape& a, int row, const Shape& b, int col) {
+    double sum = 0;
+    std::vector<Cell> symbolic;
+    for (int k = 0; k < a.cols; ++k) {
+      Cell x = a.At(row, k), y = b.At(k, col);
+      if (x.tag == NUM && y.tag == NUM) {
+        sum += Value(x) * Value(y);
+        continue;
+      }
+      Cell product = Symbolic(ArithOp::Times, x, y);
+      if (product.tag == NUM) sum += Value(product);
+      else symbolic.push_back(product);
+    }
+    Cell result = Number(sum);
+    for (Cell s : symbolic) result = Apply(ArithOp::Plus, result, s);
+    return result;
+  }
+
+  // Result of a matrix rule, or tag 0 when no rule applies.
+  Cell Matrix(ArithOp op, Cell left, Cell right) {
+    Shape a, b;
+    bool la = ShapeOf(left, a), lb = ShapeOf(right, b);
+    if (!la && !lb) return Cell{};
+    std::vector<Cell> cells;
+    if (op == ArithOp::Times) {
+      if (la && !lb && IsScalar(right) && (a.rows > 1 || a.cols > 1)) {
+        for (Cell x : a.cells) cells.push_back(Apply(op, x, right));
+        return Build(a.rows, a.cols, cells);
+      }
+      if (!la && lb && IsScalar(left)) {
+        for (Cell y : b.cells) cells.push_back(Apply(op, left, y));
+        return Build(b.rows, b.cols, cells);
+      }
+      if (la && lb && a.cols == b.rows) {
+        if (a.rows == 1 && b.cols == 1) return Dot(a, 0, b, 0);
+        for (int i = 0; i < a.rows; ++i)
+          for (int j = 0; j < b.cols; ++j) cells.push_back(Dot(a, i, b, j));
+        return Build(a.rows, b.cols, cells);
+      }
+      return Cell{};
+    }
+    if (la && lb && a.rows == b.rows && a.cols == b.cols) {
+      for (size_t k = 0; k < a.cells.size(); ++k) cells.push_back(Apply(op, a.cells[k], b.cells[k]));
+      return Build(a.rows, a.cols, cells);
+    }
+    return Cell{};
+  }
+
+  // ---- nodes
+
+  bool SameElements(Cell seq, Cell built) {
+    if (seq.tag != SEQ || built.tag != SEQ) return false;
+    for (int32_t k = 0;; ++k) {
+      Cell x = e_.ReadHeap(seq.value + k), y = e_.ReadHeap(built.value + k);
+      if (x.tag == END || y.tag == END) return x.tag == y.tag;
+      if (Deref(x) != y) return false;
+    }
+  }
+
+  Cell Operator(const ExpressionNode& node, const Cell* r, size_t n, bool unchanged) {
+    ArithOp op = OperatorOf(e_.Operators, node.op);
+    if (n == 2 && (op == ArithOp::Plus || op == ArithOp::Minus || op == ArithOp::Times)) {
+      Cell m = Matrix(op, r[0], r[1]);
+      if (m.tag != 0) return m;
+    }
+    bool numbers = true;
+    for (size_t i = 0; i < n; ++i) numbers = numbers && r[i].tag == NUM;
+    if (numbers) {
+      Cell c = Compute(op, r, n);
+      if (c.tag != 0) return c;
+    } else if (n == 2 && op != ArithOp::None && op != ArithOp::Mod && op != ArithOp::Div) {
+      Cell c = Symbolic(op, r[0], r[1]);
+      return SameElements(node.source, c) ? node.source : c;
+    }
+    if (unchanged) return node.source;
+    if (n == 1) return node.prefix ? Elements(SEQ, {node.cell, r[0]}) : Elements(SEQ, {r[0], node.cell});
+    return Elements(SEQ, {r[0], node.cell, r[1]});
+  }
+
+  Cell Function(const ExpressionNode& node, const Cell* r, size_t n, bool unchanged) {
+    const OperatorTable& table = e_.Operators;
+    const OperatorEntry& entry = table.Entry(node.op);
+    bool numbers = n > 0;
+    for (size_t i = 0; i < n; ++i) numbers = numbers && r[i].tag == NUM;
+
+    if (entry.kind == OperatorEntry::Function && n > 0) {
+      Cell c = FunctionValue(node.op, r, n, numbers);
+      if (c.tag != 0) return c;
+    } else if (entry.kind == OperatorEntry::Operator && numbers && (n == 1 || n == 2)) {
+      // +(1, 2) computes as 1 + 2 does
+      int op = table.Lookup(e_.ReadTerm(node.cell.tag).name, static_cast<int>(n));
+      Cell c = Compute(OperatorOf(table, op), r, n);
+      if (c.tag != 0) return c;
+    }
+    if (unchanged) return node.source;
+    int32_t functor = e_.H + 1;
+    e_.PushHeap(node.cell);
+    for (size_t i = 0; i < n; ++i) e_.PushHeap(r[i]);
+    return Cell{STR, functor};
+  }
+
+  Cell FunctionValue(int op, const Cell* r, size_t n, bool numbers) {
+    if (op == OperatorTable::Val) {
+      if (n != 1) return Cell{};
+      Cell c = r[0];
+      if (c.tag == ATOM && e_.AtomName(c.value).size() == 1)
+        return Number(static_cast<unsigned char>(e_.AtomName(c.value)[0]));
+      if (c.tag == NUM) {
+        double v = Value(c);
+        if (v >= 0 && v <= 9 && v == std::floor(v)) return Number('0' + static_cast<int>(v));
+      }
+      if ((c.tag == SSTR || c.tag == DSTR) && e_.QuotedLength(c.value) == 1)
+        return Number(static_cast<unsigned char>(e_.QuotedChar(c.value, 1)));
+      return Cell{};
+    }
+    if (op == OperatorTable::Char) {
+      if (n != 1 || r[0].tag != NUM) return Cell{};
+      double v = Value(r[0]);
+      if (v < 1 || v > 255 || v != std::floor(v)) return Cell{};
+      int32_t text = e_.NewQuotedString();
+      if (!text) return Cell{};
+      e_.AppendQuotedText(text, std::string(1, static_cast<char>(static_cast<int>(v))));
+      return Cell{SSTR, text};
+    }
+    if (!numbers) return Cell{};
+    double v = Value(r[0]);
+    switch (op) {
+      case OperatorTable::Sin: return Number(std::sin(v));
+      case OperatorTable::Cos: return Number(std::cos(v));
+      case OperatorTable::Exp: return Number(std::exp(v));
+      case OperatorTable::Arctan: return Number(std::atan(v));
+      case OperatorTable::Abs: return Number(std::fabs(v));
+      case OperatorTable::Sqr: return Number(v * v);
+      case OperatorTable::Floor: return Number(std::floor(v));
+      case OperatorTable::Ln: return v <= 0 ? Atom("undefined") : Number(std::log(v));
+      case OperatorTable::Sqrt: return v < 0 ? Atom("imaginary") : Number(std::sqrt(v));
+      default: return Cell{};
+    }
+  }
+
+  TEngine& e_;
+};
+
+}  // namespace
+
+Cell EvaluateTerm(TEngine& engine, int32_t address) {
+  Cell c = engine.ReadHeap(engine.Deref(address));
+  // the common cases need no parse
+  if (c.tag != STR && c.tag != SEQ && c.tag != TUP) return c;
+  Evaluator evaluator(engine);
+  Cell result = evaluator.Evaluate(ParseExpression(engine, address, 1, 1200));
+  return result.tag == SEQ ? evaluator.Flatten(result) : result;
+}
 
 Cell NumberCell(TEngine& engine, double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*g", 10, value);
-  return Cell{NUM, engine.InternNumber(text)};
+  if (std::isnan(value)) return Cell{ATOM, engine.InternAtom("undefined")};
+  if (std::isinf(value)) return Cell{ATOM, engine.InternAtom("infinite")};
+  return Cell{NUM, engine.NumberForValue(value)};
+}
+
+// ---- is/2 and the comparisons
+
+BuiltinResult BuiltinIs(BuiltinContext& call) {
+  TEngine& engine = call.engine;
+  Cell x = call.Arg(1);
+  Cell left = x;  // an unbound variable evaluates to itself
+  if (x.tag != REF) {
+    engine.PushHeap(x);
+    left = EvaluateTerm(engine, engine.H);
+  }
+  engine.PushHeap(call.Arg(2));
+  Cell value = EvaluateTerm(engine, engine.H);
+  if (x.tag == REF) {
+    engine.WriteHeap(x.value, value);
+    engine.TrailBinding(x.value);
+    return BuiltinResult::Succeed;
+  }
+  return call.Unify(left, value) ? BuiltinResult::Succeed : BuiltinResult::Fail;
+}
+
+namespace {
+
+template <typename Test>
+BuiltinResult Compare(BuiltinContext& call, Test test) {
+  TEngine& engine = call.engine;
+  engine.PushHeap(call.Arg(1));
+  Cell a = EvaluateTerm(engine, engine.H);
+  engine.PushHeap(call.Arg(2));
+  Cell b = EvaluateTerm(engine, engine.H);
+  if (a.tag != NUM || b.tag != NUM) return BuiltinResult::Fail;
+  return test(engine.NumberValue(a.value), engine.NumberValue(b.value)) ? BuiltinResult::Succeed
+                                                                          : BuiltinResult::Fail;
+}
+
+}  // namespace
+
+BuiltinResult BuiltinLess(BuiltinContext& call) {
+  return Compare(call, [](double a, double b) { return a < b; });
+}
+
+BuiltinResult BuiltinLessOrEqual(BuiltinContext& call) {
+  return Compare(call, [](double a, double b) { return a <= b; });
+}
+
+BuiltinResult BuiltinGreater(BuiltinContext& call) {
+  return Compare(call, [](double a, double b) { return a > b; });
+}
+
+BuiltinResult BuiltinGreaterOrEqual(BuiltinContext& call) {
+  return Compare(call, [](double a, double b) { return a >= b; });
 }
 
 }  // namespace quorvel

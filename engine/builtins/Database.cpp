@@ -1,80 +1,381 @@
+// Adding, removing, finding and counting clauses at run time; factstolist/2; the trace switches.
+#include <climits>
+#include <cmath>
+#include <vector>
+
 #include "BuiltinFamilies.h"
 
 namespace quorvel {
 
+namespace {
+
+constexpr auto Succeed = BuiltinResult::Succeed;
+constexpr auto Fail = BuiltinResult::Fail;
+
+BuiltinResult Result(bool ok) { return ok ? Succeed : Fail; }
+
+// The integral value of a NUM argument (clamped to int), or nothing.
+std::optional<int> Integral(const BuiltinContext& call, int i) {
+  std::optional<double> v = call.Number(i);
+  if (!v || std::floor(*v) != *v) return std::nullopt;
+  if (*v >= INT_MAX) return INT_MAX;
+  if (*v <= INT_MIN) return INT_MIN;
+  return static_cast<int>(*v);
+}
+
+// Name/Arity: a sequence of exactly an atom, the atom "/" and an integral number.
+bool Indicator(const TEngine& engine, Cell c, std::string& name, int& arity) {
+  if (c.tag != SEQ) return false;
+  Cell part[3];
+  for (int i = 0; i < 3; ++i) {
+    Cell raw = engine.ReadHeap(c.value + i);
+    if (raw.tag == END) return false;
+    part[i] = engine.DerefCell(raw);
+  }
+  if (engine.ReadHeap(c.value + 3).tag != END) return false;
+  if (part[0].tag != ATOM || part[1].tag != ATOM || engine.AtomName(part[1].value) != "/" || part[2].tag != NUM)
+    return false;
+  double v = engine.NumberValue(part[2].value);
+  if (std::floor(v) != v) return false;
+  name = engine.AtomName(part[0].value);
+  arity = v < 0 || v > 255 ? -1 : static_cast<int>(v);  // no predicate has such an arity
+  return true;
+}
+
+bool IndicatorArg(const BuiltinContext& call, int i, std::string& name, int& arity) {
+  return Indicator(call.engine, call.Arg(i), name, arity);
+}
+
+// The written text of one term, captured while BuiltinCompiling is set.
+std::string TermText(TEngine& engine, Cell c) {
+  engine.ClauseTextBuffer.clear();
+  engine.WriteCell(c);
+  engine.FlushTokens();
+  return engine.ClauseTextBuffer;
+}
+
+bool StartsWithQuoted(const std::string& text, const char* inner) {
+  return text.size() >= 4 && text[0] == '\'' && text.compare(1, 2, inner) == 0 && text[3] == '\'';
+}
+
+// Inside not(...) a quoted ; between commas reads as a disjunction again.
+void UnquoteSemicolons(std::string& text) {
+  for (size_t at = 0; (at = text.find("';',", at)) != std::string::npos;) {
+    size_t comma = std::string::npos;
+    if (at >= 1 && text[at - 1] == ',') comma = at - 1;
+    else if (at >= 2 && text[at - 1] == ' ' && text[at - 2] == ',') comma = at - 2;
+    if (comma == std::string::npos) {
+      ++at;
+      continue;
+    }
+    text[comma] = text[at] = text[at + 2] = text[at + 3] = ' ';
+    at += 4;
+  }
+}
+
+bool IsGoalKind(int32_t tag) {
+  return tag == REF || tag == STR || tag == ATOM || tag == SEQ || tag == SSTR || tag == TUP;
+}
+
+// Compiles the head at argument `head` and the goals after it into a new last clause of the
+// head's predicate. False when nothing was added (the built-in fails).
+bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity) {
+  TEngine& engine = call.engine;
+  Cell h = call.Arg(head);
+  if (h.tag == STR) {
+    Cell functor = engine.ReadHeap(h.value);
+    name = engine.ReadTerm(functor.tag).name;
+    arity = functor.value;
+  } else if (h.tag == ATOM) {
+    name = engine.AtomName(h.value);
+    arity = 0;
+  } else {
+    return false;
+  }
+  for (int i = head + 1; i <= call.arity; ++i)
+    if (!IsGoalKind(call.Arg(i).tag)) return false;
+
+  engine.FlushTokens();  // output still pending belongs to the console, not to the clause
+  bool quoteTexts = engine.QuoteTexts;
+  engine.QuoteTexts = true;
+  engine.BuiltinCompiling = true;
+  std::vector<std::string> lines;
+  lines.push_back(TermText(engine, h) + (head == call.arity ? " ." : " :-"));
+  for (int i = head + 1; i < call.arity; ++i) {
+    Cell goal = call.Arg(i);
+    std::string text = TermText(engine, goal) + " ,";
+    if (text.size() > 6 && text[0] == 'n' && (text[1] == 'o' || text[1] == 'O') &&
+        (text[2] == 't' || text[2] == 'T'))
+      UnquoteSemicolons(text);
+    if (StartsWithQuoted(text, "->")) {
+      lines.back().back() = '-';
+      lines.back() += '>';
+    } else if (text.size() > 1 && (StartsWithQuoted(text, ";") || StartsWithQuoted(text, "|"))) {
+      lines.back().back() = ';';
+      continue;
+    }
+    if (goal.tag != SSTR) lines.push_back(text);
+  }
+  if (head < call.arity) lines.push_back(TermText(engine, call.Arg(call.arity)) + " .");
+  engine.ClauseTextBuffer.clear();
+
+  int32_t before = 0;
+  engine.FindPredicate(name, arity, &before);
+  engine.ReleaseLines();
+  for (std::string& line : lines) engine.QueueLine(std::move(line));
+  bool compiled = engine.CompileQueuedClause && engine.CompileQueuedClause();
+  engine.ReleaseLines();
+  engine.BuiltinCompiling = false;
+  engine.QuoteTexts = quoteTexts;
+  if (compiled && !engine.Stopped) return true;
+
+  // The front end has reported the error: the clause is not kept and the run ends.
+  int32_t after = 0;
+  engine.FindPredicate(name, arity, &after);
+  if (after > before) engine.RemoveClause(-1, name, arity);
+  engine.Stopped = true;
+  engine.P = engine.QueryEnd + 2;
+  return false;
+}
+
+// The number `n` as a cell.
+Cell NumberCell(TEngine& engine, int n) { return Cell{NUM, engine.InternNumber(std::to_string(n))}; }
+
+// The instruction that enters clause code at a choice slot (or a lone clause's allocate).
+int32_t AllocateAfter(const TEngine& engine, int32_t address) {
+  for (int32_t hops = 0; hops <= engine.GetCodeTop(); ++hops) {
+    Instruction i = engine.ReadInstruction(address);
+    if (i.op != OP_jump) break;
+    address = i.a;
+  }
+  return address;
+}
+
+// Gives the patched return of a fact starting at `allocate`, or 0 when the clause calls a goal.
+int32_t FactReturn(const TEngine& engine, int32_t allocate) {
+  if (engine.ReadInstruction(allocate).op != OP_allocate) return 0;
+  for (int32_t at = allocate + 1; at <= engine.GetCodeTop(); ++at) {
+    uint16_t op = engine.ReadInstruction(at).op;
+    if (op == OP_call || op == OP_call_builtin) return 0;
+    if (op == OP_deallocate_return || op == OP_collect_fact) return at;
+  }
+  return 0;
+}
+
+void Unpatch(TEngine& engine, int32_t at) {
+  Instruction i = engine.ReadInstruction(at);
+  if (i.op != OP_collect_fact) return;
+  i.op = OP_deallocate_return;
+  engine.StoreInstruction(at, i);
+}
+
+void FinishCollection(TEngine& engine) {
+  TEngine::FactCollection& f = engine.Facts;
+  f.active = false;
+  engine.Deallocate(2);
+  engine.PushHeap(Cell{REF, f.first});
+  engine.PushHeap(f.result);
+  if (engine.Unify(engine.H - 1, engine.H)) engine.P = f.callAt + 1;
+  else engine.Fail();
+}
+
+// The clause after the current one, following the choice slots.
+int32_t NextClause(TEngine& engine) {
+  TEngine::FactCollection& f = engine.Facts;
+  f.slot = engine.ReadInstruction(f.slot).a;
+  ++f.index;
+  f.last = f.index >= f.count || engine.ReadInstruction(f.slot).op != OP_retry;
+  return AllocateAfter(engine, f.slot + 1);
+}
+
+// Runs the head code of the next fact from `allocate` on, skipping rules; ends the collection
+// after the last clause.
+void StartClause(TEngine& engine, int32_t allocate) {
+  TEngine::FactCollection& f = engine.Facts;
+  for (;;) {
+    if (int32_t ret = FactReturn(engine, allocate)) {
+      Instruction i = engine.ReadInstruction(ret);
+      i.op = OP_collect_fact;
+      engine.StoreInstruction(ret, i);
+      f.patched = ret;
+      engine.PushHeap(Cell{f.symbol, f.arity});
+      f.functor = engine.H;
+      for (int k = 1; k <= f.arity; ++k) {
+        engine.PushHeap(Cell{REF, engine.H + 1});
+        engine.A[k] = Cell{REF, engine.H};
+      }
+      int count = engine.ReadInstruction(allocate).b;
+      engine.N = count;
+      std::fill(engine.X.begin() + 1, engine.X.begin() + 1 + count, Cell{});
+      engine.P = allocate + 1;
+      return;
+    }
+    if (f.last) {
+      engine.WriteHeap(f.tail, Cell{NIL, f.tail});
+      FinishCollection(engine);
+      return;
+    }
+    allocate = NextClause(engine);
+  }
+}
+
+}  // namespace
+
+void TEngine::CollectFact() {
+  FactCollection& f = Facts;
+  bool current = f.active && P == f.patched && E == f.frame && ReadHeap(f.tail) == Cell{LIST, 0};
+  Unpatch(*this, P);
+  if (!current) {
+    // left behind by a collection that never finished: an ordinary return
+    if (P == f.patched) f.active = false;
+    Deallocate(1);
+    return;
+  }
+  PushHeap(Cell{STR, f.functor});
+  WriteHeap(f.tail, Cell{LIST, H});
+  if (f.last) {
+    PushHeap(Cell{NIL, H + 1});
+    FinishCollection(*this);
+    return;
+  }
+  PushHeap(Cell{LIST, 0});
+  f.tail = H;
+  StartClause(*this, NextClause(*this));
+}
+
 BuiltinResult BuiltinAsserti(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::optional<int> k = Integral(call, 1);
+  std::string name;
+  int arity = 0;
+  if (!k || !AddClause(call, 2, name, arity)) return Fail;
+  return Result(call.engine.MoveLastTo(*k, name, arity) == 1);
 }
 
 BuiltinResult BuiltinAsserta(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::string name;
+  int arity = 0;
+  if (!AddClause(call, 1, name, arity)) return Fail;
+  return Result(call.engine.MoveLastToFront(name, arity) == 1);
 }
 
 BuiltinResult BuiltinAssert(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::string name;
+  int arity = 0;
+  if (!AddClause(call, 1, name, arity)) return Fail;
+  return Result(call.engine.FindPredicate(name, arity) != 0);
 }
 
 BuiltinResult BuiltinRetract(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::string name;
+  int arity = 0;
+  if (!AddClause(call, 1, name, arity)) return Fail;
+  return Result(call.engine.RetractDuplicate(name, arity) == 1);
 }
 
 BuiltinResult BuiltinRetractall(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::string name;
+  int arity = 0;
+  if (!IndicatorArg(call, 1, name, arity)) return Fail;
+  call.engine.RemovePredicate(name, arity);
+  return Succeed;
 }
 
 BuiltinResult BuiltinRetracta(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::string name;
+  int arity = 0;
+  return Result(IndicatorArg(call, 1, name, arity) && call.engine.RemoveClause(1, name, arity));
 }
 
 BuiltinResult BuiltinRetractz(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::string name;
+  int arity = 0;
+  return Result(IndicatorArg(call, 1, name, arity) && call.engine.RemoveClause(-1, name, arity));
 }
 
 BuiltinResult BuiltinRetracti(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  std::optional<int> k = Integral(call, 1);
+  std::string name;
+  int arity = 0;
+  if (!k || !IndicatorArg(call, 2, name, arity)) return Fail;
+  return Result(call.engine.RemoveClause(*k, name, arity));
 }
 
-BuiltinResult BuiltinAbolish(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
-}
+BuiltinResult BuiltinAbolish(BuiltinContext& call) { return BuiltinRetractall(call); }
 
 BuiltinResult BuiltinTraceall(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  call.engine.host().FTraceAll = true;
+  call.engine.host().FTraceSucceeded = false;
+  return Succeed;
 }
 
 BuiltinResult BuiltinTrace(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  call.engine.host().FTraceAll = false;
+  call.engine.host().FTraceSucceeded = true;
+  return Succeed;
 }
 
 BuiltinResult BuiltinNotrace(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  call.engine.host().FTraceAll = false;
+  call.engine.host().FTraceSucceeded = false;
+  return Succeed;
 }
 
 BuiltinResult BuiltinPredicateNdx(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  if (call.arity < 2) return Fail;
+  Cell index = call.Arg(1);
+  if (index.tag != REF && index.tag != NUM) return Fail;
+  std::string name;
+  int arity = 0;
+  if (!AddClause(call, 2, name, arity)) return Fail;
+  int position = 0;
+  if (call.engine.FindDuplicate(name, arity, &position) != 1) return Fail;
+  if (index.tag == NUM) return Result(call.engine.NumberValue(index.value) == position);
+  return Result(call.Unify(NumberCell(call.engine, position), index));
 }
 
 BuiltinResult BuiltinPredicateNAC(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  if (call.Arg(1).tag != ATOM) return Fail;
+  std::optional<double> arity = call.Number(2);
+  if (!arity) return Fail;
+  double a = std::floor(*arity);
+  int32_t count = 0;
+  // a name known only as a functor (never defined, or its last clause retracted) has no clauses
+  if (a >= 0 && a <= 255) call.engine.FindPredicate(call.engine.AtomName(call.Arg(1).value), int(a), &count);
+  return Result(call.Unify(NumberCell(call.engine, count), call.Arg(3)));
 }
 
 BuiltinResult BuiltinFactstolist(BuiltinContext& call) {
-  (void)call;
-  return BuiltinResult::Fail;
+  TEngine& engine = call.engine;
+  std::string name;
+  int arity = 0;
+  if (!IndicatorArg(call, 1, name, arity) || call.Arg(2).tag != REF) return Fail;
+
+  TEngine::FactCollection& f = engine.Facts;
+  if (f.active) Unpatch(engine, f.patched);  // a collection that never finished
+  f.active = false;
+  engine.Allocate(true, engine.N, 2);
+  int32_t count = 0;
+  int32_t first = arity < 0 ? 0 : engine.FindPredicate(name, arity, &count);
+  if (!first || count == 0) {
+    engine.Deallocate(2);
+    return Result(call.Unify(Cell{NIL, engine.H + 1}, call.Arg(2)));
+  }
+
+  f = TEngine::FactCollection{};
+  f.active = true;
+  f.symbol = engine.RegisterSymbol(name, arity);
+  f.arity = arity;
+  f.count = count;
+  f.index = 1;
+  f.last = count == 1;
+  f.slot = count == 1 ? engine.ReadTerm(first).code - 1 : engine.ReadTerm(first).code;
+  f.frame = engine.E;
+  f.callAt = call.at;
+  f.result = call.Arg(2);
+  engine.PushHeap(Cell{LIST, 0});
+  f.first = f.tail = engine.H;
+  StartClause(engine, AllocateAfter(engine, f.slot + 1));
+  return BuiltinResult::OwnExit;
 }
 
 }  // namespace quorvel

@@ -2,11 +2,42 @@
 
 namespace quorvel {
 
-OperatorTable::OperatorTable() { entries_.resize(1); }
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+OperatorTable::OperatorTable() { Reset(); }
+
+void OperatorTable::Reset() {
+  entries_.assign(1, OperatorEntry{});
+  const struct {
+    const char* name;
+    int16_t arity;
+    int32_t precedence;
+    char left, right;
+  } operators[] = {
+      {"+", 2, 500, 'y', 'y'}, {"-", 2, 500, 'y', 'y'}, {"+", 1, 200, 0, 'y'},   {"-", 1, 200, 0, 'y'},
+      {"*", 2, 400, 'y', 'y'}, {"/", 2, 400, 'y', 'y'}, {"mod", 2, 300, 'x', 'x'}, {"div", 2, 300, 'x', 'x'},
+  };
+  for (const auto& o : operators)
+    entries_.push_back(OperatorEntry{OperatorEntry::Operator, o.name, o.arity, o.precedence, o.left, o.right});
+  for (const char* name : {"sin", "cos", "ln", "exp", "abs", "sqr", "sqrt", "arctan", "floor", "char", "val"})
+    entries_.push_back(OperatorEntry{OperatorEntry::Function, name, 1, 300, 'x', 'x'});
+  predefined_ = Count();
+}
 
 int OperatorTable::Lookup(const std::string& name, int arity) const {
-  (void)name;
-  (void)arity;
+  for (size_t n = 1; n < entries_.size(); ++n) {
+    const OperatorEntry& e = entries_[n];
+    if ((arity <= 0 || e.arity == arity) && SameNameIgnoringCase(e.name, name)) return static_cast<int>(n);
+  }
   return 0;
 }
 
@@ -15,7 +46,9 @@ const OperatorEntry& OperatorTable::Entry(int n) const {
 }
 
 int OperatorTable::Add(const OperatorEntry& entry) {
+  if (Count() >= MaxEntries) return 0;
   entries_.push_back(entry);
+  if (entries_.back().name.size() > MaxNameLength) entries_.back().name.resize(MaxNameLength);
   return Count();
 }
 

@@ -22,7 +22,16 @@ struct OperatorEntry {
 // The runtime operator table, numbered from 1; it starts with the predefined entries.
 class OperatorTable {
  public:
+  static constexpr int MaxEntries = 65525;
+  // Entry numbers of the predefined entries.
+  enum Predefined : int {
+    Plus = 1, Minus, UnaryPlus, UnaryMinus, Times, Divide, Mod, Div,
+    Sin, Cos, Ln, Exp, Abs, Sqr, Sqrt, Arctan, Floor, Char, Val,
+  };
+
   OperatorTable();
+  // Back to the predefined entries only.
+  void Reset();
   // First entry with this name (letter case ignored) and, when arity > 0, this arity; 0 when none.
   int Lookup(const std::string& name, int arity) const;
   const OperatorEntry& Entry(int n) const;
@@ -43,14 +52,20 @@ struct ExpressionNode {
   int op = 0;              // operator-table entry of the operator or functor; 0 when none
   Cell cell;               // the node's cell
   bool prefix = false;     // a one-operand operator written before its operand
+  Cell source;             // the whole term this node was parsed from; tag 0 for part of a sequence
   std::vector<ExpressionNode> children;
 };
 
 // Parse the `count` cells from heap address `start` with the given maximum precedence.
+// Errors are reported through the engine and give a leaf holding the atom operator_error.
 ExpressionNode ParseExpression(TEngine& engine, int32_t start, int count, int maxPrecedence);
 
 // Group analysis of the cells of a SEQ (from its first cell up to its END): the group lengths.
 std::vector<int> AnalyseGroups(TEngine& engine, int32_t firstCell);
+
+// The operator-table entry of the cell at `address` (dereferenced): 0 unless it is an atom
+// with an entry. A lone "+" or "-" standing `first` is taken as the one-operand sign.
+int OperatorAt(TEngine& engine, int32_t address, bool first);
 
 // Position (0-based from `start`) of the principal operator of `count` cells; -1 when none.
 int PrincipalOperator(TEngine& engine, int32_t start, int count);

@@ -9,15 +9,9 @@ namespace quorvel {
 
 namespace fs = std::filesystem;
 
-// The fields of one moment that a date or time pattern can show.
-struct DateTimeParts {
-  int year = 0, month = 1, day = 1, weekday = 0;  // month 1..12, weekday 0 = Sunday
-  int hour = 0, minute = 0, second = 0, millisecond = 0;
-};
-
 // Formats a moment with a date/time pattern: y m d h n s z, am/pm, a/p, ampm,
 // quoted literals; m after h means minutes. Also used by the tests.
-std::string FormatDateTimePattern(const std::string& pattern, const DateTimeParts& t);
+std::string FormatDateTimePattern(const std::string& pattern, const std::tm& t, int millisecond);
 
 namespace {
 
@@ -61,14 +55,13 @@ bool TwelveHourClock(const std::string& pattern) {
   return false;
 }
 
-DateTimeParts CurrentMoment() {
+std::string FormatNow(const std::string& pattern) {
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&seconds, &local);
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return DateTimeParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
-                       local.tm_hour,        local.tm_min,     local.tm_sec,  static_cast<int>(millis)};
+  return FormatDateTimePattern(pattern, local, static_cast<int>(millis));
 }
 
 // The text of a quoted-text cell when it can name a file or directory.
@@ -88,18 +81,18 @@ bool ExistingDirectory(const fs::path& path) {
 BuiltinResult Result(bool ok) { return ok ? BuiltinResult::Succeed : BuiltinResult::Fail; }
 
 // datenow/2 and timenow/2: the pattern in F, the unbound R bound to the formatted text.
-BuiltinResult FormatNow(BuiltinContext& call, const char* defaultPattern) {
+BuiltinResult BindFormattedNow(BuiltinContext& call, const char* defaultPattern) {
   TEngine& engine = call.engine;
   Cell pattern = call.Arg(1), result = call.Arg(2);
   if (result.tag != REF) return BuiltinResult::Fail;
   Cell value;
   if (pattern.tag == ATOM) {
-    std::string text = FormatDateTimePattern(engine.AtomName(pattern.value), CurrentMoment());
+    std::string text = FormatNow(engine.AtomName(pattern.value));
     value = Cell{ATOM, engine.InternAtom(text.substr(0, DateTextLimit))};
   } else if (pattern.tag == DSTR || pattern.tag == SSTR) {
     std::string format = engine.QuotedText(pattern.value);
     if (format.empty()) format = defaultPattern;
-    std::string text = FormatDateTimePattern(format, CurrentMoment());
+    std::string text = FormatNow(format);
     int32_t n = engine.NewQuotedString();
     if (n == 0) return BuiltinResult::Fail;
     engine.AppendQuotedText(n, text.substr(0, DateTextLimit));
@@ -114,7 +107,7 @@ BuiltinResult FormatNow(BuiltinContext& call, const char* defaultPattern) {
 
 }  // namespace
 
-std::string FormatDateTimePattern(const std::string& pattern, const DateTimeParts& t) {
+std::string FormatDateTimePattern(const std::string& pattern, const std::tm& t, int millisecond) {
   const bool twelveHour = TwelveHourClock(pattern);
   std::string out;
   char last = 0;  // the last pattern letter, upper case
@@ -130,7 +123,7 @@ std::string FormatDateTimePattern(const std::string& pattern, const DateTimePart
     }
     char letter = Upper(c);
     if (letter == 'A') {
-      bool pm = t.hour >= 12;
+      bool pm = t.tm_hour >= 12;
       if (StartsWithNoCase(pattern, i, "am/pm")) {
         out.append(pattern, pm ? i + 3 : i, 2);
         i += 5;
@@ -157,34 +150,34 @@ std::string FormatDateTimePattern(const std::string& pattern, const DateTimePart
     if (letter == 'M' && last == 'H') letter = 'N';
     switch (letter) {
       case 'Y':
-        out += count <= 2 ? Padded(t.year % 100, 2) : Padded(t.year, 4);
+        out += count <= 2 ? Padded((t.tm_year + 1900) % 100, 2) : Padded(t.tm_year + 1900, 4);
         break;
       case 'M':
         if (count <= 2)
-          out += Padded(t.month, static_cast<int>(count));
+          out += Padded(t.tm_mon + 1, static_cast<int>(count));
         else
-          out += count == 3 ? ShortMonths[t.month - 1] : LongMonths[t.month - 1];
+          out += count == 3 ? ShortMonths[t.tm_mon] : LongMonths[t.tm_mon];
         break;
       case 'D':
         if (count <= 2)
-          out += Padded(t.day, static_cast<int>(count));
+          out += Padded(t.tm_mday, static_cast<int>(count));
         else
-          out += count == 3 ? ShortDays[t.weekday] : LongDays[t.weekday];
+          out += count == 3 ? ShortDays[t.tm_wday] : LongDays[t.tm_wday];
         break;
       case 'H': {
-        int hour = t.hour;
+        int hour = t.tm_hour;
         if (twelveHour) hour = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
         out += Padded(hour, count >= 2 ? 2 : 1);
         break;
       }
       case 'N':
-        out += Padded(t.minute, count >= 2 ? 2 : 1);
+        out += Padded(t.tm_min, count >= 2 ? 2 : 1);
         break;
       case 'S':
-        out += Padded(t.second, count >= 2 ? 2 : 1);
+        out += Padded(t.tm_sec, count >= 2 ? 2 : 1);
         break;
       case 'Z':
-        out += Padded(t.millisecond, count >= 3 ? 3 : 1);
+        out += Padded(millisecond, count >= 3 ? 3 : 1);
         break;
       default:
         out.append(pattern, i, count);
@@ -264,8 +257,8 @@ BuiltinResult BuiltinNl(BuiltinContext& call) {
   return BuiltinResult::Succeed;
 }
 
-BuiltinResult BuiltinDatenow(BuiltinContext& call) { return FormatNow(call, "mm/dd/yyyy"); }
+BuiltinResult BuiltinDatenow(BuiltinContext& call) { return BindFormattedNow(call, "mm/dd/yyyy"); }
 
-BuiltinResult BuiltinTimenow(BuiltinContext& call) { return FormatNow(call, "hh:mm:ss"); }
+BuiltinResult BuiltinTimenow(BuiltinContext& call) { return BindFormattedNow(call, "hh:mm:ss"); }
 
 }  // namespace quorvel

@@ -142,6 +142,29 @@ class TEngine : public TMachineStore {
   void TraceClauseFailure();
   void DropFailedClause();
   void TraceBuiltin(int number, int arity);
+  // Argument lines "ArgumentI = value" for A1..A(count).
+  void TraceArguments(int count);
+  // The clause record whose code holds `address` (found through the nearest allocate before it), or 0.
+  int32_t FindClauseRecord(int32_t address) const;
+
+  // factstolist/2 runs the facts of a predicate one after another; collect_fact ends each (builtins/Database.cpp).
+  void CollectFact();
+  struct FactCollection {
+    bool active = false;
+    int32_t symbol = 0;     // functor of the collected terms
+    int arity = 0;
+    int32_t count = 0;      // clauses of the predicate
+    int32_t index = 0;      // position of the current clause
+    int32_t slot = 0;       // choice slot of the current clause
+    bool last = false;      // the current clause is the last
+    int32_t functor = 0;    // heap address of the current clause's functor cell
+    int32_t tail = 0;       // heap address of the list cell whose tail is pending
+    int32_t first = 0;      // heap address of the first list cell
+    int32_t frame = 0;      // the environment pushed for the collection
+    int32_t patched = 0;    // where collect_fact stands in for deallocate_return
+    int32_t callAt = 0;     // the factstolist call_builtin
+    Cell result;            // its second argument
+  } Facts;
 
   // Query bookkeeping for the front end.
   void BeginQuery() { TemporaryQuery = true; }

@@ -250,6 +250,7 @@ void TEngine::Execute(Instruction i) {
     case OP_cut: Cut(); break;
     case OP_cut_local: CutLocal(); break;
     case OP_answer: Answer(); break;
+    case OP_collect_fact: CollectFact(); break;
     default:
       Message = "Run time error: unknown operation ";
       ReportRunError(0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -208,14 +210,25 @@ void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
 }
 
 int32_t TMachineStore::InternNumber(const std::string& text) {
-  if (auto it = numberIndex_.find(text.substr(0, MaxNameLength)); it != numberIndex_.end())
-    return it->second;
+  auto it = text.size() <= MaxNameLength ? numberIndex_.find(text) : numberIndex_.find(text.substr(0, MaxNameLength));
+  if (it != numberIndex_.end()) return it->second;
   if (numberCount_ + 1 >= TableLimit) {
     MemoryFault(Msg::NumberOverflow);
     return 0;
   }
   StoreNumberText(numberCount_ + 1, text);
   return numberCount_;
+}
+
+int32_t TMachineStore::NumberForValue(double value) {
+  if (value >= InlineNumberLow && value <= InlineNumberHigh && value == std::floor(value))
+    return InlineNumber(static_cast<int32_t>(value));
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*g", 10, value);
+  double rounded = std::strtod(text, nullptr);
+  if (rounded >= InlineNumberLow && rounded <= InlineNumberHigh && rounded == std::floor(rounded))
+    return InlineNumber(static_cast<int32_t>(rounded));
+  return InternNumber(text);
 }
 
 // ---- quoted strings

@@ -139,12 +139,27 @@ class TMachineStore {
   int32_t InternAtom(const std::string& name);
   int32_t AtomCount() const { return atomCount_; }
 
-  // Number table: interning compares texts exactly.
-  const std::string& NumberText(int32_t n) const { return NumberAt(n).text; }
-  double NumberValue(int32_t n) const { return NumberAt(n).value; }
+  // Number table: interning compares texts exactly. A NUM value below 0 is no
+  // table index but an integer held in the cell itself (see InlineNumber).
+  std::string NumberText(int32_t n) const {
+    return IsInlineNumber(n) ? std::to_string(InlineInteger(n)) : NumberAt(n).text;
+  }
+  double NumberValue(int32_t n) const {
+    return IsInlineNumber(n) ? static_cast<double>(InlineInteger(n)) : NumberAt(n).value;
+  }
   void StoreNumberText(int32_t n, const std::string& text);
   int32_t InternNumber(const std::string& text);
   int32_t NumberCount() const { return numberCount_; }
+  // Run-time integers in [InlineNumberLow, InlineNumberHigh] need no table entry:
+  // their text is their decimal form, which is also their 10-digit general format.
+  static constexpr int32_t InlineNumberLow = -(1 << 30);
+  static constexpr int32_t InlineNumberHigh = (1 << 30) - 1;
+  static constexpr bool IsInlineNumber(int32_t n) { return n < 0; }
+  static constexpr int32_t InlineNumber(int32_t integer) { return integer - (1 << 30); }
+  static constexpr int32_t InlineInteger(int32_t n) { return n + (1 << 30); }
+  // The NUM value for a run-time result: inline when integral and in range, else
+  // the table entry of its 10-digit text, found by hash.
+  int32_t NumberForValue(double value);
 
   // Quoted-string table.
   int32_t NewQuotedString();

@@ -1,11 +1,100 @@
+// The execution trace: clause start, success and failure lines and built-in lines.
+#include <algorithm>
+#include <cstdio>
+
 #include "Engine.h"
 
 namespace quorvel {
 
-void TEngine::TraceClauseStart() {}
-void TEngine::TraceClauseSuccess() {}
-void TEngine::TraceClauseFailure() {}
-void TEngine::DropFailedClause() {}
-void TEngine::TraceBuiltin(int number, int arity) { (void)number; (void)arity; }
+namespace {
+
+// Names are at most 32 characters, so every trace line fits.
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char text[192];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+std::string StartLine(const Term& t) {
+  return Format("==>> Starting clause %d of %s/%d with argument(s) : ", int(t.clause), t.name.c_str(),
+                int(t.arity));
+}
+
+}  // namespace
+
+int32_t TEngine::FindClauseRecord(int32_t address) const {
+  int32_t at = std::min(address, GetCodeTop());
+  while (at >= 1 && ReadInstruction(at).op != OP_allocate) --at;
+  if (at < 1) return 0;
+  for (int32_t r = FirstSymbol; r <= SymbolTop(); ++r) {
+    const Term& t = ReadTerm(r);
+    if (t.code <= 0) continue;
+    // a lone clause is entered at its allocate, a chained one at its choice cell
+    int32_t entry = t.clause >= 2 || t.next > 0 ? t.code + 1 : t.code;
+    // a first clause whose code was removed enters the second clause's code through a jump
+    if (ReadInstruction(entry).op == OP_jump) entry = ReadInstruction(entry).a;
+    if (entry == at) return r;
+  }
+  return 0;
+}
+
+void TEngine::TraceClauseStart() {
+  int32_t r = FindClauseRecord(P);
+  if (!r) return;
+  const Term& t = ReadTerm(r);
+  FlushTokens();
+  WriteText(1, std::string());
+  WriteText(1, StartLine(t));
+  TraceArguments(t.arity);
+}
+
+void TEngine::TraceClauseSuccess() {
+  int32_t r = FindClauseRecord(P);
+  if (!r) return;
+  const Term& t = ReadTerm(r);
+  FlushTokens();
+  host_.MarkTraceSuccess(StartLine(t));
+  WriteText(1, std::string());
+  WriteText(1, "@" + std::to_string(host_.FTraceCount) +
+                   Format("<<== Clause %d of %s/%d has succeeded. ", int(t.clause), t.name.c_str(), int(t.arity)));
+}
+
+void TEngine::TraceClauseFailure() {
+  int32_t r = FindClauseRecord(P);
+  if (!r) return;
+  const Term& t = ReadTerm(r);
+  FlushTokens();
+  WriteText(1, std::string());
+  WriteText(1, Format("<<== Clause %d of %s/%d has failed. Backtracking...", int(t.clause), t.name.c_str(),
+                          int(t.arity)));
+}
+
+void TEngine::DropFailedClause() {
+  int32_t r = FindClauseRecord(P);
+  if (!r) return;
+  FlushTokens();
+  host_.DropFailedTrace(StartLine(ReadTerm(r)));
+}
+
+void TEngine::TraceBuiltin(int number, int arity) {
+  const BuiltinRow* row = BuiltinRowFor(number);
+  if (!row) return;
+  int shown = row->traceCallArity ? arity : row->minArity;
+  FlushTokens();
+  WriteText(1, std::string());
+  std::string name(row->name);
+  WriteText(1, Format(">><< Execute Built-in %s/%d ", name.c_str(), shown));
+  TraceArguments(shown);
+}
+
+void TEngine::TraceArguments(int count) {
+  for (int i = 1; i <= count && i < RegisterCount; ++i) {
+    PutText("Argument" + std::to_string(i) + " = ");
+    if (A[i].tag == REF) WriteAt(A[i].value);
+    else WriteCell(A[i]);
+    PutToken(OutputToken{OutputToken::LineEnd, 0, {}}, 0, true);
+  }
+}
 
 }  // namespace quorvel

@@ -1,0 +1,448 @@
+#include "RunConsole.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace quorvel {
+
+namespace {
+constexpr const char* LineTooLong = "Error: A line can have length up to 254";
+constexpr const char* ErrorOccured = "An error occured. Your program may not be working properly.";
+constexpr const char* ClosingBanner = "Quorvel Version 4.3 for Linux. Goodbye.";
+
+std::string Trim(const std::string& s) {
+  auto first = s.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+// Blanks and control characters off both ends.
+std::string TrimControls(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return s.substr(a, b - a);
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+}  // namespace
+
+TRunConsole::TRunConsole(ConsoleUi& ui) : ui_(ui) {}
+
+TRunConsole::~TRunConsole() = default;
+
+bool TRunConsole::StopFlags() const {
+  return coding_ && (coding_->Reporting || coding_->ErrorShown || engine_->Stopped);
+}
+
+bool TRunConsole::IsMarker(const std::string& line) const {
+  return SameIgnoringCase(line, PromptMarker) || SameIgnoringCase(line, TypeBelowMarker) ||
+         SameIgnoringCase(line, LimitMarker);
+}
+
+void TRunConsole::Append(std::string text, DisplayLine::Origin origin) {
+  Display.push_back({std::move(text), origin});
+}
+
+// ---- output
+
+void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
+  if (FPartialLine.size() + text.size() >= 256) {
+    Append(FPartialLine, DisplayLine::Output);
+    for (int i = 1; i < lineEnds; ++i) Append("", writing_);
+    FPartialLine = text;
+    ui_.DisplayChanged();
+    return;
+  }
+  bool completing = writing_ == DisplayLine::Console && !FPartialLine.empty();
+  FPartialLine += text;
+  if (lineEnds <= 0 && FPartialLine.size() < 255) return;
+  Append(FPartialLine, completing ? DisplayLine::Completed : writing_);
+  FPartialLine.clear();
+  for (int i = 1; i < lineEnds; ++i) Append(" ", writing_);
+  if (static_cast<int>(Display.size()) > DisplayLimit) {
+    Display.clear();
+    Append(LimitMarker, DisplayLine::Marker);
+    FInputStart = 0;
+  }
+  ui_.DisplayChanged();
+  if (!StopFlags()) PumpMessages();
+}
+
+// ---- states
+
+void TRunConsole::SetReady() {
+  FState = Ready;
+  StatusText = " Ready. At the end of input, type \".\" followed by Enter.";
+  ui_.StateChanged();
+}
+
+void TRunConsole::SetLoading() {
+  FState = Loading;
+  StatusText = " Loading database.";
+  ui_.StateChanged();
+}
+
+void TRunConsole::SetRunning() {
+  FState = Running;
+  StatusText = " Running...  Press F4 to abort. Press F6 To exit.";
+  ui_.StateChanged();
+}
+
+void TRunConsole::ShowPrompt() {
+  SetReady();
+  Append(PromptMarker, DisplayLine::Marker);
+  FPartialLine.clear();
+  ui_.DisplayChanged();
+}
+
+void TRunConsole::ResetInputArea() {
+  ShowPrompt();
+  FInputStart = static_cast<int>(Display.size()) - 1;
+}
+
+// ---- input
+
+bool TRunConsole::InputComplete() {
+  const int last = static_cast<int>(Display.size()) - 1;
+  int stop = -1;
+  bool typed = false;
+  for (int i = last; i >= 0; --i) {
+    if (IsMarker(Display[i].text)) {
+      stop = i;
+      break;
+    }
+    if (!Display[i].text.empty()) typed = true;
+  }
+  if (stop != FInputStart) {
+    Append(TypeBelowMarker, DisplayLine::Marker);
+    FInputStart = static_cast<int>(Display.size()) - 1;
+    ui_.DisplayChanged();
+    return false;
+  }
+  if (!typed) return false;
+  for (int i = last; i > FInputStart; --i) {
+    std::string line = TrimControls(Display[i].text);
+    if (line.empty() || line[0] == '%') continue;
+    if (line.back() == '.') return true;
+    // a full stop followed by blanks and a "%" comment
+    for (size_t dot = line.find('.'); dot != std::string::npos; dot = line.find('.', dot + 1)) {
+      size_t next = line.find_first_not_of(" \r\n", dot + 1);
+      if (next != std::string::npos && line[next] == '%') return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+void TRunConsole::Enter() {
+  if (FState != Ready || !engine_) return;
+  if (!InputComplete()) return;
+  FNextInput = FInputStart + 1;
+  FLastInput = static_cast<int>(Display.size()) - 1;
+  if (FLastInput > FInputStart && TrimControls(Display[FLastInput].text).empty()) --FLastInput;
+  InputMode = ConsoleLines;
+  RunQoProlog();
+}
+
+bool TRunConsole::HandOver(const std::string& text, size_t keep, std::string& line) {
+  if (text.size() >= 255) {
+    ShowRunError(0, LineTooLong);
+    if (coding_) coding_->WriteOut(2, ErrorOccured);
+    return false;
+  }
+  line = text.substr(0, keep);
+  return true;
+}
+
+bool TRunConsole::NextInputLine(std::string& line) {
+  if (InputMode == ConsoleLines) {
+    if (FNextInput <= FLastInput && FNextInput < static_cast<int>(Display.size()))
+      return HandOver(Display[FNextInput++].text, 254, line);
+    InputMode = NoInput;
+    return false;
+  }
+  if (InputMode == ProjectLines) return NextProjectLine(line);
+  return false;
+}
+
+// ---- project builds
+
+bool TRunConsole::NextProjectLine(std::string& line) {
+  if (FSourceLine == 0 && !OpenNextProjectFile()) return false;
+  if (FSourceLine < source_.size()) {
+    errorLine_ = static_cast<int>(FSourceLine);
+    return HandOver(source_[FSourceLine++], 252, line);
+  }
+  FSourceLine = 0;  // used up: this sentence ends here and the next call opens the next file
+  return false;
+}
+
+bool TRunConsole::OpenNextProjectFile() {
+  if (FProjectIndex >= projectFiles_.size()) {
+    InputMode = NoInput;
+    FBuilding = false;
+    Append("", DisplayLine::Console);
+    coding_->CheckOpenMarks(projectFiles_.empty() ? projectPath_ : projectFiles_.back());
+    ShowPrompt();
+    FInputStart = static_cast<int>(Display.size()) - 1;
+    return false;
+  }
+  if (StopFlags()) {
+    Append("Error occured in building project " + projectPath_, DisplayLine::Console);
+    FProjectIndex = projectFiles_.size();
+    return false;
+  }
+  PumpMessages();
+  if (FProjectIndex == 0) {
+    Display.clear();
+    Append("Project File : ", DisplayLine::Console);
+    Append("  " + projectPath_, DisplayLine::Console);
+    Append("Quorvel Source Files in the project : ", DisplayLine::Console);
+    coding_->InComment = coding_->InSingleQuote = coding_->InDoubleQuote = false;
+    coding_->QuoteText.clear();
+  }
+  const std::string& path = projectFiles_[FProjectIndex];
+  Append("  " + path, DisplayLine::Console);
+  ui_.DisplayChanged();
+  source_.clear();
+  sourceInEditor_ = ui_.ReadOpenEditor(path, source_);
+  if (!sourceInEditor_) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      ui_.ShowInformation(path + " does not exist");
+      FSourceLine = 0;
+      FProjectIndex = projectFiles_.size();
+      return false;
+    }
+    source_ = ReadLines(path);
+  }
+  if (FProjectIndex > 0) coding_->CheckOpenMarks(projectFiles_[FProjectIndex - 1]);
+  sourcePath_ = path;
+  ++FProjectIndex;
+  return true;
+}
+
+void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files) {
+  projectPath_ = projectPath;
+  projectFiles_ = files;
+  InputMode = ProjectLines;
+  FSourceLine = 0;
+  FProjectIndex = 0;
+  StartQoProlog(2);
+  if (RunQoProlog() == 0) ui_.BuildFinished();
+}
+
+void TRunConsole::ShowErrorLine() {
+  ui_.ShowSourceLine(sourcePath_, source_, errorLine_, !sourceInEditor_);
+}
+
+// ---- running
+
+void TRunConsole::StartQoProlog(int kind) {
+  errorLine_ = 0;
+  FBuilding = false;
+  coding_.reset();
+  engine_ = std::make_unique<TEngine>(*this);
+  coding_ = std::make_unique<TCoding>(*engine_);
+  Display.clear();
+  FPartialLine.clear();
+  Views.Clear();
+  if (kind == 1) {
+    InputMode = ConsoleLines;
+    ResetInputArea();
+  } else {
+    FBuilding = true;
+  }
+}
+
+int TRunConsole::RunQoProlog() {
+  SetLoading();
+  coding_->Reporting = coding_->ErrorShown = false;
+  engine_->Stopped = false;
+  coding_->InComment = coding_->InSingleQuote = coding_->InDoubleQuote = false;
+  coding_->QuoteText.clear();
+  coding_->SourceText.clear();
+  int result = -1;
+  auto endPendingLine = [this] {
+    if (!Display.empty() && !IsMarker(Display.back().text) && !Trim(Display.back().text).empty()) {
+      writing_ = DisplayLine::Console;
+      WriteOutput(1, " ");
+      writing_ = DisplayLine::Output;
+    }
+  };
+  while (!coding_->HaltRequested && (InputMode == ConsoleLines || InputMode == ProjectLines)) {
+    coding_->RunTopLevel(ConsoleInput);
+    if (!FBuilding) endPendingLine();
+    if (StopFlags()) {
+      result = 0;
+      break;
+    }
+  }
+  if (!FBuilding && !Display.empty() && !IsMarker(Display.back().text)) {
+    endPendingLine();
+    ShowPrompt();
+    FInputStart = static_cast<int>(Display.size()) - 1;
+  }
+  coding_->CheckOpenMarks("Input");
+  coding_->ResetClauseState();
+  engine_->ResetAfterQuery();
+  EndTracing();
+  if (coding_->HaltRequested) {
+    ui_.CloseConsole();
+    StopQoProlog();
+  } else {
+    FillPredicateViews();
+  }
+  return result;
+}
+
+void TRunConsole::RequestStop() {
+  if (engine_) {
+    engine_->P = 0;
+    engine_->StopRequest = true;
+  }
+  InputMode = NoInput;
+}
+
+void TRunConsole::AbortKey() {
+  if (FState == Ready || !engine_) return;
+  if (!ui_.Confirm("Are you sure that you want to abort it ?")) return;
+  RequestStop();
+  PumpMessages();
+  engine_->ResetMachine();
+}
+
+void TRunConsole::ExitKey() {
+  if (FState == Ready || !engine_) return;
+  if (!ui_.Confirm("Do you really want to exit ?")) return;
+  RequestStop();
+  PumpMessages();
+  engine_->ResetAfterQuery();
+  ui_.CloseConsole();
+  StopQoProlog();
+}
+
+void TRunConsole::StopQoProlog() {
+  if (!engine_) return;
+  InputMode = NoInput;
+  RequestStop();
+  PumpMessages();
+  if (!Display.empty() && Display.back().text != PromptMarker) ShowPrompt();
+  engine_->ResetAfterQuery();
+  engine_->StopRequest = false;
+  writing_ = DisplayLine::Console;
+  coding_->WriteOut(1, "");
+  coding_->WriteOut(2, ClosingBanner);
+  writing_ = DisplayLine::Output;
+  ui_.Pause(2000);
+  ReleaseEngine();
+  ui_.BuildFinished();
+  FInputStart = 0;
+}
+
+void TRunConsole::ReleaseEngine() {
+  FState = Closed;
+  InputMode = NoInput;
+  if (coding_) coding_->HaltRequested = true;
+  coding_.reset();
+  engine_.reset();
+  Views.Clear();
+  ui_.StateChanged();
+}
+
+void TRunConsole::EraseDisplay() {
+  Display.clear();
+  ResetInputArea();
+}
+
+void TRunConsole::Refresh() {
+  if (engine_) FillPredicateViews();
+  ResetInputArea();
+}
+
+// ---- errors
+
+void TRunConsole::ShowCompileError(const std::string& message) {
+  if (InputMode == ProjectLines) ShowErrorLine();
+  if (HaltRequested() || message.empty()) return;
+  InputMode = NoInput;
+  ui_.ShowError(message);
+}
+
+void TRunConsole::ShowRunError(int code, const std::string& message) {
+  (void)code;
+  if (message.empty()) return;
+  if (HaltRequested()) {
+    ui_.CloseConsole();
+    return;
+  }
+  InputMode = NoInput;
+  ui_.ShowError(message);
+}
+
+// ---- trace
+
+void TRunConsole::TraceAllClauses() {
+  FTraceAll = true;
+  FTraceSucceeded = false;
+  FTraceCount = 0;
+  ui_.StateChanged();
+}
+
+void TRunConsole::TraceSucceeded() {
+  FTraceAll = false;
+  FTraceSucceeded = true;
+  FTraceCount = 0;
+  ui_.StateChanged();
+}
+
+void TRunConsole::ResetDebug() {
+  FTraceAll = FTraceSucceeded = false;
+  ui_.StateChanged();
+}
+
+void TRunConsole::EndTracing() {
+  FTraceAll = FTraceSucceeded = false;
+  FTraceCount = 0;
+  ui_.StateChanged();
+}
+
+int TRunConsole::FindTraceLine(const std::string& text) const {
+  for (int i = static_cast<int>(Display.size()) - 1; i >= FInputStart && i >= 0; --i)
+    if (Display[i].text == text) return i;
+  return -1;
+}
+
+void TRunConsole::MarkTraceSuccess(const std::string& startLine) {
+  int at = FindTraceLine(startLine);
+  if (at < 0) return;
+  ++FTraceCount;
+  Display[at].text = "@" + std::to_string(FTraceCount) + Display[at].text;
+  ui_.DisplayChanged();
+}
+
+void TRunConsole::DropFailedTrace(const std::string& startLine) {
+  int at = FindTraceLine(startLine);
+  if (at < 0) return;
+  Display.resize(at);
+  if (!Display.empty() && Trim(Display.back().text).empty()) Display.pop_back();
+  ui_.DisplayChanged();
+}
+
+}  // namespace quorvel

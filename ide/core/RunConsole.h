@@ -1,0 +1,148 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+#include "PredicateViews.h"
+#include "frontend/Coding.h"
+
+namespace quorvel {
+
+// Everything the run console needs from a window system: message boxes and their
+// answers, editors, refreshing and event dispatch. Tests script it; the desktop
+// program implements it with widgets and the terminal console with a terminal.
+class ConsoleUi {
+ public:
+  virtual ~ConsoleUi() = default;
+  virtual void ShowError(const std::string& message) = 0;        // error box, OK
+  virtual void ShowInformation(const std::string& message) = 0;  // information box, OK
+  virtual bool Confirm(const std::string& question) = 0;         // Yes (true) or No
+  virtual void PumpEvents() {}
+  virtual void Pause(int milliseconds) { (void)milliseconds; }
+  virtual void StateChanged() {}    // status line and enabled menus
+  virtual void DisplayChanged() {}  // lines were added, replaced or removed
+  virtual void CloseConsole() {}    // the console window goes away
+  virtual void BuildFinished() {}   // the main window enables Build and Run again
+  // The text of an editor window holding `path` (compared without letter case), if one is open.
+  virtual bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) {
+    (void)path;
+    (void)lines;
+    return false;
+  }
+  // Select a whole line of the editor holding `path`, or open a new editor with `lines` and select it there.
+  virtual void ShowSourceLine(const std::string& path, const std::vector<std::string>& lines, int line,
+                              bool openNew) {
+    (void)path;
+    (void)lines;
+    (void)line;
+    (void)openNew;
+  }
+};
+
+// One line of the display and where it came from.
+struct DisplayLine {
+  // Completed: engine output whose pending partial line the console ended with one blank.
+  enum Origin : uint8_t { Typed, Output, Console, Marker, Completed };
+  std::string text;
+  Origin origin = Output;
+};
+
+// The run console: owns the engine, feeds it typed lines or a project's files,
+// collects its output into the display and keeps the state, the trace and the
+// predicate views. Toolkit-free.
+class TRunConsole : public Host {
+ public:
+  enum State { Closed = 0, Ready = 1, Loading = 2, Running = 3 };
+  static constexpr const char* PromptMarker = "%%%%% Next Input Please %%%%%";
+  static constexpr const char* TypeBelowMarker = "%%%%%  Please type blow this line  %%%%%";
+  static constexpr const char* LimitMarker = "%%%%% Maximum 100000 Lines %%%%%";
+  static constexpr int DisplayLimit = 100000;
+
+  explicit TRunConsole(ConsoleUi& ui);
+  ~TRunConsole() override;
+
+  // Lifecycle.
+  void StartQoProlog(int kind);  // 1: run (ready for typing), 2: build (the caller goes on)
+  int RunQoProlog();             // -1 normally, 0 when a stop flag ended the run
+  void BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files);
+  void StopQoProlog();           // closing the console
+  void ReleaseEngine();
+
+  // Typing: lines go below the input marker; Enter submits them when complete.
+  void Type(const std::string& line) { Append(line, DisplayLine::Typed); }
+  bool InputComplete();
+  void Enter();
+  void RequestStop();
+  void AbortKey();  // F4
+  void ExitKey();   // F6
+  void EraseDisplay();
+  void Refresh();
+
+  // Trace menu.
+  void TraceAllClauses();
+  void TraceSucceeded();
+  void ResetDebug();
+  bool TraceAllEnabled() const { return !FTraceAll && !FTraceSucceeded; }
+  bool NoTraceEnabled() const { return FTraceAll || FTraceSucceeded; }
+
+  // Host.
+  bool NextInputLine(std::string& line) override;
+  void WriteOutput(int lineEnds, const std::string& text) override;
+  void ShowCompileError(const std::string& message) override;
+  void ShowRunError(int code, const std::string& message) override;
+  void SetRunning() override;
+  void SetReady() override;
+  void PumpMessages() override { ui_.PumpEvents(); }
+  void MarkTraceSuccess(const std::string& startLine) override;
+  void DropFailedTrace(const std::string& startLine) override;
+  void ClearProgramViews() override { Views.Clear(); }
+
+  void SetLoading();
+  void ShowPrompt();
+  void ResetInputArea();
+
+  // State.
+  std::vector<DisplayLine> Display;
+  std::string FPartialLine;
+  int FInputStart = 0;
+  int FNextInput = 0;
+  int FLastInput = -1;
+  int FState = Closed;
+  bool FBuilding = false;
+  std::string StatusText;
+  PredicateViews Views;
+
+  TEngine* engine() { return engine_.get(); }
+  TCoding* coding() { return coding_.get(); }
+  bool HaltRequested() const { return coding_ && coding_->HaltRequested; }
+
+ private:
+  void Append(std::string text, DisplayLine::Origin origin);
+  bool StopFlags() const;
+  bool IsMarker(const std::string& line) const;
+  bool NextProjectLine(std::string& line);
+  bool OpenNextProjectFile();
+  void ShowErrorLine();
+  void EndTracing();
+  void FillPredicateViews() { Views.Fill(*engine_); }
+  int FindTraceLine(const std::string& text) const;
+  bool HandOver(const std::string& text, size_t keep, std::string& line);
+
+  ConsoleUi& ui_;
+  DisplayLine::Origin writing_ = DisplayLine::Output;  // origin of lines WriteOutput appends
+  std::unique_ptr<TEngine> engine_;
+  std::unique_ptr<TCoding> coding_;
+
+  // Project build.
+  std::string projectPath_;
+  std::vector<std::string> projectFiles_;
+  size_t FProjectIndex = 0;
+  size_t FSourceLine = 0;
+  std::vector<std::string> source_;  // lines of the current project file
+  std::string sourcePath_;
+  bool sourceInEditor_ = false;
+  int errorLine_ = 0;
+};
+
+}  // namespace quorvel

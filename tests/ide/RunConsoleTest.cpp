@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/RunConsole.h"
+
+namespace quorvel {
+namespace {
+
+// A window system whose answers are scripted and whose boxes are recorded.
+class ScriptedUi : public ConsoleUi {
+ public:
+  std::vector<std::string> errors, infos, questions;
+  bool answer = true;
+  bool closed = false;
+  std::map<std::string, std::vector<std::string>> editors;  // open editor texts by path
+  std::vector<std::pair<std::string, int>> shownLines;
+
+  void ShowError(const std::string& m) override { errors.push_back(m); }
+  void ShowInformation(const std::string& m) override { infos.push_back(m); }
+  bool Confirm(const std::string& q) override {
+    questions.push_back(q);
+    return answer;
+  }
+  void CloseConsole() override { closed = true; }
+  bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) override {
+    auto it = editors.find(path);
+    if (it == editors.end()) return false;
+    lines = it->second;
+    return true;
+  }
+  void ShowSourceLine(const std::string& path, const std::vector<std::string>&, int line, bool) override {
+    shownLines.emplace_back(path, line);
+  }
+};
+
+struct Console {
+  ScriptedUi ui;
+  TRunConsole console{ui};
+  Console() { console.StartQoProlog(1); }
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& l : console.Display) t.push_back(l.text);
+    return t;
+  }
+  // Type lines and press Enter.
+  void Submit(const std::vector<std::string>& lines) {
+    for (const auto& l : lines) console.Type(l);
+    console.Enter();
+  }
+  // The display lines after the last input, up to the prompt that follows.
+  std::vector<std::string> Answer() const {
+    auto t = Texts();
+    std::vector<std::string> out;
+    for (size_t i = 0; i < console.Display.size(); ++i)
+      if (console.Display[i].origin == DisplayLine::Output || console.Display[i].origin == DisplayLine::Completed)
+        out.push_back(t[i]);
+    return out;
+  }
+};
+
+TEST(RunConsole, PartialLines) {
+  Console c;
+  auto& rc = c.console;
+  size_t base = rc.Display.size();
+  rc.WriteOutput(0, "abc");
+  rc.WriteOutput(1, "d");
+  rc.WriteOutput(3, "e");
+  auto t = c.Texts();
+  EXPECT_EQ(std::vector<std::string>(t.begin() + base, t.end()),
+            (std::vector<std::string>{"abcd", "e", " ", " "}));
+
+  base = rc.Display.size();
+  rc.WriteOutput(0, std::string(300, 'x'));
+  EXPECT_EQ(rc.Display.size(), base + 1);
+  EXPECT_EQ(rc.Display.back().text, "");
+  EXPECT_EQ(rc.FPartialLine.size(), 300u);
+  rc.WriteOutput(1, "y");
+  EXPECT_EQ(rc.Display.back().text, std::string(300, 'x'));
+  EXPECT_EQ(rc.FPartialLine, "y");
+}
+
+TEST(RunConsole, DisplayLimit) {
+  Console c;
+  auto& rc = c.console;
+  while (rc.Display.size() < TRunConsole::DisplayLimit) rc.WriteOutput(1, "line");
+  EXPECT_EQ(rc.Display.size(), 100000u);
+  rc.WriteOutput(1, "one more");
+  EXPECT_EQ(c.Texts(), (std::vector<std::string>{TRunConsole::LimitMarker}));
+  EXPECT_EQ(rc.FInputStart, 0);
+  c.Submit({"p(1).", "?- p(X)."});
+  EXPECT_EQ(c.Answer(), (std::vector<std::string>{"", "X = 1", "** yes"}));
+}
+
+TEST(RunConsole, InputCompleteness) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool complete;
+  };
+  const Case cases[] = {
+      {{"p(1)"}, false},
+      {{"p(1)", "."}, true},
+      {{"p(1).   % a note"}, true},
+      {{"p(1).", "% a comment line"}, true},
+      {{"p(1).", ""}, true},
+      {{"p(1)", "% p(2)."}, false},
+      {{}, false},
+      {{"", "   "}, false},
+  };
+  for (const auto& k : cases) {
+    Console c;
+    for (const auto& l : k.lines) c.console.Type(l);
+    EXPECT_EQ(c.console.InputComplete(), k.complete) << (k.lines.empty() ? "" : k.lines[0]);
+  }
+}
+
+TEST(RunConsole, DisturbedInputAreaGetsTheTypeBelowMarker) {
+  Console c;
+  c.console.Display.pop_back();  // the prompt marker edited away
+  c.console.Type("p(1).");
+  c.console.Enter();
+  EXPECT_EQ(c.console.Display.back().text, TRunConsole::TypeBelowMarker);
+  EXPECT_EQ(c.console.FInputStart, static_cast<int>(c.console.Display.size()) - 1);
+  c.Submit({"q(2).", "?- q(X)."});
+  EXPECT_EQ(c.Answer(), (std::vector<std::string>{"", "X = 2", "** yes"}));
+}
+
+TEST(RunConsole, RunsTypedInputAndShowsThePrompt) {
+  Console c;
+  c.Submit({"p(a).", "p(b).", "?- p(X), print(X)."});
+  EXPECT_EQ(c.Answer(), (std::vector<std::string>{"a", "X = a", "** yes", "b", "X = b", "** yes"}));
+  EXPECT_EQ(c.console.Display.back().text, TRunConsole::PromptMarker);
+  EXPECT_EQ(c.console.FState, TRunConsole::Ready);
+  EXPECT_EQ(c.console.StatusText, " Ready. At the end of input, type \".\" followed by Enter.");
+}
+
+TEST(RunConsole, LongLinesAreRefused) {
+  // 254 characters are handed over whole (the lexer, which takes 252 and a line end, then refuses it)
+  Console whole;
+  whole.Submit({"p('" + std::string(246, 'a') + "')."});
+  EXPECT_EQ(whole.ui.errors, (std::vector<std::string>{"Each Line can have length up to 254"}));
+  Console c;
+  c.Submit({"p('" + std::string(247, 'a') + "')."});  // 255 characters
+  ASSERT_EQ(c.ui.errors.size(), 1u);
+  EXPECT_EQ(c.ui.errors[0], "Error: A line can have length up to 254");
+  auto t = c.Texts();
+  EXPECT_NE(std::find(t.begin(), t.end(), "An error occured. Your program may not be working properly."), t.end());
+}
+
+TEST(RunConsole, ErrorsGoToErrorBoxesAndEndTheInput) {
+  Console c;
+  c.Submit({"foo bar baz.", "p(1)."});
+  ASSERT_EQ(c.ui.errors.size(), 1u);
+  EXPECT_EQ(c.ui.errors[0], "Error: parentheses are needed");
+  EXPECT_EQ(c.console.engine()->FindPredicate("p", 1), 0) << "the rest of the input is abandoned";
+  EXPECT_EQ(c.console.Display.back().text, TRunConsole::PromptMarker);
+}
+
+TEST(RunConsole, HaltClosesWithTheBanner) {
+  Console c;
+  c.Submit({"halt."});
+  EXPECT_TRUE(c.ui.closed);
+  EXPECT_EQ(c.console.FState, TRunConsole::Closed);
+  EXPECT_EQ(c.console.engine(), nullptr);
+  bool banner = false;
+  for (const auto& l : c.console.Display) banner = banner || l.text.rfind("Quorvel Version 4.3", 0) == 0;
+  EXPECT_TRUE(banner);
+}
+
+TEST(RunConsole, StopKeysAskFirstAndOnlyWhileRunning) {
+  Console c;
+  c.console.AbortKey();  // Ready: nothing happens
+  EXPECT_TRUE(c.ui.questions.empty());
+  c.console.SetRunning();
+  c.ui.answer = false;
+  c.console.AbortKey();
+  EXPECT_EQ(c.ui.questions, (std::vector<std::string>{"Are you sure that you want to abort it ?"}));
+  EXPECT_NE(c.console.InputMode, NoInput);
+  c.ui.answer = true;
+  c.console.AbortKey();
+  EXPECT_EQ(c.console.InputMode, NoInput);
+}
+
+TEST(RunConsole, PredicateViews) {
+  Console c;
+  c.Submit({"p(1).", "q(X, Y) :-", "   p(X),", "   p(Y).", "p(2)."});
+  const auto& v = c.console.Views;
+  ASSERT_EQ(v.Tree.size(), 2u);
+  EXPECT_EQ(v.Tree[0].text, "p");
+  EXPECT_EQ(v.Tree[0].children, (std::vector<std::string>{"p/1"}));
+  EXPECT_EQ(v.Tree[1].text, "q");
+  EXPECT_EQ(v.Tree[1].children, (std::vector<std::string>{"q/2"}));
+  std::vector<std::string> rows;
+  for (const auto& r : v.Rows) rows.push_back(r.predicate + "|" + r.serial + "|" + r.text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"p/1|1 of 2|p(1).", "p/1|2 of 2|p(2).", "||", "q/2|1 of 1|q(X, Y) :-",
+                                            "||p(X),", "||p(Y).", "||"}));
+  EXPECT_EQ(v.FindRow("q"), 3);
+  EXPECT_EQ(v.FindRow("p"), 1) << "the search starts at row 1";
+  EXPECT_EQ(v.FindRow("p/1"), 1);
+}
+
+class ProjectBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("quorvel-project-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& text) {
+    auto path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProjectBuild, BuildsFilesAndPrefersOpenEditors) {
+  auto a = Write("a.prl", "p(1).\np(2).\n");
+  auto b = Write("b.prl", "q(saved).\n");
+  ScriptedUi ui;
+  ui.editors[b] = {"q(unsaved).", "r :-", "  q(_)."};
+  TRunConsole console(ui);
+  console.BuildAndRun(Write("p.ntr", a + "\n" + b + "\n"), {a, b});
+  ASSERT_TRUE(ui.errors.empty());
+  std::vector<std::string> texts;
+  for (const auto& l : console.Display) texts.push_back(l.text);
+  EXPECT_EQ(texts[0], "Project File : ");
+  EXPECT_EQ(texts[2], "Quorvel Source Files in the project : ");
+  EXPECT_EQ(texts[3], "  " + a);
+  EXPECT_EQ(texts[4], "  " + b);
+  EXPECT_EQ(texts.back(), TRunConsole::PromptMarker);
+  EXPECT_EQ(console.FState, TRunConsole::Ready);
+  EXPECT_NE(console.engine()->FindPredicate("r", 0), 0);
+  console.Type("?- q(X).");
+  console.Enter();
+  bool unsaved = false;
+  for (const auto& l : console.Display) unsaved = unsaved || l.text == "X = unsaved";
+  EXPECT_TRUE(unsaved);
+}
+
+TEST_F(ProjectBuild, MissingFilesAndErrorsStopTheBuild) {
+  auto a = Write("a.prl", "p(1).\n");
+  ScriptedUi ui;
+  TRunConsole console(ui);
+  auto missing = (dir_ / "missing.prl").string();
+  console.BuildAndRun("p.ntr", {a, missing});
+  EXPECT_EQ(ui.infos, (std::vector<std::string>{missing + " does not exist"}));
+
+  auto bad = Write("bad.prl", "q(1).\nfoo bar baz.\nq(2).\n");
+  ScriptedUi ui2;
+  TRunConsole console2(ui2);
+  console2.BuildAndRun("p.ntr", {bad, a});
+  EXPECT_EQ(ui2.errors, (std::vector<std::string>{"Error: parentheses are needed"}));
+  ASSERT_EQ(ui2.shownLines.size(), 1u);
+  EXPECT_EQ(ui2.shownLines[0], std::make_pair(bad, 1));
+}
+
+}  // namespace
+}  // namespace quorvel
