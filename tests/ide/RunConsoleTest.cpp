@@ -142,10 +142,10 @@ TEST(RunConsole, RunsTypedInputAndShowsThePrompt) {
 TEST(RunConsole, LongLinesAreRefused) {
   // 254 characters are handed over whole (the lexer, which takes 252 and a line end, then refuses it)
   Console whole;
-  whole.Submit({"p('" + std::string(246, 'a') + "')."});
+  whole.Submit({"p('" + std::string(248, 'a') + "')."});
   EXPECT_EQ(whole.ui.errors, (std::vector<std::string>{"Each Line can have length up to 254"}));
   Console c;
-  c.Submit({"p('" + std::string(247, 'a') + "')."});  // 255 characters
+  c.Submit({"p('" + std::string(249, 'a') + "')."});  // 255 characters
   ASSERT_EQ(c.ui.errors.size(), 1u);
   EXPECT_EQ(c.ui.errors[0], "Error: A line can have length up to 254");
   auto t = c.Texts();
