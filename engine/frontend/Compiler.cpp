@@ -185,6 +185,8 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
       else Patch(opening, OP_mark_ite, q + 1);
     } else {
       for (int32_t j : jumps) Patch(j, OP_jump, q + 1);
+      // a variable first met in some branch is the same variable after the group
+      for (int r = restoreCount + 1; r <= VarCount; ++r) KnownFlag[RegisterVars[r]] = true;
     }
   }
   return true;

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "TestHost.h"
+
+namespace quorvel {
+namespace {
+
+using testing::Session;
+
+const std::vector<std::string> Program = {
+    "mem(X, [X|_]).",
+    "mem(X, [_|T]) :- mem(X, T).",
+    "c(1) :- !.",
+    "c(2).",
+    "t(X) :- (c(1), X = a ; X = b).",
+    "pos(1).",
+    "sign(X, S) :- (pos(X) -> S = pos ; S = neg).",
+    "a(1).",
+    "b(2).",
+    "big(7).",
+    "first(X) :- mem(X, [a, b, c]), !.",
+    "pick(X) :- (mem(X, [a, b]) ; X = z).",
+    "twice(X, Y) :- (X = 1 ; X = 2), (Y = x ; Y = y).",
+    "p :- c -> t.",
+    "late(R) :- (a(1) ; b(1)), R = done.",
+    "swap(X, Y, Z) :- (mem(X, [1]), mem(Y, [2]) ; mem(Y, [3]), mem(X, [4])), Z = f(X, Y).",
+};
+
+struct Case {
+  std::string query;
+  std::string output;
+};
+
+void Check(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    Session s;
+    s.Type(Program);
+    ASSERT_TRUE(s.host.compileErrors.empty()) << s.host.compileErrors[0];
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+    EXPECT_TRUE(s.host.compileErrors.empty() && s.host.runErrors.empty()) << c.query;
+  }
+}
+
+TEST(Control, Answers) {
+  Check({
+      {"?- a(1).", "\n\n** yes\n"},
+      {"?- a(2).", "\n** no\n"},
+      {"?- undefined(X).", "\n** no\n"},
+      {"?- mem(X, [a, b]).", "\nX = a\n** yes\n\nX = b\n** yes\n"},
+      {"?- twice(X, Y).",
+       "\n\nX = 1\nY = x\n** yes\n\n\nX = 1\nY = y\n** yes\n\n\nX = 2\nY = x\n** yes\n\n\nX = 2\nY = y\n** yes\n"},
+      {"?- X = f(Y, [1, 2|T]).", "\n\nX = f(_9, [1, 2|_3])\nY = _9\nT = _3\n** yes\n"},
+      {"?- first(X).", "\nX = a\n** yes\n"},
+      {"?- late(R).", "\nR = done\n** yes\n"},
+  });
+}
+
+TEST(Control, IfThenElseCommitsAndUndoes) {
+  Check({
+      {"?- (mem(X, [a, b]) -> true ; fail).", "\nX = a\n** yes\n"},
+      {"?- sign(-1, S).", "\nS = neg\n** yes\n"},
+      {"?- sign(1, S).", "\nS = pos\n** yes\n"},
+      {"?- X = 2, big(X) -> print(big) ; print(small).", "small\nX = _1\n** yes\n"},
+      {"?- p.", "\n\n** yes\n"},  // an if-then without else goes on when its condition fails
+      {"?- ((mem(X, [a, b]), X = b) -> print(X) ; print(none)), nl.", "b\n\nX = b\n** yes\n"},
+      {"?- ((mem(X, [a, b]), X = c) -> print(X) ; print(none)), nl.", "none\n\nX = _1\n** yes\n"},
+  });
+}
+
+TEST(Control, NegationDiscardsItsAlternatives) {
+  Check({
+      {"?- not(mem(c, [a, b])).", "\n\n** yes\n"},
+      {"?- not(mem(a, [a, b])).", "\n** no\n"},
+      {"?- mem(X, [a, b, c]), not(X = b).", "\nX = a\n** yes\n\nX = c\n** yes\n"},
+      {"?- not(not(mem(X, [a]))).", "\nX = a\n** yes\n"},  // the two negations cancel when compiled
+  });
+}
+
+TEST(Control, CutsStayInsideTheirClause) {
+  Check({
+      {"?- t(X).", "\nX = a\n** yes\n\nX = b\n** yes\n"},
+      {"?- c(X).", "\nX = 1\n** yes\n"},
+      {"?- pick(X).", "\nX = a\n** yes\n\nX = b\n** yes\n\nX = z\n** yes\n"},
+  });
+}
+
+TEST(Control, VariablesOfBranchesAreOneVariable) {
+  Check({
+      {"?- a(X) ; b(X).", "\nX = 1\n** yes\n\nX = 2\n** yes\n"},
+      {"?- swap(X, Y, Z).", "\n\nX = 1\nY = 2\nZ = f(1, 2)\n** yes\n\n\nX = 4\nY = 3\nZ = f(4, 3)\n** yes\n"},
+      {"?- (a(A) ; b(B)), print(A, B), nl.", "1_2\n\n\nA = 1\nB = _2\n** yes\n_22\n\n\nA = _2\nB = 2\n** yes\n"},
+  });
+}
+
+TEST(Control, UnknownInstructionEndsTheQuery) {
+  Session s;
+  s.Type("p(1).");
+  s.engine.StoreInstruction(s.engine.ClauseCode(s.engine.FindPredicate("p", 1)) + 2, Instruction{77, 0, 0});
+  s.Type("?- p(X).");
+  EXPECT_EQ(s.host.runErrors, (std::vector<std::string>{"Run time error: unknown operation "}));
+}
+
+}  // namespace
+}  // namespace quorvel
