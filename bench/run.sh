@@ -16,17 +16,19 @@ benchmarks=(
   "tak 18 0"
 )
 
-seconds() {  # runs "$@" and prints the elapsed seconds; fails when the command fails
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /tmp/quorvel-bench.out 2>&1 || { echo "failed: $*" >&2; cat /tmp/quorvel-bench.out >&2; return 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }' 
+seconds() {  # runs "$@" and prints its CPU seconds (user + system); fails when the command fails
+  local times
+  times=$( { TIMEFORMAT='%3U %3S'; time "$@" > /tmp/quorvel-bench.out 2>&1; } 2>&1 ) ||
+    { echo "failed: $*" >&2; cat /tmp/quorvel-bench.out >&2; return 1; }
+  awk -v t="$times" 'BEGIN { split(t, p, " "); printf "%.3f", p[1] + p[2] }'
 }
 
-quorvel_check() { printf '?- bench(%s).\n' "$2" | "$quorvel" "$here/$1.pl" | grep -q '^\*\* yes'; }
+quorvel_check() {
+  local out
+  out=$(printf '?- bench(%s).\n' "$2" | "$quorvel" "$here/$1.pl") && grep -q '^\*\* yes' <<< "$out"
+}
 swi() { swipl -q -g "bench($2), halt" -t 'halt(1)' "$here/$1.pl"; }
-gnu() { gprolog --init-goal "consult('$here/$1.pl'), bench($2), halt" ; }
+gnu() { GLOBALSZ=1048576 gprolog --init-goal "consult('$here/$1.pl'), bench($2), halt" ; }
 
 printf '%-8s %-10s %10s %14s\n' benchmark system seconds LIPS
 for row in "${benchmarks[@]}"; do
