@@ -51,6 +51,7 @@ struct Session {
     host.InputMode = ConsoleLines;
     coding.RunSubmittedInput();
   }
+  void Type(std::initializer_list<std::string> lines) { Type(std::vector<std::string>(lines)); }
   void Type(const std::string& line) { Type(std::vector<std::string>{line}); }
 
   std::string LastError() const {

@@ -41,7 +41,9 @@ class Evaluator {
  public:
   explicit Evaluator(TEngine& engine) : e_(engine) {}
 
-  Cell Evaluate(const ExpressionNode& node) {
+  // `sideBySide`: the node is one of several terms written side by side, where a
+  // parenthesised number is a one-element row of a column vector and stays a tuple.
+  Cell Evaluate(const ExpressionNode& node, bool sideBySide = false) {
     if (node.kind == ExpressionNode::Leaf) return node.cell;
     size_t n = node.children.size();
     Cell small[4];
@@ -52,13 +54,14 @@ class Evaluator {
       r = large.data();
     }
     bool unchanged = node.source.tag != 0;
+    bool juxtaposed = node.kind == ExpressionNode::FunctionNode && node.cell.tag == SEQ;
     for (size_t i = 0; i < n; ++i) {
-      r[i] = Evaluate(node.children[i]);
+      r[i] = Evaluate(node.children[i], juxtaposed);
       if (r[i] != node.children[i].source) unchanged = false;
     }
     if (node.kind == ExpressionNode::OperatorNode) return Operator(node, r, n, unchanged);
     if (node.cell.tag == SEQ || node.cell.tag == TUP) {
-      if (node.cell.tag == SEQ && n == 1 && r[0].tag == NUM) return r[0];
+      if (n == 1 && r[0].tag == NUM && (node.cell.tag == SEQ || !sideBySide)) return r[0];
       if (unchanged) return node.cell;
       return Elements(node.cell.tag, r, n);
     }
@@ -354,8 +357,11 @@ class Evaluator {
       Cell c = Compute(op, r, n);
       if (c.tag != 0) return c;
     } else if (n == 2 && op != ArithOp::None && op != ArithOp::Mod && op != ArithOp::Div) {
+      int32_t top = e_.H;
       Cell c = Symbolic(op, r[0], r[1]);
-      return SameElements(node.source, c) ? node.source : c;
+      if (!SameElements(node.source, c)) return c;
+      e_.H = top;  // the copy is referenced from nowhere
+      return node.source;
     }
     if (unchanged) return node.source;
     if (n == 1) return node.prefix ? Elements(SEQ, {node.cell, r[0]}) : Elements(SEQ, {r[0], node.cell});

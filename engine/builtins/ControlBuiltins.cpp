@@ -593,12 +593,12 @@ BuiltinResult BuiltinName(BuiltinContext& call) {
 BuiltinResult BuiltinCall(BuiltinContext& call) {
   TEngine& e = call.engine;
   auto& redo = e.BuiltinRedoList;
-  // Backtracking into functor/arg/=.. called from here: the choice point holds that built-in's
-  // arguments, and the one that left it is told by them (only a SEQ term keeps its choice point).
+  // Backtracking into repeat, functor, arg or =.. called from here: the choice point holds that
+  // built-in's arguments, which tell which one it was (functor and arg keep one only for a SEQ term).
   if (e.B > 0 && e.ReadFrame(e.B + e.ReadFrame(e.B).tag + 4).tag == call.at &&
       std::find(redo.begin(), redo.end(), call.at) != redo.end()) {
     int32_t saved = e.ReadFrame(e.B).tag;
-    int number = saved == 2 ? 109 : e.DerefCell(e.ReadFrame(e.B + 1)).tag == SEQ ? 10 : 11;
+    int number = saved == 0 ? 40 : saved == 2 ? 109 : e.DerefCell(e.ReadFrame(e.B + 1)).tag == SEQ ? 10 : 11;
     e.ExecuteBuiltin(number, saved);
     return R::OwnExit;
   }

@@ -54,8 +54,9 @@ std::string TermText(TEngine& engine, Cell c) {
   return engine.ClauseTextBuffer;
 }
 
-bool StartsWithQuoted(const std::string& text, const char* inner) {
-  return text.size() >= 4 && text[0] == '\'' && text.compare(1, 2, inner) == 0 && text[3] == '\'';
+bool StartsWithQuoted(const std::string& text, std::string_view inner) {
+  return text.size() >= inner.size() + 2 && text[0] == '\'' && text.compare(1, inner.size(), inner) == 0 &&
+         text[inner.size() + 1] == '\'';
 }
 
 // Inside not(...) a quoted ; between commas reads as a disjunction again.

@@ -130,6 +130,78 @@ void TEngine::Try(int32_t alternative, bool advance) {
   if (advance) ++P;
 }
 
+// ---- clause selection on the first argument
+
+int32_t TEngine::ClauseAllocate(int32_t choiceCell) const {
+  int32_t p = choiceCell + 1;
+  for (int hops = 0; hops < 4; ++hops) {
+    Instruction i = ReadInstruction(p);
+    if (i.op == OP_allocate) return p;
+    if (i.op != OP_jump || i.a <= p) return 0;
+    p = i.a;
+  }
+  return 0;
+}
+
+bool TEngine::MayMatch(int32_t choiceCell, Cell first) const {
+  if (first.tag == REF || first.tag == 0) return true;
+  int32_t p = ClauseAllocate(choiceCell);
+  if (!p) return true;
+  Instruction i = ReadInstruction(++p);
+  for (int hops = 0; i.op == OP_jump && i.a > p && hops < 4; ++hops) i = ReadInstruction(p = i.a);
+  switch (i.op) {
+    case OP_get_constant: return i.b != 1 || (first.tag == ATOM && first.value == i.a);
+    case OP_get_number: return i.b != 1 || (first.tag == NUM && SameNumber(first.value, i.a));
+    case OP_get_structure: return i.b != 1 || (first.tag == STR && ReadHeap(first.value).tag == i.a);
+    case OP_get_nil: return i.a != 1 || i.b != 1 || first.tag == NIL;
+    case OP_get_list: return i.a != 1 || i.b != 1 || first.tag == LIST;
+    case OP_get_seq: return i.a != 1 || i.b != 1 || first.tag == SEQ;
+    case OP_get_tuple: return i.a != 1 || i.b != 1 || first.tag == TUP;
+    case OP_get_dstring:
+    case OP_get_sstring: return i.b != 1 || first.tag == DSTR || first.tag == SSTR;
+    default: return true;
+  }
+}
+
+int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) const {
+  for (int32_t c = choiceCell;;) {
+    Instruction i = ReadInstruction(c);
+    if (i.op != OP_try && i.op != OP_retry) return 0;  // trust: the last clause
+    c = i.a;
+    if (MayMatch(c, first)) return c;
+  }
+}
+
+void TEngine::TryClauses() {
+  Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
+  int32_t clause = P;
+  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) return Fail();
+  int32_t next = NextMatching(clause, first);
+  if (next) {
+    Try(next, false);
+  } else {
+    CallArity = 0;
+    FreshChoicePoint = false;
+  }
+  P = clause + 1;
+}
+
+void TEngine::RetryClauses() {
+  int32_t n = ReadFrame(B).tag;
+  FreshChoicePoint = true;
+  RestoreChoicePoint(false, 0);
+  int32_t next = NextMatching(P, n >= 1 ? DerefCell(A[1]) : Cell{});
+  if (next) {
+    WriteFrame(B + n + 4, Cell{next, 0});
+    HB = std::max(H, TopMarkHeap());
+  } else {
+    FreshChoicePoint = false;
+    B = ReadFrame(B + n + 3).tag;
+    HB = std::max(ChoiceHeap(B), TopMarkHeap());
+  }
+  ++P;
+}
+
 void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
   int32_t n = ReadFrame(B).tag;
   for (int32_t i = 1; i <= n; ++i) A[i] = ReadFrame(B + i);

@@ -105,6 +105,10 @@ class TEngine : public TMachineStore {
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);
   void Try(int32_t alternative, bool advance);
+  // try/retry of a predicate's clause chain that skip clauses whose first head
+  // argument cannot match A1, and push no choice point when one clause is left.
+  void TryClauses();
+  void RetryClauses();
   void Retry(int32_t alternative);
   void Trust(bool advance);
   void Cut();
@@ -259,6 +263,9 @@ class TEngine : public TMachineStore {
   void UnifyConstant(Cell wanted);
   void PushCompound(int32_t tag, Cell& into);
   int32_t FrameTop() const;
+  int32_t ClauseAllocate(int32_t choiceCell) const;
+  bool MayMatch(int32_t choiceCell, Cell first) const;
+  int32_t NextMatching(int32_t choiceCell, Cell first) const;
   void RestoreChoicePoint(bool setAlternative, int32_t alternative);
   bool ApplySavedBindings(int32_t b, int32_t n);
   // While a negation or if-then-else mark is active every binding is trailed,

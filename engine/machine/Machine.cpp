@@ -220,8 +220,14 @@ void TEngine::Execute(Instruction i) {
     case OP_call: CallPredicate(i.a, i.b); break;
     case OP_jump: P = i.a; break;
     case OP_call_builtin: ExecuteBuiltin(i.a, i.b); break;
-    case OP_try: Try(i.a, true); break;
-    case OP_retry: Retry(i.a); break;
+    case OP_try:
+      if (Tracing() || !ClauseAllocate(P)) Try(i.a, true);
+      else TryClauses();
+      break;
+    case OP_retry:
+      if (Tracing() || !ClauseAllocate(P)) Retry(i.a);
+      else RetryClauses();
+      break;
     case OP_trust: Trust(true); break;
     case OP_mark_or:
     case OP_mark_ite:

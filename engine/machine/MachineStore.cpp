@@ -67,11 +67,13 @@ int32_t TMachineStore::NextCodeAddress() {
     MemoryFault(Msg::CodeOverflow);
     return 0;
   }
-  return ++codeTop_;
+  code_.At(++codeTop_);  // the page exists from now on, so reads up to the top need no check
+  return codeTop_;
 }
 
 void TMachineStore::ClearCode(int32_t top) {
   codeTop_ = top;
+  if (top > 0 && top < CodeLimit) code_.At(top);  // reads up to the top need the page
   if (top != 0) return;
   ++codeGeneration_;
   code_.Reset();

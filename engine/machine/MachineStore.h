@@ -47,7 +47,7 @@ class TMachineStore {
   Cell ReadHeap(int32_t address) const {
     if (address > H) return Cell{END, 0};
     if (address < 1) return Cell{};
-    return heap_.At(address);
+    return heap_.Unchecked(address);
   }
   // Reads that leave `into` unchanged for addresses 0 and below.
   void ReadHeap(int32_t address, Cell& into) const {
@@ -105,6 +105,7 @@ class TMachineStore {
   }
   Instruction ReadInstruction(int32_t address) const {
     if (address < 1 || address >= CodeLimit) return Instruction{};
+    if (address <= codeTop_) return code_.Unchecked(address);
     return code_.At(address);
   }
   int32_t GetCodeTop() const { return codeTop_; }
@@ -196,9 +197,10 @@ class TMachineStore {
   void Unindex(int32_t n);
   void Index(int32_t n);
 
-  mutable PagedStore<Cell, 32768, 8192> heap_;
-  mutable PagedStore<Cell, 32768, 8192> frames_;
-  mutable PagedStore<int32_t, 32768, 8192> trail_;
+  // heap, frames and trail are written before they are read: their pages start uninitialised
+  mutable PagedStore<Cell, 32768, 8192, false> heap_;
+  mutable PagedStore<Cell, 32768, 8192, false> frames_;
+  mutable PagedStore<int32_t, 32768, 8192, false> trail_;
   mutable PagedStore<Instruction, 32768, 8192> code_;
   mutable PagedStore<Mark, 512, 128> marks_;
   std::vector<Cell> unify_;

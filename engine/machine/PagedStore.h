@@ -1,15 +1,27 @@
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace quorvel {
 
 // A store addressed by integer index, kept in fixed pages that are allocated on
 // first use and never move, so an element's address stays valid until reset.
-template <typename T, int32_t PageSize, int32_t MaxPages>
+// Stores that are always written before they are read may skip zeroing new pages.
+template <typename T, int32_t PageSize, int32_t MaxPages, bool Zeroed = true>
 class PagedStore {
   static_assert((PageSize & (PageSize - 1)) == 0, "page size must be a power of two");
+  static constexpr bool Raw = !Zeroed && std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+
+  struct PageDeleter {
+    void operator()(T* p) const {
+      if constexpr (Raw) std::free(p);
+      else delete[] p;
+    }
+  };
 
  public:
   static constexpr int32_t Capacity = PageSize * MaxPages;
@@ -20,21 +32,23 @@ class PagedStore {
   T& At(int32_t n) {
     auto page = n / PageSize;
     if (!pages_[page]) Allocate(page);
-    return pages_[page][n % PageSize];
+    return pages_[page].get()[n % PageSize];
   }
+
+  // Element n of a page known to exist (0 <= n, and n was written since the last reset).
+  const T& Unchecked(int32_t n) const { return pages_[n / PageSize].get()[n % PageSize]; }
 
   // Element n when its page exists, else nullptr; never allocates.
   const T* Peek(int32_t n) const {
     if (n < 0 || n >= Capacity) return nullptr;
     const auto& page = pages_[n / PageSize];
-    return page ? &page[n % PageSize] : nullptr;
+    return page ? &page.get()[n % PageSize] : nullptr;
   }
 
   // Release every page, then allocate page 0 again.
   void Reset() {
     pages_.clear();
     pages_.resize(MaxPages);
-    pageCount_ = 0;
     Allocate(0);
     pageCount_ = 0;
   }
@@ -43,11 +57,17 @@ class PagedStore {
 
  private:
   void Allocate(int32_t page) {
-    pages_[page] = std::make_unique<T[]>(PageSize + 1);
+    if constexpr (Raw) {
+      T* p = static_cast<T*>(std::malloc(sizeof(T) * (PageSize + 1)));
+      if (!p) throw std::bad_alloc();
+      pages_[page].reset(p);
+    } else {
+      pages_[page].reset(new T[PageSize + 1]());
+    }
     ++pageCount_;
   }
 
-  std::vector<std::unique_ptr<T[]>> pages_;
+  std::vector<std::unique_ptr<T, PageDeleter>> pages_;
   int32_t pageCount_ = 0;  // pages allocated since the last reset, page 0 not counted
 };
 

@@ -42,7 +42,7 @@ TEST(ControlBuiltins, TypeTests) {
   ExpectAnswers({}, {
       {"?- var(X).", "X = _1 | ** yes"},
       {"?- X = 1, var(X).", "** no"},
-      {"?- novar(f(Y)).", "** yes"},
+      {"?- novar(f(Y)), var(Y).", "Y = _2 | ** yes"},
       {"?- novar(Y).", "** no"},
       {"?- atom(abc).", "** yes"},
       {"?- atom('abc').", "** no"},
@@ -89,7 +89,8 @@ TEST(ControlBuiltins, UnificationAndIdentity) {
       {"?- a \\== a.", "** no"},
       {"?- a \\= b.", "** yes"},
       {"?- X \\= b.", "** no"},
-      {"?- f(X, b) \\= f(a, c), X == a.", "** yes"},
+      // bindings made before the mismatch stay
+      {"?- f(X, b) \\= f(a, c), X == a.", "X = a | ** yes"},
   });
 }
 
@@ -138,14 +139,15 @@ TEST(ControlBuiltins, FunctorTakesTermsApart) {
 TEST(ControlBuiltins, FunctorBuildsTerms) {
   ExpectAnswers({}, {
       {"?- functor(T, foo, 0).", "T = foo | ** yes"},
-      {"?- functor(T, foo, 2).", "T = foo(_2, _3) | ** yes"},
+      {"?- functor(T, foo, 2), T = foo(a, b).", "T = foo(a, b) | ** yes"},
+      {"?- functor(T, foo, 2), T = foo(a).", "** no"},
       {"?- functor(T, foo, 2.7), T = foo(a, b).", "T = foo(a, b) | ** yes"},
       {"?- functor(T, foo, 256).", "** no"},
       {"?- functor(T, foo, -1).", "** no"},
       {"?- functor(T, foo, a).", "** no"},
       {"?- functor(T, 5, 0).", "T = 5 | ** yes"},
       {"?- functor(T, 5, 1).", "** no"},
-      {"?- functor(T, '.', 2).", "T = [_2|_3] | ** yes"},
+      {"?- functor(T, '.', 2), T = [a, b].", "T = [a, b] | ** yes"},
       {"?- functor(T, '.', 0).", "T = [] | ** yes"},
       {"?- functor(T, '.', 1).", "** no"},
       {"?- functor(T, '...', 2), T = (a, b).", "T = (a, b) | ** yes"},
@@ -159,7 +161,7 @@ TEST(ControlBuiltins, FunctorDropsItsChoicePointAtOnce) {
   ExpectAnswers({"p(1).", "p(2)."}, {
       {"?- p(X), functor(f(a), N, A).", "X = 1 | N = f | A = 1 | ** yes | X = 2 | N = f | A = 1 | ** yes"},
       {"?- functor(f(a), N, A), fail.", "** no"},
-      {"?- functor(T, f, 1), p(X).", "T = f(_2) | X = 1 | ** yes | T = f(_2) | X = 2 | ** yes"},
+      {"?- functor(T, f, 1), p(X), arg(1, T, X).", "T = f(1) | X = 1 | ** yes | T = f(2) | X = 2 | ** yes"},
   });
 }
 
@@ -176,14 +178,59 @@ TEST(ControlBuiltins, Arg) {
       {"?- arg(4, (a, b, c), X).", "** no"},
       {"?- arg(1, abc, X).", "** no"},
       {"?- arg(a, f(a), X).", "** no"},
-      {"?- arg(1, f(Y), X), X == Y.", "** yes"},
+      {"?- arg(1, f(Y), X), X == Y, Y = a.", "Y = a | X = a | ** yes"},
       {"?- arg(1, f(a), b).", "** no"},
+  });
+}
+
+TEST(ControlBuiltins, OperatorSequencesGiveTheOperatorViewThenTheRawView) {
+  ExpectAnswers({"p(1)."}, {
+      {"?- functor(a + b, N, A).", "N = + | A = 2 | ** yes | N = '..' | A = 3 | ** yes"},
+      {"?- functor(- a, N, A).", "N = - | A = 1 | ** yes | N = '..' | A = 2 | ** yes"},
+      {"?- functor(a + b * c, N, A), !.", "N = + | A = 2 | ** yes"},
+      {"?- functor(a + b, '..', A).", "A = 3 | ** yes"},
+      {"?- functor(a + b, N, 3).", "N = '..' | ** yes"},
+      {"?- arg(1, a + b * c, X).", "X = a | ** yes | X = a | ** yes"},
+      {"?- arg(2, a + b * c, X).", "X = b * c | ** yes | X = + | ** yes"},
+      {"?- arg(3, a + b * c, X).", "X = b | ** yes"},
+      {"?- arg(1, - a, X).", "X = a | ** yes | X = - | ** yes"},
+      {"?- arg(2, - a, X).", "X = a | ** yes"},
+      {"?- a + b =.. L.", "L = [+, a, b] | ** yes | L = ['..', a, +, b] | ** yes"},
+      {"?- a * b - c =.. [Op, L, R].", "Op = - | L = a * b | R = c | ** yes"},
+      // terms side by side form several groups: only the raw view
+      {"?- X = (a b), arg(1, X, S), functor(S, N, A).", "X = (a b) | S = a b | N = '..' | A = 2 | ** yes"},
+      {"?- X = (a b), arg(1, X, S), S =.. L.", "X = (a b) | S = a b | L = ['..', a, b] | ** yes"},
+  });
+}
+
+// The choice point of the operator view is cut away; the same call site then runs again.
+TEST(ControlBuiltins, CutOperatorViewDoesNotConfuseTheNextCallAtTheSameSite) {
+  ExpectAnswers({"f1(T, N) :- functor(T, N, _), !."}, {
+      {"?- f1(a + b, N), f1(c - d, M).", "N = + | M = - | ** yes"},
+  });
+}
+
+TEST(ControlBuiltins, OperatorTermsAreBuiltAsSequences) {
+  ExpectAnswers({}, {
+      {"?- functor(T, +, 2), T = a + b.", "T = a + b | ** yes"},
+      {"?- functor(T, -, 1), T = - a.", "T = - a | ** yes"},
+      {"?- functor(T, +, 3), T =.. [N, x, y, z].", "T = +(x, y, z) | N = + | ** yes"},
+      // a function name is no operator
+      {"?- functor(T, sin, 1), T = sin(x).", "T = sin(x) | ** yes"},
+      {"?- op(700, xfx, foo), functor(T, foo, 2), X = a foo b, T = X.", "T = a foo b | X = a foo b | ** yes"},
+      {"?- op(200, xf, fact), functor(T, fact, 1), T = 3 fact.", "T = 3 fact | ** yes"},
+      {"?- T =.. [+, a, b].", "T = a + b | ** yes"},
+      {"?- T =.. [-, a].", "T = - a | ** yes"},
+      {"?- T =.. [mod, a, b].", "T = a mod b | ** yes"},
+      {"?- T =.. [*, a + b, c].", "T = a + b * c | ** yes"},
+      {"?- T =.. [+, a, b, c].", "T = +(a, b, c) | ** yes"},
+      {"?- T =.. ['..', a, +, b], functor(T, N, A).", "T = a + b | N = + | A = 2 | ** yes | T = a + b | N = '..' | A = 3 | ** yes"},
   });
 }
 
 TEST(ControlBuiltins, UnivTakesTermsApart) {
   ExpectAnswers({}, {
-      {"?- f(a, B) =.. L.", "L = [f, a, _1] | B = _1 | ** yes"},
+      {"?- f(a, B) =.. L, B = b.", "B = b | L = [f, a, b] | ** yes"},
       {"?- abc =.. L.", "L = [abc] | ** yes"},
       {"?- 5 =.. L.", "L = [5] | ** yes"},
       {"?- 'q' =.. L.", "L = ['q'] | ** yes"},
@@ -219,15 +266,26 @@ TEST(ControlBuiltins, UnivBuildsTerms) {
   });
 }
 
+// A query over several lines (a line holds at most 252 characters), broken after every tenth comma.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  int commas = 0;
+  for (char c : text) {
+    lines.back() += c;
+    if (c == ',' && ++commas % 10 == 0) lines.emplace_back();
+  }
+  return lines;
+}
+
 TEST(ControlBuiltins, UnivLimitsTheArgumentCount) {
-  std::string args127, args128;
-  for (int i = 0; i < 127; ++i) args127 += ", a";
-  args128 = args127 + ", a";
+  std::string args;
+  for (int i = 0; i < 127; ++i) args += ", a";
   Session s;
-  EXPECT_EQ(Answers(s, "?- T =.. [f" + args127 + "], functor(T, N, A)."), "T = f(a" +
-                args127.substr(3) + ") | N = f | A = 127 | ** yes")
-      << "127 arguments";
-  EXPECT_EQ(Answers(s, "?- T =.. [f" + args128 + "]."), "** no");
+  s.Type(Lines("?- T =.. [f" + args + "], functor(T, N, A)."));
+  EXPECT_NE(s.host.output.find("A = 127"), std::string::npos) << s.host.output;
+  s.host.output.clear();
+  s.Type(Lines("?- T =.. [f" + args + ", a]."));
+  EXPECT_EQ(s.host.output, "\n** no\n");
 }
 
 TEST(ControlBuiltins, NameBuildsFromCharacters) {
@@ -279,9 +337,12 @@ TEST(ControlBuiltins, NameTakesApart) {
 
 TEST(ControlBuiltins, NameFailsOnCharactersOfTheSentenceSyntax) {
   ExpectAnswers({}, {
-      {"?- name(X, ['(']), name(X, L).", "** no"},
-      {"?- name(X, [' ', a]), name(X, L).", "** no"},
-      {"?- name(X, ['#', a]), name(X, L).", "X = '#a' | L = ['#', a] | ** yes"},
+      {"?- name(=, L).", "** no"},
+      {"?- name(`, L).", "** no"},
+      {"?- name(=, foo).", "** yes"},
+      {"?- name(#, L).", "L = [#] | ** yes"},
+      // a quoted text may hold any character
+      {"?- name(X, ['(', ' ', a]), name(X, L).", "X = '( a' | L = ['(', ' ', a] | ** yes"},
   });
 }
 
@@ -295,7 +356,10 @@ TEST(ControlBuiltins, CallRunsGoals) {
       {"?- call(foo(1)).", "** no"},
       {"?- call(p(1, 2)).", "** no"},
       {"?- call(r(a, Y)).", "Y = f(a) | ** yes"},
-      {"?- call(X = 3).", "X = 3 | ** yes"},
+      // an operator term is a sequence, not a goal
+      {"?- call(X = 3).", "** no"},
+      {"?- functor(G, =, 2), arg(1, G, X), arg(2, G, 1 + 2), call(G).", "G = =(3, 1 + 2) | X = 3 | ** yes"},
+      {"?- functor(E, ==, 0), G =.. [E, a, a], call(G).", "E = == | G = ==(a, a) | ** yes"},
       {"?- call(true).", "** yes"},
       {"?- call(fail).", "** no"},
       {"?- call((p(X), p(Y))).", "** no"},
@@ -304,6 +368,12 @@ TEST(ControlBuiltins, CallRunsGoals) {
       {"?- G = p(X), call(G), X > 1.", "G = p(2) | X = 2 | ** yes"},
       {"?- call(call(p(X))).", "X = 1 | ** yes | X = 2 | ** yes"},
       {"?- call(functor(f(a), N, A)).", "N = f | A = 1 | ** yes"},
+      // backtracking into a built-in that call/1 ran
+      {"?- call(functor(a + b, N, A)).", "N = + | A = 2 | ** yes | N = '..' | A = 3 | ** yes"},
+      {"?- call(arg(2, a + b, X)).", "X = b | ** yes | X = + | ** yes"},
+      {"?- call(functor(a + b, '..', A)).", "A = 3 | ** yes"},
+      {"?- call(repeat), random(4, R), R > 2, !.", "R = 3 | ** yes"},
+      {"?- call(call(arg(2, a + b, X))).", "X = b | ** yes | X = + | ** yes"},
   });
 }
 
@@ -322,9 +392,10 @@ TEST(ControlBuiltins, RepeatSucceedsOnEveryBacktrack) {
   });
 }
 
-TEST(ControlBuiltins, RepeatLoopsUntilAFactIsRemoved) {
-  ExpectAnswers({"n(3).", "down(L) :- repeat, retract(n(N)), M is N - 1, assert(n(M)), M =< 0, !, L = M."}, {
-      {"?- down(L).", "L = 0 | ** yes"},
+TEST(ControlBuiltins, RepeatIsEnteredAgainUntilTheGoalsAfterItSucceed) {
+  ExpectAnswers({"zero(R) :- repeat, random(10, R), R == 0, !."}, {
+      {"?- repeat, random(4, R), R > 2, !.", "R = 3 | ** yes"},
+      {"?- zero(R), zero(S).", "R = 0 | S = 0 | ** yes"},
   });
 }
 
@@ -345,8 +416,12 @@ TEST(ControlBuiltins, RandomRanges) {
     seen.insert(a);
   }
   EXPECT_GT(seen.size(), 1u);
+  for (const char* query : {"?- random(R), number(R), R >= 0, R < 1.", "?- random(2, 4, R), integer(R), R >= 2, R < 4."}) {
+    std::string a = Answers(s, query);
+    EXPECT_EQ(a.substr(0, 4), "R = ") << query << ": " << a;
+    EXPECT_EQ(a.substr(a.size() - 6), "** yes") << query << ": " << a;
+  }
   ExpectAnswers({}, {
-      {"?- random(R), number(R), R >= 0, R < 1.", ""},
       {"?- random(3, 3, R).", "R = 3 | ** yes"},
       {"?- random(-4, 0, R).", "R = 0 | ** yes"},
       {"?- random(4, 2, R).", "** no"},
@@ -355,19 +430,27 @@ TEST(ControlBuiltins, RandomRanges) {
       {"?- random(-3, R).", "R = 0 | ** yes"},
       {"?- random(1, R).", "R = 0 | ** yes"},
       {"?- random(a, R).", "** no"},
-      {"?- random(2, 4, R), integer(R), R >= 2, R < 4.", ""},
   });
 }
 
 TEST(ControlBuiltins, RevarGivesTheVariableAFreshValue) {
-  ExpectAnswers({"p(X, Y) :- X = 1, revar(X), X = 2, Y = X.", "q(Y) :- revar(a), Y = 1.",
-                 "r(Y) :- Y = 1, revar(Y).", "s(Z) :- member1(Z), revar(Z), Z = 7.", "member1(1).", "member1(2)."},
+  ExpectAnswers({"p(X, Y) :- X = 1, revar(X), X = 2, Y = X.", "q(Y) :- revar(a), Y = 1.", "r(Y) :- Y = 1, revar(Y).",
+                 "s(Y) :- Z = 1, revar(f(Z)), Y = Z."},
                 {
                     {"?- p(X, Y).", "X = 1 | Y = 2 | ** yes"},
                     {"?- q(Y).", "** no"},
                     {"?- r(Y).", "Y = 1 | ** yes"},
-                    {"?- s(Z).", "Z = 1 | ** yes | Z = 2 | ** yes"},
+                    {"?- s(Y).", "** no"},
                 });
+}
+
+TEST(ControlBuiltins, RevarUnderAChoicePointKeepsTheFreshVariableOnBacktracking) {
+  // the renamed register is recorded for the choice point of n/1: backtracking into n/1
+  // hands it the fresh variable (bound to 5), which neither clause matches
+  ExpectAnswers({"n(1).", "n(2).", "t(Y) :- n(Z), revar(Z), Z = 5, Y = Z.", "u(Y) :- n(Z), Z = Y."}, {
+      {"?- t(Y).", "Y = 5 | ** yes"},
+      {"?- u(Y).", "Y = 1 | ** yes | Y = 2 | ** yes"},
+  });
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "TestHost.h"
+#include "builtins/Arithmetic.h"
+
+namespace quorvel {
+namespace {
+
+using testing::Session;
+
+// Runs one query in a session of its own and gives what the console would show.
+std::string Console(const std::vector<std::string>& lines) {
+  Session s;
+  s.Type(lines);
+  std::string out = s.host.output;
+  for (const auto& e : s.host.runErrors) out += "!" + e;
+  return out;
+}
+
+// The text X is bound to by `?- X is <expression>.`
+std::string ValueOf(const std::string& expression) {
+  std::string out = Console({"?- X is " + expression + "."});
+  auto at = out.find("X = ");
+  if (at == std::string::npos) return out;
+  return out.substr(at + 4, out.find('\n', at) - at - 4);
+}
+
+TEST(Arithmetic, NumericResults) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"7/2", "3.5"},
+      {"2/3", "0.6666666667"},
+      {"1/3 * 3", "0.9999999999"},  // every result is rounded to 10 digits
+      {"7 div 2", "3"},
+      {"-7 div 2", "-3"},
+      {"-7 mod 2", "-1"},
+      {"mod(7, -2)", "1"},
+      {"mod(7, 2)", "1"},
+      {"7 mod 0", "undefined"},
+      {"7.5 mod 2", "undefined"},
+      {"1/0", "infinite"},
+      {"sqrt(-4)", "imaginary"},
+      {"sqrt(16)", "4"},
+      {"ln(0)", "undefined"},
+      {"ln(1)", "0"},
+      {"7 - 2 - 1", "4"},
+      {"2 + 3 * 4", "14"},
+      {"2 * 3 + 4", "10"},
+      {"- 3 + 4", "1"},
+      {"-1", "-1"},
+      {"-(5)", "-5"},
+      {"(2 + 3) * 4", "20"},
+      {"(1 + 2)", "3"},
+      {"abs(-3) + sqr(3) + floor(2.7) + floor(-2.5)", "11"},
+      {"exp(0) + cos(0) + sin(0) + arctan(0)", "2"},
+      {"0.1 + 0.2", "0.3"},
+      {"12345678901 + 0", "1.23456789e+10"},
+      {"1073741823 + 1", "1073741824"},
+      {"-1073741824 - 1", "-1073741825"},
+      {"1e300 * 1e300", "infinite"},
+      {"3.0", "3.0"},  // a number as written stays as written
+      {"val(a)", "97"},
+      {"val(5)", "53"},
+      {"val('b')", "98"},
+      {"char(65)", "'A'"},
+      {"char(0)", "char(0)"},
+      {"char(65.5)", "char(65.5)"},
+  };
+  for (const auto& [expression, value] : cases) EXPECT_EQ(ValueOf(expression), value) << expression;
+}
+
+TEST(Arithmetic, SymbolicResults) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a + b", "a + b"},
+      {"a + 0", "a"},
+      {"0 + a", "a"},
+      {"0 - a", "- a"},
+      {"0 - (a + b)", "- (a + b)"},  // the sign covers the whole sum
+      {"a * 1", "a"},
+      {"1 * a", "a"},
+      {"0 * a", "0"},
+      {"a * 0", "0"},
+      {"a / 0", "infinity"},
+      {"a - (b + c)", "a - (b + c)"},
+      {"a + (b * c)", "a + b * c"},
+      {"a + (- b)", "a - b"},
+      {"a - (- b)", "a + b"},
+      {"(a + b) * c", "(a + b) * c"},
+      {"a * (0 - 3)", "a * (-3)"},
+      {"a + (0 - 3)", "a - 3"},
+      {"a mod b", "a mod b"},
+      {"f(1 + 2, a)", "f(3, a)"},
+      {"sin(x)", "sin(x)"},
+      {"val(a + 1)", "val(a + 1)"},
+      {"(1, 2, 3) + 1", "(1, 2, 3) + 1"},
+  };
+  for (const auto& [expression, value] : cases) EXPECT_EQ(ValueOf(expression), value) << expression;
+}
+
+TEST(Arithmetic, VectorsAndMatrices) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(1, 2, 3) * 2", "(2, 4, 6)"},
+      {"2 * (1, x)", "(2, 2 * x)"},
+      {"(1, 2) * ((3) (4))", "11"},
+      {"((1) (2)) * (3, 4)", "((3, 4) (6, 8))"},
+      {"((1) (2)) * 3", "((3) (6))"},
+      {"((1, 2) (3, 4)) * ((5, 6) (7, 8))", "((19, 22) (43, 50))"},
+      {"(1, 2) * ((1, 2) (3, 4))", "(7, 10)"},
+      {"((1, 2) (3, 4)) * ((1) (1))", "((3) (7))"},
+      {"(1, 2) + (3, 4)", "(4, 6)"},
+      {"((1, 2) (3, 4)) - ((1, 1) (1, 1))", "((0, 1) (2, 3))"},
+      {"(a, 2) * ((3) (b))", "a * 3 + 2 * b"},
+      {"(1, 2) + (1, 2, 3)", "(1, 2) + (1, 2, 3)"},  // no rule: symbolic
+  };
+  for (const auto& [expression, value] : cases) EXPECT_EQ(ValueOf(expression), value) << expression;
+}
+
+TEST(Arithmetic, IsAndComparisons) {
+  const std::pair<const char*, bool> cases[] = {
+      {"?- 6 is 2 * 3.", true},    {"?- 2 * 3 is 6.", true},    {"?- 7 is 2 * 3.", false},
+      {"?- X is 5 - 5, X = 0.0.", true},
+      {"?- 3 < a.", false},        {"?- 2 =< 2.0.", true},      {"?- 1 < 2.", true},
+      {"?- 2 < 1 + 1.", false},    {"?- 2 > 1.", true},         {"?- 1 >= 2.", false},
+      {"?- 1/3 * 3 < 1.", true},   {"?- (1 + 2) > 2.", true},   {"?- 1/0 > 1.", false},
+  };
+  for (const auto& [query, succeeds] : cases)
+    EXPECT_EQ(Console({query}).find("** yes") != std::string::npos, succeeds) << query;
+}
+
+TEST(Arithmetic, UnboundVariableStaysInTheExpression) {
+  std::string out = Console({"?- X is A + 1, A = 2, Y is X."});
+  EXPECT_NE(out.find("Y = 3"), std::string::npos) << out;
+}
+
+TEST(Arithmetic, ParseErrorStopsTheRun) {
+  EXPECT_EQ(Console({"?- X is 7 mod 3 mod 2."}), "!-- Operator mod precedence error --");
+  EXPECT_EQ(Console({"?- X is 5 - - 2."}), "!-- binary operator - has no operand --");
+}
+
+TEST(Arithmetic, CountingLoopRunsOnInlineIntegers) {
+  Session s;
+  s.Type(std::vector<std::string>{"count(0).", "count(N) :- N > 0, M is N - 1, count(M)."});
+  int32_t before = s.engine.NumberCount();
+  s.Type("?- count(20000).");
+  EXPECT_NE(s.host.output.find("** yes"), std::string::npos);
+  EXPECT_LE(s.engine.NumberCount(), before + 1) << "only the query's own number has an entry";
+}
+
+// Terms built on the heap of a fresh session.
+struct ArithmeticHeap : ::testing::Test {
+  Session s;
+  TEngine& e = s.engine;
+
+  int32_t Put(Cell c) {
+    e.PushHeap(c);
+    return e.H;
+  }
+  Cell Atom(const char* name) { return Cell{ATOM, e.InternAtom(name)}; }
+  Cell Num(const char* text) { return Cell{NUM, e.InternNumber(text)}; }
+  Cell Str(const char* name, const std::vector<Cell>& args) {
+    int n = static_cast<int>(args.size());
+    int32_t f = Put(Cell{e.RegisterSymbol(name, n), n});
+    for (Cell a : args) Put(a);
+    return Cell{STR, f};
+  }
+  Cell Elements(int32_t tag, const std::vector<Cell>& items) {
+    int32_t first = e.H + 1;
+    for (Cell c : items) Put(c);
+    Put(Cell{END, static_cast<int32_t>(items.size())});
+    return Cell{tag, first};
+  }
+  Cell Evaluate(Cell c) { return EvaluateTerm(e, Put(c)); }
+};
+
+TEST_F(ArithmeticHeap, UnchangedTermsComeBackAsTheSameCell) {
+  int32_t var = Put(Cell{REF, e.H + 1});
+  const Cell terms[] = {
+      Str("f", {Atom("a"), Str("g", {Cell{REF, var}})}),
+      Elements(TUP, {Atom("a"), Atom("b")}),
+      Elements(SEQ, {Atom("a"), Atom("+"), Atom("b")}),
+      Elements(SEQ, {Atom("a"), Atom("mod"), Cell{REF, var}}),
+      Elements(SEQ, {Atom("a"), Atom("b")}),
+  };
+  for (Cell t : terms) {
+    int32_t top = e.H;
+    EXPECT_EQ(Evaluate(t), t) << t.tag;
+    EXPECT_EQ(e.H, top + 1) << "nothing but the argument was pushed for tag " << t.tag;
+  }
+}
+
+TEST_F(ArithmeticHeap, ChangedCompoundIsRebuiltWithItsFunctor) {
+  Cell sum = Elements(SEQ, {Num("1"), Atom("+"), Num("2")});
+  Cell f = Str("f", {sum, Atom("a")});
+  Cell r = Evaluate(f);
+  ASSERT_EQ(r.tag, STR);
+  EXPECT_NE(r, f);
+  EXPECT_EQ(e.ReadHeap(r.value), e.ReadHeap(f.value));
+  EXPECT_EQ(e.NumberValue(e.ReadHeap(r.value + 1).value), 3.0);
+  EXPECT_EQ(e.ReadHeap(r.value + 2), Atom("a"));
+}
+
+TEST_F(ArithmeticHeap, NestedSequenceResultIsFlattened) {
+  Cell inner = Elements(SEQ, {Atom("-"), Atom("a")});
+  Cell outer = Elements(SEQ, {inner, Atom("mod"), Atom("c")});
+  Cell r = Evaluate(outer);
+  ASSERT_EQ(r.tag, SEQ);
+  std::vector<Cell> cells;
+  for (int32_t p = r.value; e.ReadHeap(p).tag != END; ++p) cells.push_back(e.ReadHeap(p));
+  EXPECT_EQ(cells, (std::vector<Cell>{Atom("-"), Atom("a"), Atom("mod"), Atom("c")}));
+}
+
+TEST_F(ArithmeticHeap, RunTimeNumbers) {
+  int32_t count = e.NumberCount();
+  for (double v : {0.0, -0.0, 1.0, -1.0, 1073741823.0, -1073741824.0, 123456.0}) {
+    Cell c = NumberCell(e, v);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*g", 10, v == 0 ? 0.0 : v);
+    EXPECT_EQ(e.NumberText(c.value), text);
+    EXPECT_EQ(e.NumberValue(c.value), v);
+  }
+  EXPECT_EQ(e.NumberCount(), count) << "integers in range are held in the cell";
+  EXPECT_EQ(NumberCell(e, 0.99999999999).value, NumberCell(e, 1).value) << "rounding may make an integer";
+
+  Cell big = NumberCell(e, 1073741824.0);
+  EXPECT_EQ(e.NumberText(big.value), "1073741824");
+  EXPECT_EQ(e.NumberCount(), count + 1);
+  Cell third = NumberCell(e, 1.0 / 3);
+  EXPECT_EQ(e.NumberText(third.value), "0.3333333333");
+  EXPECT_EQ(NumberCell(e, 1.0 / 3), third) << "an equal text is found again";
+  EXPECT_EQ(e.NumberCount(), count + 2);
+}
+
+}  // namespace
+}  // namespace quorvel
