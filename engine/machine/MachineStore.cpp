@@ -30,21 +30,9 @@ void TMachineStore::ResetStores() {
   markTop_ = 0;
 }
 
-bool TMachineStore::PushHeap(Cell c) {
-  if (H + 1 >= HeapLimit) {
-    MemoryFault(Msg::HeapOverflow);
-    return false;
-  }
-  heap_.At(++H) = c;
-  return true;
-}
-
-int32_t TMachineStore::Deref(int32_t address) const {
-  for (;;) {
-    Cell c = ReadHeap(address);
-    if (c.tag != REF || c.value == address) return address;
-    address = c.value;
-  }
+bool TMachineStore::HeapOverflow() {
+  MemoryFault(Msg::HeapOverflow);
+  return false;
 }
 
 bool TMachineStore::PushMark(Mark m) {

@@ -43,7 +43,11 @@ class TMachineStore {
   TMachineStore& operator=(const TMachineStore&) = delete;
 
   // Heap. H is the address of the last cell written.
-  bool PushHeap(Cell c);
+  bool PushHeap(Cell c) {
+    if (H + 1 >= HeapLimit) return HeapOverflow();
+    heap_.At(++H) = c;
+    return true;
+  }
   Cell ReadHeap(int32_t address) const {
     if (address > H) return Cell{END, 0};
     if (address < 1) return Cell{};
@@ -56,7 +60,13 @@ class TMachineStore {
   void WriteHeap(int32_t address, Cell c) {
     if (address >= 1 && address < HeapLimit) heap_.At(address) = c;
   }
-  int32_t Deref(int32_t address) const;
+  int32_t Deref(int32_t address) const {
+    for (;;) {
+      Cell c = ReadHeap(address);
+      if (c.tag != REF || c.value == address) return address;
+      address = c.value;
+    }
+  }
   Cell DerefCell(Cell c) const {
     return c.tag == REF ? ReadHeap(Deref(c.value)) : c;
   }
@@ -188,6 +198,7 @@ class TMachineStore {
  protected:
   // A store overflowed or a quoted string was misaddressed.
   virtual void MemoryFault(Msg message) = 0;
+  bool HeapOverflow();
   // Empty the per-query stores: heap, frames, marks, trail, unification stack.
   void ResetStores();
 
