@@ -13,7 +13,7 @@ benchmarks=(
   "nrev 20000 $((20000 * 498))"
   "deep 300000 $((300000 * 4))"
   "count 1000000 $((1000000 * 2))"
-  "tak 18 0"
+  "tak 24 0"
 )
 
 seconds() {  # runs "$@" and prints its CPU seconds (user + system); fails when the command fails
