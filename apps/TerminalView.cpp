@@ -68,7 +68,7 @@ bool TerminalView::ReadLine(std::string& line) {
     const auto& d = console_->Display;
     continuing = !d.empty() && d.back().origin == DisplayLine::Typed;
   }
-  const char* prompt = continuing ? "|    " : "?- ";
+  const char* prompt = continuing ? "|    " : "> ";
 #ifdef QUORVEL_HAVE_EDITLINE
   if (interactive_) {
     char* text = readline(prompt);

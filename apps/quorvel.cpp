@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     TerminalView::Interrupted = 0;
   }
   if (console.engine()) {
+    if (interactive) std::fputc('\n', stdout);
     view.CloseConsole();
     console.StopQoProlog();
   }

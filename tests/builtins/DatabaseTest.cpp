@@ -216,6 +216,7 @@ TEST(DatabaseFactstolist, CollectsFactsSkippingRules) {
   EXPECT_EQ(Values(s, "factstolist(pair/3, L), L = [_, pair(X, Y, Z)], Y = q"), "q")
       << "repeated head variables stay shared";
   EXPECT_EQ(Values(s, "factstolist(color/1, L), L = [X|T]"), "color(red)");
+  EXPECT_EQ(Values(s, "factstolist(color/1, L), L = [_, color(X)]"), "blue") << "every element is a color/1 term";
   EXPECT_EQ(Ask(s, "?- factstolist(color/1, [])."), No) << "the list must be unbound";
   EXPECT_EQ(Ask(s, "?- factstolist(color, L)."), No);
   // the facts' code is back as it was
@@ -239,6 +240,16 @@ TEST(DatabaseFactstolist, RunsInsideAClauseAndContinuesAfterIt) {
   Session s;
   Load(s, {"c(red).", "c(blue).", "both(L, M) :- factstolist(c/1, L), M = done."});
   EXPECT_EQ(Ask(s, "?- both(L, M)."), "\n\nL = [c(red), c(blue)]\nM = done\n** yes\n");
+}
+
+TEST(DatabaseFactstolist, CollectFactLeftInTheCodeActsAsAReturn) {
+  Session s;
+  Load(s, {"c(red).", "c(blue)."});
+  int32_t at = s.engine.ClauseCode(s.engine.FindPredicate("c", 1));
+  while (s.engine.ReadInstruction(at).op != OP_deallocate_return) ++at;
+  s.engine.StoreInstruction(at, {OP_collect_fact, 0, 0});  // as a stopped collection leaves it
+  EXPECT_EQ(Values(s, "c(X)"), "red blue");
+  EXPECT_EQ(s.engine.ReadInstruction(at).op, OP_deallocate_return);
 }
 
 TEST(DatabaseTraceSwitches, SetTheHostSwitches) {
