@@ -284,7 +284,7 @@ void TCoding::ConsultCommand() {
     SourceText.clear();
     return;
   }
-  int quoted = std::stoi(Tokens[3].text);
+  int quoted = std::atoi(Tokens[3].text.c_str());
   std::string name;
   int length = std::min(Engine.QuotedLength(quoted), 255);
   for (int i = 1; i <= length; ++i) name += Engine.QuotedChar(quoted, i);
