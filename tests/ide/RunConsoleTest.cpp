@@ -186,6 +186,22 @@ TEST(RunConsole, StopKeysAskFirstAndOnlyWhileRunning) {
   EXPECT_EQ(c.console.InputMode, NoInput);
 }
 
+TEST(RunConsole, SucceededOnlyTraceDropsFailedClauses) {
+  Console c;
+  c.Submit({"p(1) :- fail.", "p(2).", "q(X) :- p(X)."});
+  c.console.TraceSucceeded();
+  EXPECT_TRUE(c.console.NoTraceEnabled());
+  c.Submit({"?- q(X)."});
+  auto t = c.Texts();
+  auto has = [&](const std::string& line) { return std::find(t.begin(), t.end(), line) != t.end(); };
+  EXPECT_TRUE(has("@1==>> Starting clause 2 of p/1 with argument(s) : "));
+  EXPECT_TRUE(has("@2==>> Starting clause 1 of q/1 with argument(s) : "));
+  EXPECT_TRUE(has("@1<<== Clause 2 of p/1 has succeeded. "));
+  for (const auto& line : t) EXPECT_EQ(line.find("clause 1 of p/1"), std::string::npos) << line;
+  EXPECT_FALSE(c.console.FTraceAll || c.console.FTraceSucceeded) << "tracing lasts one submission";
+  EXPECT_EQ(c.console.FTraceCount, 0);
+}
+
 TEST(RunConsole, PredicateViews) {
   Console c;
   c.Submit({"p(1).", "q(X, Y) :-", "   p(X),", "   p(Y).", "p(2)."});
