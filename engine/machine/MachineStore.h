@@ -78,6 +78,7 @@ class TMachineStore {
   }
   void WriteFrame(int32_t address, Cell c) {
     if (address >= 1 && address < FrameLimit) frames_.At(address) = c;
+    else if (address >= FrameLimit) FrameOverflow();
   }
 
   // Trail of bound heap addresses. TR is the top.
@@ -199,6 +200,7 @@ class TMachineStore {
   // A store overflowed or a quoted string was misaddressed.
   virtual void MemoryFault(Msg message) = 0;
   bool HeapOverflow();
+  void FrameOverflow() { MemoryFault(Msg::HeapOverflow); }
   // Empty the per-query stores: heap, frames, marks, trail, unification stack.
   void ResetStores();
 

@@ -29,6 +29,15 @@ TEST(MachineStore, HeapReadsAndPages) {
   EXPECT_EQ(s.engine.ReadHeap(1), (Cell{END, 0}));
 }
 
+TEST(MachineStore, FrameWritesPastTheLimitStopTheRun) {
+  Session s;
+  s.engine.WriteFrame(FrameLimit - 1, Cell{ATOM, 1});
+  EXPECT_TRUE(s.host.runErrors.empty());
+  s.engine.WriteFrame(FrameLimit, Cell{ATOM, 1});
+  EXPECT_EQ(s.host.runErrors, (std::vector<std::string>{"-- Heap-Stack Overflow --"}));
+  EXPECT_TRUE(s.engine.Stopped);
+}
+
 TEST(MachineStore, DerefFollowsBoundVariables) {
   Session s;
   s.engine.PushHeap(Cell{REF, 1});  // unbound
