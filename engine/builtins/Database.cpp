@@ -80,8 +80,9 @@ bool IsGoalKind(int32_t tag) {
 
 // Compiles the head at argument `head` and the goals after it into a new last clause of the
 // head's predicate. False when nothing was added (the built-in fails).
-bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity) {
+bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, int32_t* codeMark = nullptr) {
   TEngine& engine = call.engine;
+  if (codeMark) *codeMark = engine.GetCodeTop();
   Cell h = call.Arg(head);
   if (h.tag == STR) {
     Cell functor = engine.ReadHeap(h.value);
@@ -137,6 +138,12 @@ bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity) {
   engine.Stopped = true;
   engine.P = engine.QueryEnd + 2;
   return false;
+}
+
+// The clause just added has been removed again: its code, the last in the store,
+// is referred to by nothing and is given back.
+void ReclaimNewest(TEngine& engine, int32_t codeMark) {
+  if (codeMark < engine.GetCodeTop()) engine.TruncateCode(codeMark);
 }
 
 // The number `n` as a cell.
@@ -248,8 +255,14 @@ BuiltinResult BuiltinAsserti(BuiltinContext& call) {
   std::optional<int> k = Integral(call, 1);
   std::string name;
   int arity = 0;
-  if (!k || !AddClause(call, 2, name, arity)) return Fail;
-  return Result(call.engine.MoveLastTo(*k, name, arity) == 1);
+  int32_t mark = 0, before = 0;
+  if (!k || !AddClause(call, 2, name, arity, &mark)) return Fail;
+  call.engine.FindPredicate(name, arity, &before);
+  if (call.engine.MoveLastTo(*k, name, arity) == 1) return Succeed;
+  int32_t after = 0;
+  call.engine.FindPredicate(name, arity, &after);
+  if (after < before) ReclaimNewest(call.engine, mark);
+  return Fail;
 }
 
 BuiltinResult BuiltinAsserta(BuiltinContext& call) {
@@ -269,8 +282,11 @@ BuiltinResult BuiltinAssert(BuiltinContext& call) {
 BuiltinResult BuiltinRetract(BuiltinContext& call) {
   std::string name;
   int arity = 0;
-  if (!AddClause(call, 1, name, arity)) return Fail;
-  return Result(call.engine.RetractDuplicate(name, arity) == 1);
+  int32_t mark = 0;
+  if (!AddClause(call, 1, name, arity, &mark)) return Fail;
+  bool removed = call.engine.RetractDuplicate(name, arity) == 1;
+  ReclaimNewest(call.engine, mark);
+  return Result(removed);
 }
 
 BuiltinResult BuiltinRetractall(BuiltinContext& call) {
@@ -327,9 +343,12 @@ BuiltinResult BuiltinPredicateNdx(BuiltinContext& call) {
   if (index.tag != REF && index.tag != NUM) return Fail;
   std::string name;
   int arity = 0;
-  if (!AddClause(call, 2, name, arity)) return Fail;
+  int32_t mark = 0;
+  if (!AddClause(call, 2, name, arity, &mark)) return Fail;
   int position = 0;
-  if (call.engine.FindDuplicate(name, arity, &position) != 1) return Fail;
+  bool found = call.engine.FindDuplicate(name, arity, &position) == 1;
+  ReclaimNewest(call.engine, mark);
+  if (!found) return Fail;
   if (index.tag == NUM) return Result(call.engine.NumberValue(index.value) == position);
   return Result(call.Unify(NumberCell(call.engine, position), index));
 }

@@ -269,3 +269,21 @@ TEST(DatabaseTraceSwitches, SetTheHostSwitches) {
 
 }  // namespace
 }  // namespace quorvel::testing
+
+namespace quorvel {
+namespace {
+
+TEST(DatabaseCode, ClausesAddedOnlyToBeComparedGiveTheirCodeBack) {
+  testing::Session s;
+  s.Type(std::vector<std::string>{"c(1).", "c(2).", "c(3)."});
+  int32_t top = s.engine.GetCodeTop();
+  s.Type(std::vector<std::string>{"?- retract(c(7)).", "?- predicateNdx(I, c(2)).", "?- asserti(9, c(4)).",
+                                  "?- retract(c(2))."});
+  EXPECT_EQ(s.engine.GetCodeTop(), top) << "failed and matching additions leave no code behind";
+  s.Type("?- c(X).");
+  EXPECT_NE(s.host.output.find("X = 3\n** yes\n"), std::string::npos);
+  EXPECT_EQ(s.host.output.find("X = 2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel
