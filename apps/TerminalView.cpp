@@ -72,6 +72,11 @@ bool TerminalView::ReadLine(std::string& line) {
 #ifdef QUORVEL_HAVE_EDITLINE
   if (interactive_) {
     char* text = readline(prompt);
+    while (!text && Interrupted) {  // Ctrl-C at the prompt drops the line being typed
+      Interrupted = 0;
+      std::fputc('\n', stdout);
+      text = readline(prompt);
+    }
     if (!text) return false;
     line = text;
     if (!line.empty()) add_history(text);
