@@ -95,6 +95,7 @@ bool TerminalView::ReadLine(std::string& line) {
 
 void TerminalView::PrintViews() {
   if (!console_) return;
+  if (console_->engine()) console_->Views.Fill(*console_->engine());
   const PredicateViews& v = console_->Views;
   std::printf("Predicates:\n");
   for (const auto& node : v.Tree) {

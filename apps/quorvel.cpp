@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   TerminalView view(interactive);
   TRunConsole console(view);
   view.Attach(console);
+  console.FillViewsAfterRun = false;  // filled when they are printed
   if (views) view.PrintViewsOnClose();
 
   if (!project.empty()) {

@@ -71,8 +71,19 @@ ExpressionNode ErrorLeaf(TEngine& engine, const std::string& message) {
 // `whole` is the SEQ cell when the range is all of that sequence's cells.
 ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedence, Cell whole);
 
+// Parsing recurses on the term's structure; a cyclic or very deep term stops here.
+constexpr int MaxParseDepth = 2000;
+thread_local int parseDepth = 0;
+struct Deeper {
+  Deeper() { ++parseDepth; }
+  ~Deeper() { --parseDepth; }
+  bool TooDeep() const { return parseDepth > MaxParseDepth; }
+};
+
 ExpressionNode ParseTerm(TEngine& engine, int32_t address, int maxPrecedence) {
   Cell c = engine.ReadHeap(engine.Deref(address));
+  Deeper level;
+  if (level.TooDeep()) return Leaf(c);  // below this depth the term is taken as it stands
   switch (c.tag) {
     case STR: {
       Cell functor = engine.ReadHeap(c.value);
@@ -177,6 +188,8 @@ ExpressionNode ParseRange(TEngine& engine, int32_t start, int count, int m, Cell
 }
 
 ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedence, Cell whole) {
+  Deeper level;
+  if (level.TooDeep()) return ErrorLeaf(engine, MessageText(Msg::ExpressionTooDeep));
   ExpressionNode node = ParseRange(engine, start, count, maxPrecedence, whole);
   if (whole.tag == SEQ) node.source = whole;
   return node;

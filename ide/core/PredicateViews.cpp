@@ -21,6 +21,7 @@ void PredicateViews::Clear() {
 
 void PredicateViews::Fill(TEngine& engine) {
   Clear();
+  keys_.clear();
   for (int32_t r = FirstSymbol; r <= engine.SymbolTop(); ++r) {
     const Term& t = engine.ReadTerm(r);
     if (t.clause != 1 || t.name.empty() || t.code <= 0) continue;
@@ -32,8 +33,7 @@ void PredicateViews::Fill(TEngine& engine) {
 }
 
 void PredicateViews::AddPredicateNode(const std::string& key) {
-  for (const Node& n : Tree)
-    if (n.text == key || std::find(n.children.begin(), n.children.end(), key) != n.children.end()) return;
+  if (!keys_.insert(key).second) return;
   std::string letter = key.substr(0, 1);
   auto it = std::find_if(Tree.begin(), Tree.end(), [&](const Node& n) { return n.text == letter; });
   if (it == Tree.end()) it = Tree.insert(Tree.end(), Node{letter, {}});

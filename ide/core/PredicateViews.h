@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvel {
@@ -31,6 +32,7 @@ class PredicateViews {
 
  private:
   void AddPredicateNode(const std::string& key);
+  std::unordered_set<std::string> keys_;  // predicate nodes already in the tree
   void AddPredicateRows(TEngine& engine, int32_t first);
 };
 

@@ -112,6 +112,8 @@ class TRunConsole : public Host {
   bool FBuilding = false;
   std::string StatusText;
   PredicateViews Views;
+  // The views are refilled after every run; a host that shows them only on request may turn this off.
+  bool FillViewsAfterRun = true;
 
   TEngine* engine() { return engine_.get(); }
   TCoding* coding() { return coding_.get(); }
@@ -125,7 +127,9 @@ class TRunConsole : public Host {
   bool OpenNextProjectFile();
   void ShowErrorLine();
   void EndTracing();
-  void FillPredicateViews() { Views.Fill(*engine_); }
+  void FillPredicateViews() {
+    if (FillViewsAfterRun) Views.Fill(*engine_);
+  }
   int FindTraceLine(const std::string& text) const;
   bool HandOver(const std::string& text, size_t keep, std::string& line);
 
