@@ -234,3 +234,25 @@ TEST_F(ArithmeticHeap, RunTimeNumbers) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Evaluation parses terms recursively; cyclic and very deep terms must not overflow the stack.
+TEST(ArithmeticDepth, CyclicAndDeepTermsAreTakenAsTheyStand) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"?- X = f(X), X == X.", "\nX = f(recursive_occurrence_error)\n** no\n"},
+      {"?- X = f(X), Y is X, Y == X.",
+       "\n\nX = f(recursive_occurrence_error)\nY = f(recursive_occurrence_error)\n** no\n"},
+      {"?- mk(50000, T), T = T, print(ok), nl, fail.", "ok\n\n** no\n"},
+  };
+  for (const auto& [query, output] : cases) {
+    testing::Session s;
+    s.Type(std::vector<std::string>{"mk(0, a) :- !.", "mk(N, f(T)) :- M is N - 1, mk(M, T)."});
+    s.Type(query);
+    EXPECT_EQ(s.host.output, output) << query;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
