@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -40,8 +42,9 @@ class TestHost : public Host {
 };
 
 // An engine and front end on a test host, driven like the console.
-struct Session {
-  TestHost host;
+template <class HostType>
+struct BasicSession {
+  HostType host;
   TEngine engine{host};
   TCoding coding{engine};
 
@@ -56,6 +59,51 @@ struct Session {
 
   std::string LastError() const {
     return host.compileErrors.empty() ? std::string() : host.compileErrors.back();
+  }
+};
+
+using Session = BasicSession<TestHost>;
+
+// A fresh session whose helpers build terms on the heap; each gives a cell or an address.
+struct HeapFixture : ::testing::Test {
+  Session s;
+  TEngine& e = s.engine;
+
+  int32_t Put(Cell c) {
+    e.PushHeap(c);
+    return e.H;
+  }
+  int32_t Var() { return Put(Cell{REF, e.H + 1}); }
+  Cell Ref(int32_t address) { return Cell{REF, address}; }
+  Cell Atom(const char* name) { return Cell{ATOM, e.InternAtom(name)}; }
+  Cell Num(const char* text) { return Cell{NUM, e.InternNumber(text)}; }
+  Cell Nil() { return Cell{NIL, Put(Cell{NIL, e.H + 1})}; }
+  Cell Str(const char* name, const std::vector<Cell>& args) {
+    int n = static_cast<int>(args.size());
+    int32_t f = Put(Cell{e.RegisterSymbol(name, n), n});
+    for (Cell a : args) Put(a);
+    return Cell{STR, f};
+  }
+  Cell List(const std::vector<Cell>& items, Cell tail) {
+    int32_t first = e.H + 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+      Put(items[i]);
+      Put(i + 1 < items.size() ? Cell{LIST, e.H + 2} : tail);
+    }
+    return Cell{LIST, first};
+  }
+  // The cells of a SEQ or TUP and its END; gives the address of the first cell.
+  int32_t Cells(const std::vector<Cell>& items) {
+    int32_t first = e.H + 1;
+    for (Cell c : items) Put(c);
+    Put(Cell{END, static_cast<int32_t>(items.size())});
+    return first;
+  }
+  Cell Elements(int32_t tag, const std::vector<Cell>& items) { return Cell{tag, Cells(items)}; }
+  Cell Text(int32_t tag, const std::string& text) {
+    int32_t n = e.NewQuotedString();
+    e.AppendQuotedText(n, text);
+    return Cell{tag, n};
   }
 };
 

@@ -92,12 +92,7 @@ class Evaluator {
   bool IsValue(Cell c, double v) const { return c.tag == NUM && Value(c) == v; }
   Cell Deref(Cell c) const { return e_.DerefCell(c); }
 
-  int32_t Count(Cell c) const {
-    int32_t n = 0;
-    if (c.value < 1) return 0;
-    while (e_.ReadHeap(c.value + n).tag != END) ++n;
-    return n;
-  }
+  int32_t Count(Cell c) const { return e_.ElementCount(c.value); }
 
   Cell Elements(int32_t tag, const Cell* cells, size_t n) {
     int32_t first = e_.H + 1;

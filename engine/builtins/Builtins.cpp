@@ -30,7 +30,17 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   }
   const BuiltinRow* row = BuiltinRowFor(number);
   CallArity = arity;
-  BuiltinContext call{*this, number, arity, P};
+  if (builtinDepth_ == builtinContexts_.size())
+    builtinContexts_.push_back(std::make_unique<BuiltinContext>(BuiltinContext{*this}));
+  struct Level {
+    size_t& depth;
+    ~Level() { --depth; }
+  } level{++builtinDepth_};
+  BuiltinContext& call = *builtinContexts_[builtinDepth_ - 1];
+  call.number = number;
+  call.arity = arity;
+  call.at = P;
+  call.reentry = false;
   if (!OwnExit(number)) Allocate(true, N, 2);
   if (HasRedo(number)) {
     auto pending = std::find(BuiltinRedoList.begin(), BuiltinRedoList.end(), call.at);

@@ -80,14 +80,6 @@ Cell BuildList(TEngine& e, const std::vector<Cell>& items) {
   return Cell{LIST, start};
 }
 
-// Cells of a SEQ or TUP starting at `first`, up to its END.
-int32_t CountCells(const TEngine& e, int32_t first) {
-  if (first < 1) return 0;
-  int32_t n = 0;
-  while (e.ReadHeap(first + n).tag != END) ++n;
-  return n;
-}
-
 struct Span {
   int32_t first = 0;
   int32_t count = 0;
@@ -401,7 +393,7 @@ BuiltinResult BuiltinFunctor(BuiltinContext& call) {
       if (view.cells.count == 0) return R::Fail;
       return answer(NewText(e, ".."), view.cells.count);
     }
-    case TUP: return answer(NewText(e, "..."), CountCells(e, t.value));
+    case TUP: return answer(NewText(e, "..."), e.ElementCount(t.value));
     case ATOM:
     case NUM:
     case DSTR:
@@ -439,7 +431,7 @@ BuiltinResult BuiltinArg(BuiltinContext& call) {
       return Result(call.Unify(a, e.ReadHeap(view.cells.first + k - 1)));
     }
     case TUP:
-      if (CountCells(e, t.value) < k) return R::Fail;
+      if (e.ElementCount(t.value) < k) return R::Fail;
       return Result(call.Unify(a, e.ReadHeap(t.value + k - 1)));
     default: return R::Fail;
   }
@@ -526,7 +518,7 @@ BuiltinResult BuiltinUniv(BuiltinContext& call) {
       return Result(call.Unify(list, BuildList(e, items)));
     }
     case TUP: {
-      int32_t n = CountCells(e, t.value);
+      int32_t n = e.ElementCount(t.value);
       if (n == 0) return R::Fail;
       std::vector<Cell> items{NewText(e, "...")};
       for (int32_t i = 0; i < n; ++i) items.push_back(e.ReadHeap(t.value + i));

@@ -47,13 +47,6 @@ int OperatorAt(TEngine& engine, int32_t address, bool first) {
 
 namespace {
 
-int32_t ElementCount(const TEngine& engine, int32_t first) {
-  int32_t n = 0;
-  if (first < 1) return 0;
-  while (engine.ReadHeap(first + n).tag != END) ++n;
-  return n;
-}
-
 ExpressionNode Leaf(Cell c) {
   ExpressionNode node;
   node.cell = c;
@@ -101,13 +94,13 @@ ExpressionNode ParseTerm(TEngine& engine, int32_t address, int maxPrecedence) {
       return node;
     }
     case SEQ:
-      return Parse(engine, c.value, ElementCount(engine, c.value), maxPrecedence, c);
+      return Parse(engine, c.value, engine.ElementCount(c.value), maxPrecedence, c);
     case TUP: {
       ExpressionNode node;
       node.kind = ExpressionNode::FunctionNode;
       node.cell = c;
       node.source = c;
-      int32_t n = ElementCount(engine, c.value);
+      int32_t n = engine.ElementCount(c.value);
       node.children.reserve(n);
       for (int32_t k = 0; k < n; ++k) node.children.push_back(ParseTerm(engine, c.value + k, 1200));
       return node;
@@ -203,7 +196,7 @@ ExpressionNode ParseExpression(TEngine& engine, int32_t start, int count, int ma
 
 std::vector<int> AnalyseGroups(TEngine& engine, int32_t firstCell) {
   std::vector<int> groups;
-  int32_t k = ElementCount(engine, firstCell);
+  int32_t k = engine.ElementCount(firstCell);
   if (k == 0) return groups;
   const OperatorTable& table = engine.Operators;
   int j = 1;

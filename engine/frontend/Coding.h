@@ -144,6 +144,11 @@ class TCoding : public TLexical {
   bool ParseGroup(int open, TermNode& node);
   bool EmitGoalCode(std::vector<TermNode>& arguments);
   bool EmitHeadCode(std::vector<TermNode>& arguments);
+  struct ArgumentOps {
+    uint16_t firstVariable, laterVariable, atom, number, dstring, sstring;
+  };
+  static const ArgumentOps PutOps, GetOps;
+  bool EmitArgument(TermNode& arg, uint16_t n, const ArgumentOps& ops);
   bool BuildCompound(TermNode& node, int reg, uint16_t selector);
   bool SetElement(TermNode& e);
   bool MatchCompound(TermNode& node, int reg, uint16_t selector);

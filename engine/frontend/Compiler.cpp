@@ -132,7 +132,7 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
   int restoreCount = VarCount, branch = 1;
   int start = 1;
   for (int end : separators) {
-    uint16_t before = start > 1 ? t[start - 1].kind : TK_NONE;
+    uint16_t before = start > 1 ? t[start - 1].kind : uint16_t{TK_NONE};
     bool newBranch = before == TK_SEMICOLON || before == TK_BAR;
     if (!semicolonSeen && !ifThen && !newBranch) restoreCount = VarCount;
     if (newBranch) {

@@ -25,6 +25,28 @@ void CollectGroups(std::vector<TermNode>& nodes, std::vector<TermNode*>& into) {
 }
 }  // namespace
 
+// The instructions for a simple argument in argument register n, for goals and for heads.
+const TCoding::ArgumentOps TCoding::PutOps{OP_put_variable, OP_put_value, OP_put_constant,
+                                           OP_put_number,   OP_put_dstring, OP_put_sstring};
+const TCoding::ArgumentOps TCoding::GetOps{OP_get_variable, OP_get_value, OP_get_constant,
+                                           OP_get_number,   OP_get_dstring, OP_get_sstring};
+
+bool TCoding::EmitArgument(TermNode& arg, uint16_t n, const ArgumentOps& ops) {
+  switch (arg.kind) {
+    case TermNode::Var: {
+      bool first;
+      int r = VariableRegister(arg.value, &first);
+      if (!r) return false;
+      Emit(first ? ops.firstVariable : ops.laterVariable, r, n);
+      return true;
+    }
+    case TermNode::Atom: Emit(ops.atom, arg.value, n); return true;
+    case TermNode::Number: Emit(ops.number, arg.value, n); return true;
+    case TermNode::DString: Emit(ops.dstring, arg.value, n); return true;
+    default: Emit(ops.sstring, arg.value, n); return true;
+  }
+}
+
 int TCoding::NewTemporary() {
   if (++TempCounter >= 255) return 0;
   return 256 - (TempCounter - tempBase_);  // temporaries live at the top, clear of variables
@@ -198,21 +220,7 @@ bool TCoding::EmitGoalCode(std::vector<TermNode>& arguments) {
   for (size_t k = 0; k < arguments.size(); ++k) {
     TermNode& arg = arguments[k];
     auto n = static_cast<uint16_t>(++ArgCounter);
-    switch (arg.kind) {
-      case TermNode::Var: {
-        bool first;
-        int r = VariableRegister(arg.value, &first);
-        if (!r) return false;
-        Emit(first ? OP_put_variable : OP_put_value, r, n);
-        break;
-      }
-      case TermNode::Atom: Emit(OP_put_constant, arg.value, n); break;
-      case TermNode::Number: Emit(OP_put_number, arg.value, n); break;
-      case TermNode::DString: Emit(OP_put_dstring, arg.value, n); break;
-      case TermNode::SString: Emit(OP_put_sstring, arg.value, n); break;
-      default:
-        if (!BuildCompound(arg, n, 1)) return false;
-    }
+    if (!(arg.IsCompound() ? BuildCompound(arg, n, 1) : EmitArgument(arg, n, PutOps))) return false;
   }
   return true;
 }
@@ -295,21 +303,7 @@ bool TCoding::EmitHeadCode(std::vector<TermNode>& arguments) {
   for (size_t k = 0; k < arguments.size(); ++k) {
     TermNode& arg = arguments[k];
     auto n = static_cast<uint16_t>(++ArgCounter);
-    switch (arg.kind) {
-      case TermNode::Var: {
-        bool first;
-        int r = VariableRegister(arg.value, &first);
-        if (!r) return false;
-        Emit(first ? OP_get_variable : OP_get_value, r, n);
-        break;
-      }
-      case TermNode::Atom: Emit(OP_get_constant, arg.value, n); break;
-      case TermNode::Number: Emit(OP_get_number, arg.value, n); break;
-      case TermNode::DString: Emit(OP_get_dstring, arg.value, n); break;
-      case TermNode::SString: Emit(OP_get_sstring, arg.value, n); break;
-      default:
-        if (!MatchCompound(arg, n, 1)) return false;
-    }
+    if (!(arg.IsCompound() ? MatchCompound(arg, n, 1) : EmitArgument(arg, n, GetOps))) return false;
   }
   std::vector<TermNode*> nested;
   CollectGroups(arguments, nested);

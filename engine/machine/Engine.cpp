@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include "../builtins/BuiltinFamilies.h"
+
 namespace quorvel {
 
 TEngine::TEngine(Host& host) : host_(host) {
@@ -7,6 +9,8 @@ TEngine::TEngine(Host& host) : host_(host) {
   for (int n = 1; n < 256; ++n) builtinRows_[n] = CatalogueRow(n);
   ResetMachine();
 }
+
+TEngine::~TEngine() = default;
 
 void TEngine::MemoryFault(Msg message) {
   Message = MessageText(message);

@@ -2,6 +2,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct SavedBinding {
 class TEngine : public TMachineStore {
  public:
   explicit TEngine(Host& host);
-  ~TEngine() override = default;
+  ~TEngine() override;
 
   Host& host() { return host_; }
 
@@ -258,6 +259,7 @@ class TEngine : public TMachineStore {
   }
   bool SameNumber(int32_t a, int32_t b) const { return a == b || NumberValue(a) == NumberValue(b); }
   bool SameString(Cell found, int32_t string, bool exactWhenDouble);
+  bool MatchConstant(Cell c, int32_t d, Cell wanted);
   void GetConstant(Cell wanted, const Cell& reg);
   void GetCompound(int32_t tag, int32_t symbol, const Cell& reg);
   void UnifyConstant(Cell wanted);
@@ -275,6 +277,9 @@ class TEngine : public TMachineStore {
   int32_t TopMarkTrail() const { return MarkTop() > 1 ? ReadMark(MarkTop() - 1).saved : 0; }
 
   std::vector<const BuiltinRow*> builtinRows_;  // by built-in number
+  // One context per level of built-ins running inside built-ins (call/1), made once and reused.
+  std::vector<std::unique_ptr<BuiltinContext>> builtinContexts_;
+  size_t builtinDepth_ = 0;
   std::vector<const BuiltinRow*> extraRows_;
 
   struct CallTarget {

@@ -37,20 +37,24 @@ bool TEngine::SameString(Cell found, int32_t string, bool exactWhenDouble) {
   return false;
 }
 
-// get_constant, get_number, get_dstring, get_sstring: match the cell or bind a variable to it.
+// An atom, number or string cell `wanted` against cell c found at heap address d:
+// a variable is bound to it, anything else must equal it.
+bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
+  switch (c.tag) {
+    case REF: BindTo(d, wanted); return true;
+    case ATOM: return wanted.tag == ATOM && c.value == wanted.value;
+    case NUM: return wanted.tag == NUM && SameNumber(c.value, wanted.value);
+    case DSTR:
+    case SSTR: return (wanted.tag == DSTR || wanted.tag == SSTR) && SameString(c, wanted.value, wanted.tag == DSTR);
+    default: return false;
+  }
+}
+
+// get_constant, get_number, get_dstring, get_sstring.
 void TEngine::GetConstant(Cell wanted, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
-  bool ok;
-  switch (c.tag) {
-    case REF: BindTo(d, wanted); ok = true; break;
-    case ATOM: ok = wanted.tag == ATOM && c.value == wanted.value; break;
-    case NUM: ok = wanted.tag == NUM && SameNumber(c.value, wanted.value); break;
-    case DSTR:
-    case SSTR: ok = (wanted.tag == DSTR || wanted.tag == SSTR) && SameString(c, wanted.value, wanted.tag == DSTR); break;
-    default: ok = false;
-  }
-  if (ok) ++P;
+  if (MatchConstant(c, d, wanted)) ++P;
   else Fail();
 }
 
@@ -85,17 +89,7 @@ void TEngine::UnifyConstant(Cell wanted) {
     PushHeap(wanted);
   } else if (Mode == 2) {
     int32_t d = Deref(S);
-    Cell c = ReadHeap(d);
-    bool ok;
-    switch (c.tag) {
-      case REF: BindTo(d, wanted); ok = true; break;
-      case ATOM: ok = wanted.tag == ATOM && c.value == wanted.value; break;
-      case NUM: ok = wanted.tag == NUM && SameNumber(c.value, wanted.value); break;
-      case DSTR:
-      case SSTR: ok = (wanted.tag == DSTR || wanted.tag == SSTR) && SameString(c, wanted.value, wanted.tag == DSTR); break;
-      default: ok = false;
-    }
-    if (!ok) return Fail();
+    if (!MatchConstant(ReadHeap(d), d, wanted)) return Fail();
   }
   ++S;
   ++P;

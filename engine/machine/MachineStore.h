@@ -60,6 +60,13 @@ class TMachineStore {
   void WriteHeap(int32_t address, Cell c) {
     if (address >= 1 && address < HeapLimit) heap_.At(address) = c;
   }
+  // Cells of a SEQ or TUP whose elements start at `first`, up to its END.
+  int32_t ElementCount(int32_t first) const {
+    if (first < 1) return 0;
+    int32_t n = 0;
+    while (ReadHeap(first + n).tag != END) ++n;
+    return n;
+  }
   int32_t Deref(int32_t address) const {
     for (;;) {
       Cell c = ReadHeap(address);

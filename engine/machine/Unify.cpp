@@ -29,14 +29,6 @@ void TEngine::Bind(int32_t a, int32_t b) {
 
 namespace {
 
-// Element count of a SEQ or TUP whose elements start at `first`.
-int32_t CountElements(const TMachineStore& m, int32_t first) {
-  int32_t n = 0;
-  if (first < 1) return 0;
-  while (m.ReadHeap(first + n).tag != END) ++n;
-  return n;
-}
-
 bool HasNestedSequence(const TMachineStore& m, int32_t first) {
   if (first < 1) return false;
   for (int32_t p = first;; ++p) {
@@ -166,8 +158,8 @@ bool TEngine::Unify(int32_t a, int32_t b) {
           failure = true;
           break;
         }
-        int32_t n = CountElements(*this, d1.value);
-        if (n != CountElements(*this, d2.value)) {
+        int32_t n = ElementCount(d1.value);
+        if (n != ElementCount(d2.value)) {
           failure = true;
           break;
         }

@@ -149,28 +149,7 @@ TEST(Arithmetic, CountingLoopRunsOnInlineIntegers) {
 }
 
 // Terms built on the heap of a fresh session.
-struct ArithmeticHeap : ::testing::Test {
-  Session s;
-  TEngine& e = s.engine;
-
-  int32_t Put(Cell c) {
-    e.PushHeap(c);
-    return e.H;
-  }
-  Cell Atom(const char* name) { return Cell{ATOM, e.InternAtom(name)}; }
-  Cell Num(const char* text) { return Cell{NUM, e.InternNumber(text)}; }
-  Cell Str(const char* name, const std::vector<Cell>& args) {
-    int n = static_cast<int>(args.size());
-    int32_t f = Put(Cell{e.RegisterSymbol(name, n), n});
-    for (Cell a : args) Put(a);
-    return Cell{STR, f};
-  }
-  Cell Elements(int32_t tag, const std::vector<Cell>& items) {
-    int32_t first = e.H + 1;
-    for (Cell c : items) Put(c);
-    Put(Cell{END, static_cast<int32_t>(items.size())});
-    return Cell{tag, first};
-  }
+struct ArithmeticHeap : testing::HeapFixture {
   Cell Evaluate(Cell c) { return EvaluateTerm(e, Put(c)); }
 };
 

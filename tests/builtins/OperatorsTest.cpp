@@ -44,23 +44,7 @@ TEST(OperatorsTable, AddAppendsAndTheFirstEntryWins) {
 }
 
 // Operator sequences laid out on the heap of a fresh session.
-struct OperatorsParse : ::testing::Test {
-  Session s;
-  TEngine& e = s.engine;
-
-  int32_t Put(Cell c) {
-    e.PushHeap(c);
-    return e.H;
-  }
-  Cell Atom(const char* name) { return Cell{ATOM, e.InternAtom(name)}; }
-  Cell Num(const char* text) { return Cell{NUM, e.InternNumber(text)}; }
-  // The cells of a sequence and its END; gives the address of the first cell.
-  int32_t Cells(const std::vector<Cell>& items) {
-    int32_t first = e.H + 1;
-    for (Cell c : items) Put(c);
-    Put(Cell{END, static_cast<int32_t>(items.size())});
-    return first;
-  }
+struct OperatorsParse : testing::HeapFixture {
   ExpressionNode Parse(const std::vector<Cell>& items, int max = 1200) {
     return ParseExpression(e, Cells(items), static_cast<int>(items.size()), max);
   }

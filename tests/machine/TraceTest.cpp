@@ -44,16 +44,7 @@ class TraceHost : public TestHost {
 
 namespace {
 
-struct TraceSession {
-  TraceHost host;
-  TEngine engine{host};
-  TCoding coding{engine};
-
-  void Type(const std::vector<std::string>& lines) {
-    for (const auto& l : lines) host.input.push_back(l);
-    host.InputMode = ConsoleLines;
-    coding.RunSubmittedInput();
-  }
+struct TraceSession : testing::BasicSession<TraceHost> {
   std::string Run(const std::string& query) {
     host.output.clear();
     host.lines = {""};

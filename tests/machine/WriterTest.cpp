@@ -20,43 +20,7 @@ class PieceHost : public testing::TestHost {
   }
 };
 
-struct WriterFixture : ::testing::Test {
-  Session s;
-  TEngine& e = s.engine;
-
-  int32_t Put(Cell c) {
-    e.PushHeap(c);
-    return e.H;
-  }
-  int32_t Var() { return Put(Cell{REF, e.H + 1}); }
-  Cell Atom(const char* name) { return Cell{ATOM, e.InternAtom(name)}; }
-  Cell Num(const char* text) { return Cell{NUM, e.InternNumber(text)}; }
-  Cell Nil() { return Cell{NIL, Put(Cell{NIL, e.H + 1})}; }
-  Cell Str(const char* name, const std::vector<Cell>& args) {
-    int n = static_cast<int>(args.size());
-    int32_t f = Put(Cell{e.RegisterSymbol(name, n), n});
-    for (Cell a : args) Put(a);
-    return Cell{STR, f};
-  }
-  Cell List(const std::vector<Cell>& items, Cell tail) {
-    int32_t first = e.H + 1;
-    for (size_t i = 0; i < items.size(); ++i) {
-      Put(items[i]);
-      Put(i + 1 < items.size() ? Cell{LIST, e.H + 2} : tail);
-    }
-    return Cell{LIST, first};
-  }
-  Cell Elements(int32_t tag, const std::vector<Cell>& items) {
-    int32_t first = e.H + 1;
-    for (Cell c : items) Put(c);
-    Put(Cell{END, static_cast<int32_t>(items.size())});
-    return Cell{tag, first};
-  }
-  Cell Text(int32_t tag, const std::string& text) {
-    int32_t n = e.NewQuotedString();
-    e.AppendQuotedText(n, text);
-    return Cell{tag, n};
-  }
+struct WriterFixture : testing::HeapFixture {
   // Writes the term and flushes; gives the text, the completeness in *complete.
   std::string Write(Cell c, bool* complete = nullptr) {
     s.host.output.clear();
