@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <cstdint>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,16 @@ class TEngine : public TMachineStore {
   // Compiles the clause text in the line queue with the front end (set by the front end);
   // false after the front end reported an error.
   std::function<bool()> CompileQueuedClause;
+
+  // random/1..3 draw from this generator, seeded from the clock; SeedRandom fixes it.
+  std::mt19937_64 RandomGenerator;
+  void SeedRandom(uint64_t seed) { RandomGenerator.seed(seed); }
+  int ParseDepth = 0;  // nesting of the runtime operator parser
+  // system/1 changes this directory, not the process's; relative file names resolve against it.
+  std::filesystem::path CurrentDirectory;
+  std::filesystem::path ResolvePath(const std::filesystem::path& name) const {
+    return name.is_relative() && !CurrentDirectory.empty() ? CurrentDirectory / name : name;
+  }
 
   // Call sites of functor/arg/=.. with a pending second answer.
   std::vector<int32_t> BuiltinRedoList;
