@@ -19,16 +19,15 @@ TEngine::TEngine(Host& host)
 
 TEngine::~TEngine() = default;
 
-void TEngine::MemoryFault(Msg message) {
-  Message = MessageText(message);
-  ReportRunError(1);
-  P = QueryEnd + 2;
-}
+void TEngine::MemoryFault(Msg message) { ReportRunError(1, message, ErrorExit::AtOnce); }
 
-void TEngine::ReportRunError(int code) {
-  if (Stopped) return;
-  Stopped = true;
-  host_.ShowRunError(code, Message);
+void TEngine::ReportRunError(int code, const std::string& message, ErrorExit exit) {
+  Message = message;
+  if (!Stopped) {
+    Stopped = true;
+    host_.ShowRunError(code, Message);
+  }
+  if (exit == ErrorExit::AtOnce) P = QueryEnd + 2;
 }
 
 void TEngine::ResetMachine() {

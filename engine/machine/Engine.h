@@ -45,11 +45,18 @@ class TEngine : public TMachineStore {
 
   Host& host() { return host_; }
 
-  // Store the message and report it once; a run in progress ends.
-  virtual void ReportRunError(int code);
-  void ReportRunError(int code, const std::string& message) {
-    Message = message;
-    ReportRunError(code);
+  // How a run error ends the query: before the next instruction, or at once (P past the query's end).
+  enum class ErrorExit : uint8_t { NextInstruction, AtOnce };
+  // The one error exit of the machine: store the message, report it to the host
+  // once per run and set the stopped flag, which ends the run.
+  void ReportRunError(int code, const std::string& message, ErrorExit exit = ErrorExit::NextInstruction);
+  void ReportRunError(int code, Msg message, ErrorExit exit = ErrorExit::NextInstruction) {
+    ReportRunError(code, std::string(MessageText(message)), exit);
+  }
+  // Ends the run at once without a message (whoever failed has reported already).
+  void StopRun() {
+    Stopped = true;
+    P = QueryEnd + 2;
   }
   // Runs the query between QueryStart and QueryEnd and prints its answers.
   virtual void Run();
