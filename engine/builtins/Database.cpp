@@ -133,8 +133,7 @@ bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, in
   int32_t after = 0;
   engine.FindPredicate(name, arity, &after);
   if (after > before) engine.RemoveClause(-1, name, arity);
-  engine.Stopped = true;
-  engine.P = engine.QueryEnd + 2;
+  engine.StopRun();
   return false;
 }
 

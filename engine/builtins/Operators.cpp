@@ -12,7 +12,7 @@ BuiltinResult BuiltinOp(BuiltinContext& call) {
 
   double p = std::floor(*value);
   if (p < 1 || p > 1200 || p != *value) {
-    engine.ReportRunError(0, MessageText(Msg::OpPrecedenceRange));
+    engine.ReportRunError(0, Msg::OpPrecedenceRange);
     p = p < 1 ? 1 : p > 1200 ? 1200 : p;
   }
 
@@ -30,8 +30,7 @@ BuiltinResult BuiltinOp(BuiltinContext& call) {
     entry.left = t[0];
     entry.right = t[2];
   } else {
-    engine.ReportRunError(1, MessageText(Msg::OpSpecifierWrong));
-    engine.P = engine.QueryEnd + 2;
+    engine.ReportRunError(1, Msg::OpSpecifierWrong, TEngine::ErrorExit::AtOnce);
     return BuiltinResult::Fail;
   }
   return Result(engine.Operators.Add(entry) != 0);
