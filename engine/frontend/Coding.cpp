@@ -304,8 +304,8 @@ void TCoding::ConsultFile(std::string fileName) {
   fileName = Trim(fileName);
   ClearTokens();
   std::error_code ec;
-  if (fileName.find_first_of("*?") != std::string::npos ||
-      !std::filesystem::is_regular_file(fileName, ec)) {
+  std::filesystem::path path = Engine.ResolvePath(fileName);  // system/1 may have changed directory
+  if (fileName.find_first_of("*?") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
     ErrorText = MessageText(Msg::FileNotFound, fileName);
     ReportError();
     WriteOut(1, "** no");
@@ -315,7 +315,7 @@ void TCoding::ConsultFile(std::string fileName) {
   InComment = InSingleQuote = InDoubleQuote = false;
   QuoteText.clear();
 
-  std::ifstream file(fileName, std::ios::binary);
+  std::ifstream file(path, std::ios::binary);
   std::istream* outer = fileInput_;  // a consult inside a consulted file
   fileInput_ = &file;
   while (file && file.peek() != std::ifstream::traits_type::eof() && !HaltRequested &&

@@ -252,8 +252,7 @@ void TEngine::Execute(Instruction i) {
     case OP_answer: Answer(); break;
     case OP_collect_fact: CollectFact(); break;
     default:
-      Message = "Run time error: unknown operation ";
-      ReportRunError(0);
+      ReportRunError(0, Msg::UnknownOperation);
       Answer();
   }
 }

@@ -62,7 +62,7 @@ int32_t TEngine::CountClauses(int32_t record) {
     ++count;
     int32_t next = ReadTerm(record).next;
     if (next == record || count > most) {
-      ReportRunError(1, MessageText(Msg::PredicateRegistration));
+      ReportRunError(1, Msg::PredicateRegistration);
       return count;
     }
     record = next;
@@ -75,7 +75,7 @@ int32_t TEngine::NthClause(int32_t first, int32_t n) {
   for (int32_t i = 1; i < n; ++i) {
     int32_t next = ReadTerm(record).next;
     if (next == record) {
-      ReportRunError(1, MessageText(Msg::PredicateRegistration));
+      ReportRunError(1, Msg::PredicateRegistration);
       return record;
     }
     if (next == 0) break;
