@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   if (!project.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(project, ec)) {
-      std::fprintf(stderr, "%s does not exist\n", project.c_str());
+      std::fprintf(stderr, "%s\n", MessageText(Msg::FileDoesNotExist, project).c_str());
       return 1;
     }
     console.BuildAndRun(project, ProjectFiles(project));

@@ -39,7 +39,7 @@ void TEngine::ResetMachine() {
   OutputTokenCount = 0;
   Visited.clear();
   BuiltinRedoList.clear();
-  Mode = 0;
+  Mode = NoMode;
   QueryFrameLimit = 1;
   FrameLimitSet = Answered = FreshChoicePoint = Failed = SilentRun = StopRequest = false;
   QuoteTexts = true;

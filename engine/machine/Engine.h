@@ -218,7 +218,9 @@ class TEngine : public TMachineStore {
   int32_t HB = 0;  // heap top at the last choice point
   int32_t CP = 0;  // continuation
   int32_t S = 0;   // structure pointer
-  int Mode = 0;    // 1 write, 2 read
+  // How unify instructions act: build new cells, or match existing ones at S.
+  enum RunMode : int { NoMode = 0, WriteMode = 1, ReadMode = 2 };
+  RunMode Mode = NoMode;
   int32_t CallArity = 0;
   int32_t QueryFrameLimit = 1;
   int32_t QueryStart = 0;
@@ -250,7 +252,7 @@ class TEngine : public TMachineStore {
 
  private:
   void Execute(Instruction i);
-  Cell& Register(int32_t n, uint16_t selector) { return selector == 1 ? A[n] : X[n]; }
+  Cell& Register(int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : X[n]; }
   // A variable register; one never set on this path becomes a fresh variable.
   Cell& Var(int32_t n) {
     if (X[n].tag == 0) {

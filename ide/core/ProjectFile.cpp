@@ -8,7 +8,10 @@ bool ReadProjectFile(const std::string& path, std::vector<std::string>& entries)
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   entries.clear();
-  for (std::string line; std::getline(in, line);) entries.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the line end is CR LF or LF
+    entries.push_back(line);
+  }
   return !in.bad();
 }
 
