@@ -1,5 +1,6 @@
 // Lorvane: the desktop program.
 #include <QApplication>
+#include <QScreen>
 
 #include "MDIFrame.h"
 #include "QtAskUser.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   quorvel::TQtAskUser ask;
   quorvel::TFrameForm frame(ask);
   ask.SetParent(&frame);
+  // Without a window manager (Xvfb) maximising does nothing: fill the screen first.
+  frame.setGeometry(frame.screen()->availableGeometry());
   frame.showMaximized();
   return app.exec();
 }

@@ -44,7 +44,6 @@ bool FileExists(const std::string& path) {
 TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), ask_(ask), mdi_(new QMdiArea) {
   setObjectName("FrameForm");
   setWindowTitle("Quorvel");
-  setFont(QFont("Courier New", 10));
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
