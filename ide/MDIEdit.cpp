@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -53,6 +54,14 @@ TEditForm::TEditForm(TFrameForm& frame, int slot) : frame_(frame), slot_(slot) {
   replaceTimer_.setSingleShot(true);
   connect(&replaceTimer_, &QTimer::timeout, this, &TEditForm::ReplaceTick);
   connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TEditForm::ReportPosition);
+  editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu popup(this);
+    popup.addAction("Cu&t", this, &TEditForm::Cut)->setEnabled(HasSelection());
+    popup.addAction("&Copy", this, &TEditForm::Copy)->setEnabled(HasSelection());
+    popup.addAction("&Paste", this, &TEditForm::Paste)->setEnabled(CanPaste());
+    popup.exec(editor_->mapToGlobal(at));
+  });
   connect(editor_->document(), &QTextDocument::modificationChanged, this, &QWidget::setWindowModified);
 
   if (slot_ == 0) slot_ = frame_.Slots().ReservedWithoutWindow();

@@ -278,6 +278,24 @@ class LorvaneTest : public QObject {
     QCOMPARE(shown, (QStringList{first, second}));
   }
 
+  void aBuildErrorSelectsTheLineInANewEditor() {
+    QString source = Path("broken.prl"), project = Path("broken.ntr");
+    WriteFile(source, "p(1).\nfoo bar baz.\np(2).\n");
+    WriteFile(project, (source + "\r\n").toUtf8());
+    frame->ProjectOpen = true;
+    frame->ProjectPath = project.toStdString();
+    frame->ProjectFolder()->LoadProject(project.toStdString());
+    frame->Build();
+    QCOMPARE(ask->errors.size(), size_t(1));
+    QVERIFY(!frame->Console()->isVisible());
+    QVERIFY(frame->BuildRunEnabled());
+    int slot = frame->FindOpenEditor(source.toStdString());
+    QVERIFY(slot != 0);
+    QCOMPARE(frame->ActiveEditor(), slot);
+    QCOMPARE(Editor(slot)->Editor()->textCursor().selectedText(), QString("foo bar baz."));
+    QVERIFY(!Editor(slot)->IsModified());
+  }
+
   void projectManagerBuildOnAnEmptyList() {
     frame->ProjectPath = Path("empty.ntr").toStdString();
     TProjectFolder* folder = frame->ProjectFolder();
