@@ -177,6 +177,7 @@ void TEditForm::closeEvent(QCloseEvent* event) {
     replaceDialog_->close();
     frame_.Ask().ShowInformation("Please close ReplaceDialog first next time.");
   }
+  if (frame_.LastActivated == subWindow_) frame_.LastActivated = nullptr;
   if (slot_ != 0) frame_.EditorClosed(slot_);
   slot_ = 0;
   event->accept();
