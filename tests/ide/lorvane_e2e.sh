@@ -27,11 +27,11 @@ HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$lorvane" >
 app=$!
 
 window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1; }
-focus() { xdotool windowfocus --sync "$1"; sleep 0.3; }
+focus() { xdotool windowfocus --sync "$1"; sleep 0.6; }
 
 focus "$(window '^Quorvel$')"
 xdotool key alt+p
-sleep 0.3
+sleep 0.8
 xdotool key o
 focus "$(window '^Open Project$')"
 xdotool type --delay 5 "$work/family.ntr"
