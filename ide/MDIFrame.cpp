@@ -508,7 +508,14 @@ void TFrameForm::RunBuild() {
 
 void TFrameForm::BuildProject() {
   buildStarted_ = true;
-  console_->BuildAndRun(ProjectPath, projectFolder_->Entries());
+  // Relative entries are taken from the project's folder, as the terminal console takes them.
+  QDir folder = QFileInfo(QString::fromStdString(ProjectPath)).absoluteDir();
+  std::vector<std::string> files;
+  for (const auto& entry : projectFolder_->Entries()) {
+    QString path = QString::fromStdString(entry).trimmed();
+    files.push_back(path.isEmpty() ? entry : QDir::cleanPath(folder.absoluteFilePath(path)).toStdString());
+  }
+  console_->BuildAndRun(ProjectPath, files);
 }
 
 void TFrameForm::Run() { console_->Run(); }
