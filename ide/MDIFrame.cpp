@@ -513,7 +513,7 @@ void TFrameForm::BuildProject() {
   std::vector<std::string> files;
   for (const auto& entry : projectFolder_->Entries()) {
     QString path = QString::fromStdString(entry).trimmed();
-    files.push_back(path.isEmpty() ? entry : QDir::cleanPath(folder.absoluteFilePath(path)).toStdString());
+    if (!path.isEmpty()) files.push_back(QDir::cleanPath(folder.absoluteFilePath(path)).toStdString());
   }
   console_->BuildAndRun(ProjectPath, files);
 }
