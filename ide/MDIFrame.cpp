@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -435,6 +434,11 @@ bool TFrameForm::OpenProjectFile(const QString& path) {
   return true;
 }
 
+bool TFrameForm::OpenRecentProject(const QString& path) {
+  CloseAll();
+  return OpenProjectFile(path);
+}
+
 void TFrameForm::EditProject() {
   if (ProjectOpen) projectFolder_->LoadAll();
   else ask_.ShowInformation("You need to open a project file first.");
@@ -569,7 +573,7 @@ void TFrameForm::UpdateRecentMenus() {
     menu->setEnabled(!paths.isEmpty());
   };
   fill(recentFilesMenu_, Recent(RecentFilesKey), &TFrameForm::OpenFile);
-  fill(recentProjectsMenu_, Recent(RecentProjectsKey), &TFrameForm::OpenProjectFile);
+  fill(recentProjectsMenu_, Recent(RecentProjectsKey), &TFrameForm::OpenRecentProject);
 }
 
 bool TFrameForm::SyntaxColouring() const { return colouringAct_->isChecked(); }

@@ -73,6 +73,7 @@ class TFrameForm : public QMainWindow {
   void CloseAll();
   void OpenProject();
   bool OpenProjectFile(const QString& path);
+  bool OpenRecentProject(const QString& path);
   void EditProject();
   void CloseProject();
   void Build();
