@@ -304,8 +304,9 @@ void TCoding::ConsultFile(std::string fileName) {
   fileName = Trim(fileName);
   ClearTokens();
   std::error_code ec;
-  if (fileName.find_first_of("*?") != std::string::npos ||
-      !std::filesystem::is_regular_file(fileName, ec)) {
+  std::string path = fileName;
+  if (fileName.find_first_of("*?") != std::string::npos || !Engine.host().ConfinePath(path) ||
+      !std::filesystem::is_regular_file(path, ec)) {
     ErrorText = MessageText(Msg::FileNotFound, fileName);
     ReportError();
     WriteOut(1, "** no");
@@ -315,7 +316,7 @@ void TCoding::ConsultFile(std::string fileName) {
   InComment = InSingleQuote = InDoubleQuote = false;
   QuoteText.clear();
 
-  std::ifstream file(fileName, std::ios::binary);
+  std::ifstream file(path, std::ios::binary);
   std::istream* outer = fileInput_;  // a consult inside a consulted file
   fileInput_ = &file;
   while (file && file.peek() != std::ifstream::traits_type::eof() && !HaltRequested &&
