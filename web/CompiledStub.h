@@ -19,3 +19,10 @@ inline bool LoadCompiledFile(TEngine& engine, const std::string& path) {
   return true;
 }
 }  // namespace quorvel
+
+namespace quorvel {
+inline bool WriteDistributionFile(const std::string& path, const std::string& source) {
+  std::ofstream(path, std::ios::binary) << source;
+  return true;
+}
+}  // namespace quorvel

@@ -401,9 +401,8 @@ std::string TXmlConverter::XmlToFacts(const std::string& text, std::string& topL
 
 // ---- the built-ins
 
-std::vector<std::string> FactLines(TEngine& engine, const std::string& facts) {
+std::vector<std::string> FactLines(const std::string& facts) {
   std::vector<std::string> lines;
-  engine.ReleaseLines();
   std::string line;
   for (size_t i = 0; i <= facts.size(); ++i) {
     if (i < facts.size() && facts[i] != '\r' && facts[i] != '\n') {
@@ -411,12 +410,9 @@ std::vector<std::string> FactLines(TEngine& engine, const std::string& facts) {
       continue;
     }
     if (i + 1 < facts.size() && facts[i] == '\r' && facts[i + 1] == '\n') ++i;
-    engine.QueueLine(std::move(line));
+    lines.push_back(line + "\r\n");
     line.clear();
   }
-  engine.SplitLongLines();
-  lines.assign(engine.InputLines().begin(), engine.InputLines().end());
-  engine.ReleaseLines();
   return lines;
 }
 
@@ -475,7 +471,7 @@ BuiltinResult LoadXML2Prolog(BuiltinContext& call) {
   int result = 0;
   std::ifstream in;
   if (pcom.ConfinePath(path)) in.open(path, std::ios::binary);
-  if (in) {
+  if (in.is_open()) {
     std::string text, line;
     for (bool first = true; std::getline(in, line); first = false) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -483,7 +479,7 @@ BuiltinResult LoadXML2Prolog(BuiltinContext& call) {
     }
     TXmlConverter converter(pcom.NodeIds);
     std::string facts = converter.XmlToFacts(text, topLevel);
-    result = pcom.CompileLines(FactLines(engine, facts)) ? 1 : 0;
+    result = pcom.CompileLines(FactLines(facts)) ? 1 : 0;
   }
   int32_t rootText = engine.NewQuotedString();
   if (rootText == 0) return BuiltinResult::Fail;

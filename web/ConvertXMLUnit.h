@@ -51,8 +51,8 @@ class TXmlConverter {
   TNodeIds& ids_;
 };
 
-// Facts text into lines for the front end: line breaks cut, long lines split as the machine splits them.
-std::vector<std::string> FactLines(TEngine& engine, const std::string& facts);
+// Facts text cut at its line breaks into lines that end with CR LF.
+std::vector<std::string> FactLines(const std::string& facts);
 // Registers bringUpDepot/1, dumpDepot2File/3 and loadXML2Prolog/3; the engine's host must be a TPcom.
 void RegisterXmlBuiltins(TEngine& engine);
 

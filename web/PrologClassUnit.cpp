@@ -50,7 +50,6 @@ void TPcom::Open() {
 
 void TPcom::ResetBuffers() {
   QueryLines.clear();
-  xmlLines_.clear();
   AnswerLines.clear();
   QueryError.clear();
   AnswerPrintout.clear();
@@ -237,34 +236,33 @@ bool TPcom::SplitQuery(const std::string& source) {
 bool TPcom::CompileLines(std::vector<std::string> lines) {
   TCoding& coding = *coding_;
   TEngine& engine = *engine_;
-  xmlLines_ = std::move(lines);
-  xmlLineIndex_ = 0;
-  InputMode = ProjectLines;
   int savedCount = AnswerCount;  // facts make no answers: the query's serial numbers go on
   bool savedCompiling = engine.BuiltinCompiling;
   // top-level commands in the converted text are inert, as in clauses added by assert
   engine.BuiltinCompiling = true;
+  // Queued lines get no line end of their own, so a long line split into pieces keeps
+  // its quoted text whole; the lines carry the line ends of the converted text.
+  engine.ReleaseLines();
+  for (std::string& line : lines) engine.QueueLine(std::move(line));
+  InputMode = ProjectLines;
   bool ok = true;
-  while (!coding.HaltRequested && InputMode == ProjectLines) {
-    coding.RunTopLevel(ConsoleInput);
+  while (!coding.HaltRequested && InputMode == ProjectLines && !engine.InputLines().empty()) {
+    coding.RunTopLevel(QueueInput);
     if (coding.Reporting || coding.ErrorShown || engine.Stopped) {
       ok = false;
       break;
     }
   }
+  engine.ReleaseLines();
   engine.BuiltinCompiling = savedCompiling;
   InputMode = NoInput;
   AnswerCount = savedCount;
-  xmlLines_.clear();
   return ok;
 }
 
 bool TPcom::NextInputLine(std::string& line) {
-  std::vector<std::string>& lines = InputMode == ProjectLines ? xmlLines_ : QueryLines;
-  size_t& index = InputMode == ProjectLines ? xmlLineIndex_ : QueryLineIndex;
-  while (InputMode == ConsoleLines || InputMode == ProjectLines) {
-    if (index >= lines.size()) break;
-    line = lines[index++];
+  while (InputMode == ConsoleLines && QueryLineIndex < QueryLines.size()) {
+    line = QueryLines[QueryLineIndex++];
     if (!line.empty()) return true;
   }
   InputMode = NoInput;

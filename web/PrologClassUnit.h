@@ -44,7 +44,7 @@ class TPcom : public Host {
   // A run stops with QueryError = TimeLimitMessage once this many seconds have passed (0: no limit).
   void SetTimeLimit(double seconds) { timeLimit_ = seconds; }
   bool TimedOut() const { return timedOut_; }
-  // Compiles converted lines (mode 2) into the running program; false after a compile error.
+  // Compiles converted XML lines into the running program; false after a compile error.
   bool CompileLines(std::vector<std::string> lines);
 
   // The depot: while it is on, complete output lines go to its text instead of the printout.
@@ -83,8 +83,6 @@ class TPcom : public Host {
   std::unique_ptr<TEngine> engine_;
   std::unique_ptr<TCoding> coding_;
   std::string currentLine_;
-  std::vector<std::string> xmlLines_;
-  size_t xmlLineIndex_ = 0;
   std::string dataDir_;
   double timeLimit_ = 0;
   std::chrono::steady_clock::time_point deadline_{};
