@@ -4,7 +4,7 @@
 
 #include "ConvertXMLUnit.h"
 #include "WebMessages.h"
-#include "CompiledStub.h"
+#include "compiled/CompiledFile.h"
 #include "frontend/Coding.h"
 #include "machine/Engine.h"
 

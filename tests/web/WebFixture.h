@@ -6,9 +6,23 @@
 #include <string>
 #include <unistd.h>
 
-#include "CompiledStub.h"
+#include <sstream>
+
+#include "TestHost.h"
+#include "compiled/CompiledFile.h"
 
 namespace quorvel::testing {
+
+// A distribution file of the program `source`, compiled as the terminal console does.
+inline void WriteDistributionFile(const std::string& path, const std::string& source) {
+  Session s;
+  std::istringstream in(source);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  s.Type(lines);
+  ASSERT_TRUE(s.host.compileErrors.empty()) << s.host.compileErrors[0];
+  ASSERT_TRUE(WriteCompiledFile(s.engine, path));
+}
 
 // A scratch directory laid out as the service expects: the program, prolog/ and data/.
 struct ServiceDir {
