@@ -76,6 +76,14 @@ for h in "X-Content-Type-Options: nosniff" "Cache-Control: no-store" "Content-Se
   grep -qF "$h" <<<"$headers" || { echo "FAIL header $h missing"; failures=$((failures + 1)); }
 done
 
+# the program checks its own file name, found through its real path
+cp "$vornex" "$run/Other"
+ln -s "$run/Other" "$run/vornex.exe"
+for program in "$run/Other" "$run/vornex.exe"; do
+  got="$(REQUEST_METHOD=GET PATH_INFO=/goProlog QUERY_STRING='myPrologFile=service.Prolog&myQuery=%3F-%20hello.' "$program")"
+  grep -qF "$(err 'wrong file name, please use Vornex.exe')" <<<"$got" || { echo "FAIL own name $program"; failures=$((failures + 1)); }
+done
+
 # 50 requests at once, each with its own answer
 for i in $(seq 1 50); do
   curl -s --get "$base/goProlog" --data-urlencode "myPrologFile=service.Prolog" \
