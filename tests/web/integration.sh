@@ -24,7 +24,8 @@ cp "$src/deploy/www/"* "$run/www/"
 for attempt in $(seq 1 20); do
   port=$((20000 + RANDOM % 40000))
   sed -e "s|@ROOT@|$run|g" -e "s|@PORT@|$port|g" "$src/deploy/lighttpd.conf.in" > "$run/lighttpd.conf"
-  echo 'setenv.add-environment = ("VORNEX_TIME_LIMIT" => "1")' >> "$run/lighttpd.conf"
+  # a short time limit only for the request that asks for it (the others may be slow under sanitizers)
+  echo '$HTTP["querystring"] =~ "shortLimit=1" { setenv.add-environment = ("VORNEX_TIME_LIMIT" => "1") }' >> "$run/lighttpd.conf"
   lighttpd -D -f "$run/lighttpd.conf" 2>>"$run/start.log" &
   pid=$!
   for i in $(seq 1 50); do
@@ -69,7 +70,8 @@ post "no tag in printout" "no_tag$CRLF$CRLF" '?- tricky.' service.Prolog true
 get "quoted file name" "<yes X=\"a\" printout=\"\" serial=\"1\" total=\"1\" /> $CRLF" '?- member(X, [a]).' "'service.Prolog'"
 get "file name with a path" "$(err '../prolog/service.Prolog does not exit.')" '?- member(X, [a]).' '../prolog/service.Prolog'
 get "absolute file name" "$(err '/etc/passwd does not exit.')" '?- member(X, [a]).' '/etc/passwd'
-get "time limit" "$(err 'Error: the query ran out of time')" '?- loop.'
+check "time limit" "$(err 'Error: the query ran out of time')" --get "$base/goProlog" --data-urlencode "myPrologFile=service.Prolog" \
+  --data-urlencode "myQuery=?- loop." --data-urlencode "shortLimit=1"
 get "ampersand without reference" "$(err 'myQuery holds an & that begins no character reference')" "?- X = 'a&b'."
 headers="$(curl -s -D - -o /dev/null --get "$base/goProlog" --data-urlencode 'myPrologFile=service.Prolog' --data-urlencode 'myQuery=?- hello.')"
 for h in "X-Content-Type-Options: nosniff" "Cache-Control: no-store" "Content-Security-Policy: default-src 'none'; sandbox"; do
