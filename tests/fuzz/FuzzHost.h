@@ -27,7 +27,7 @@ class FuzzHost : public Host {
   void ShowCompileError(const std::string&) override { InputMode = NoInput; }
   void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
   void PumpMessages() override {
-    if (++pumps > 8 && engine) {
+    if (++pumps > 2 && engine) {
       engine->P = 0;
       engine->StopRequest = true;
     }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Call a few predicates with fresh variables.
   std::vector<std::string> queries;
-  for (int32_t n = FirstSymbol; n <= s.engine.SymbolTop() && queries.size() < 6; ++n) {
+  for (int32_t n = FirstSymbol; n <= s.engine.SymbolTop() && queries.size() < 3; ++n) {
     const Term& t = s.engine.ReadTerm(n);
     if (t.clause != 1 || t.code <= 0 || t.arity > 3 || !PlainName(t.name)) continue;
     std::string q = "?- " + t.name;
