@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# Builds every fuzz target of tests/fuzz/ into build-fuzz/ with clang and runs each
-# one from its seeds for SECONDS (default 10), or for RUNS executions with -runs=N.
-#   bash scripts/fuzz.sh [SECONDS | -runs=N] [TARGET...]
+# Builds every fuzz target (clang, libFuzzer, ASan, UBSan) in build-fuzz/ and runs each
+# over its seed corpus for the given seconds (default 60); a crash fails the script.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-limit="${1:-10}"
-shift || true
-bash "$root/scripts/setup.sh"
+seconds="${1:-60}"
 dir="$root/build-fuzz"
-CXX=clang++ cmake -S "$root/tests/fuzz" -B "$dir" -G Ninja >/dev/null
-ninja -C "$dir" >/dev/null
-targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=($(sed -n 's/^foreach(target \(.*\))$/\1/p' "$root/tests/fuzz/CMakeLists.txt" | tr ' ' '\n' | cut -d: -f1))
-case "$limit" in -runs=*) option="$limit" ;; *) option="-max_total_time=$limit" ;; esac
-for t in "${targets[@]}"; do
-  corpus="$dir/corpus/$t"
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$dir" -G Ninja -DQUORVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+ninja -C "$dir"
+while read -r target; do
+  [ -n "$target" ] || continue
+  corpus="$dir/corpus/$target"
   mkdir -p "$corpus"
-  echo "fuzz $t ($option)"
-  "$dir/$t" "$option" -print_final_stats=1 "$corpus" "$root/tests/fuzz/seeds/$t" 2>&1 |
-    grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz $t failed"; exit 1; }
-done
+  if [ -x "$dir/bin/fuzz_${target}_seeds" ]; then "$dir/bin/fuzz_${target}_seeds" "$corpus"; fi
+  echo "== fuzz_$target for ${seconds}s"
+  log="$dir/fuzz-$target.log"
+  if ! "$dir/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$dir/crash-$target-" "$corpus" > "$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "fuzz_$target failed; the input is in $dir/crash-$target-*" >&2
+    exit 1
+  fi
+  grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units)' "$log" || true
+done < "$dir/fuzz-targets.txt"

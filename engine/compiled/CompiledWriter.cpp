@@ -30,7 +30,9 @@ std::string DateTimeText() {
   return std::string(text, n);
 }
 
-bool BuildSections(TEngine& engine, CompiledSections& s, std::string& reason) {
+}  // namespace
+
+bool BuildCompiledSections(TEngine& engine, CompiledSections& s, std::string& reason) {
   std::string& code = s.part[0];
   const int32_t codeTop = engine.GetCodeTop();
   code.reserve(CompiledCodeRecord * static_cast<size_t>(codeTop) + 4);
@@ -87,6 +89,8 @@ bool BuildSections(TEngine& engine, CompiledSections& s, std::string& reason) {
   return true;
 }
 
+namespace {
+
 // Every byte to fd in blocks; false on the first short or failed write.
 bool WriteAll(int fd, const std::string& bytes) {
   constexpr size_t Block = 2048;
@@ -104,7 +108,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 bool BuildCompiledImage(TEngine& engine, std::string& bytes, std::string& reason) {
   CompiledSections sections;
-  if (!BuildSections(engine, sections, reason)) return false;
+  if (!BuildCompiledSections(engine, sections, reason)) return false;
   bytes = AssembleCompiledFile(sections, DateTimeText());
   return true;
 }

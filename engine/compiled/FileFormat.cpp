@@ -7,15 +7,14 @@ namespace quorvel {
 namespace {
 
 // The permutation: the bytes in reverse order, dealt alternately from the front
-// half and the back half (a riffle). Position k of the result holds byte From(k).
-struct Riffle {
-  size_t n, half;
-  explicit Riffle(size_t length) : n(length), half((length + 1) / 2) {}
-  size_t From(size_t k) const {
-    size_t straight = k % 2 == 0 ? k / 2 : half + k / 2;
-    return n - 1 - straight;
-  }
-};
+// half and the back half (a riffle). Position 2j of the result holds byte n-1-j,
+// position 2j+1 holds byte n-1-half-j.
+template <class Move>
+void Riffle(size_t n, Move move) {
+  const size_t half = (n + 1) / 2;
+  for (size_t j = 0; j < half; ++j) move(2 * j, n - 1 - j);
+  for (size_t j = 0; j < n - half; ++j) move(2 * j + 1, n - 1 - half - j);
+}
 
 // The substitution: the bits of a byte reversed, then xor 0x5A (a palindrome
 // in bits, which makes the whole its own inverse).
@@ -73,16 +72,14 @@ int32_t Int32OfBytes(const char* bytes, size_t at) {
 }
 
 std::string ReorderBytes(std::string_view s) {
-  Riffle r(s.size());
   std::string out(s.size(), '\0');
-  for (size_t k = 0; k < s.size(); ++k) out[k] = s[r.From(k)];
+  Riffle(s.size(), [&](size_t to, size_t from) { out[to] = s[from]; });
   return out;
 }
 
 std::string RestoreOrder(std::string_view s) {
-  Riffle r(s.size());
   std::string out(s.size(), '\0');
-  for (size_t k = 0; k < s.size(); ++k) out[r.From(k)] = s[k];
+  Riffle(s.size(), [&](size_t to, size_t from) { out[from] = s[to]; });
   return out;
 }
 
