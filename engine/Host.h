@@ -32,11 +32,23 @@ class Host {
   // The program was cleared: forget the predicate list and the trace tree.
   virtual void ClearProgramViews() {}
 
+  // A file or directory name that a program gives (system/1, consult): the host may map
+  // it to the path to use, or refuse it (false).
+  virtual bool ConfinePath(std::string& path) { (void)path; return true; }
+
+  // Answers handed over one by one instead of printed (ReportsAnswers set): after each
+  // binding is written into the current output line, TakeAnswerLine; then AnswerReady
+  // with 1 for a complete solution, 2 for no solution or one cut short.
+  virtual void TakeAnswerLine() {}
+  virtual void AnswerReady(int code) { (void)code; }
+
   // State the host keeps and the engine reads and sets.
   int InputMode = NoInput;
   bool FTraceAll = false;
   bool FTraceSucceeded = false;
   int FTraceCount = 0;
+  bool HasTraceDisplay = true;  // false: the trace switches change nothing
+  bool ReportsAnswers = false;
 };
 
 }  // namespace quorvel

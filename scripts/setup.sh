@@ -2,9 +2,11 @@
 # Installs the system packages the build needs, when they are missing.
 set -euo pipefail
 # Qt 6 Widgets for the desktop program (the offscreen platform for its tests), Xvfb, xdotool and xclip
-# for its end-to-end test and screenshot.
+# for its end-to-end test and screenshot; clang and its runtime for the fuzz targets; lighttpd, curl and
+# chromium for the web service's integration tests.
 packages=(cmake ninja-build g++ libgtest-dev libedit-dev pkg-config ccache
-  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core xvfb xauth xdotool xclip)
+  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core xvfb xauth xdotool xclip
+  clang libclang-rt-14-dev lighttpd curl chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

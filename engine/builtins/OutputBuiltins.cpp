@@ -70,6 +70,7 @@ bool PathArgument(TEngine& engine, Cell c, fs::path& path) {
   if (c.tag != DSTR && c.tag != SSTR) return false;
   std::string text = engine.QuotedText(c.value);
   if (text.empty() || text.find('\0') != std::string::npos) return false;
+  if (!engine.host().ConfinePath(text)) return false;
   path = engine.ResolvePath(fs::path(text));
   return true;
 }

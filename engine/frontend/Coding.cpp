@@ -304,8 +304,11 @@ void TCoding::ConsultFile(std::string fileName) {
   fileName = Trim(fileName);
   ClearTokens();
   std::error_code ec;
-  std::filesystem::path path = Engine.ResolvePath(fileName);  // system/1 may have changed directory
-  if (fileName.find_first_of("*?") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) {
+  std::string name = fileName;
+  bool confined = Engine.host().ConfinePath(name);
+  std::filesystem::path path = Engine.ResolvePath(name);  // system/1 may have changed directory
+  if (fileName.find_first_of("*?") != std::string::npos || !confined ||
+      !std::filesystem::is_regular_file(path, ec)) {
     ErrorText = MessageText(Msg::FileNotFound, fileName);
     ReportError();
     WriteOut(1, MessageText(Msg::No));

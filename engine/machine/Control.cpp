@@ -357,6 +357,11 @@ void TEngine::Answer() {
 void TEngine::ReportAnswer() {
   auto lineEnd = [this] { PutToken(OutputToken{OutputToken::LineEnd, 0, {}}); };
   if (Failed) {
+    if (host_.ReportsAnswers) {
+      FlushTokens();
+      host_.AnswerReady(2);
+      return;
+    }
     lineEnd();
     PutText(MessageText(Msg::No), 1, true);
     return;
@@ -375,6 +380,22 @@ void TEngine::ReportAnswer() {
       if (QueryVarNames[r] == name && (reg == 0 || X[r].tag != 0)) reg = r;
     }
     if (reg) shown.emplace_back(&name, reg);
+  }
+  if (host_.ReportsAnswers) {
+    bool complete = true;
+    for (const auto& [name, reg] : shown) {
+      Cell c = X[reg];
+      if (c.tag != REF && (c.tag < STR || c.tag > TUP)) continue;
+      FlushTokens();
+      WriteText(-1, std::string());  // output pending before the binding belongs to the printout
+      PutText(*name + " = ");
+      complete = (c.tag == REF ? WriteAt(Deref(c.value)) : WriteCell(c)) && complete;
+      FlushTokens();
+      host_.TakeAnswerLine();
+    }
+    FlushTokens();
+    host_.AnswerReady(complete ? 1 : 2);
+    return;
   }
   int32_t savedCount = QueryVarCount;
   QueryVarCount = static_cast<int32_t>(shown.size());  // FlushTokens puts each binding on its own line when > 1

@@ -160,7 +160,7 @@ class TEngine : public TMachineStore {
   std::vector<int32_t> BuiltinRedoList;
 
   // Trace points (Trace.cpp); each does nothing while both trace switches are off.
-  bool Tracing() const { return host_.FTraceAll || host_.FTraceSucceeded; }
+  bool Tracing() const { return (host_.FTraceAll || host_.FTraceSucceeded) && host_.HasTraceDisplay; }
   void TraceClauseStart();
   void TraceClauseSuccess();
   void TraceClauseFailure();

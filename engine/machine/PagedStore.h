@@ -31,6 +31,7 @@ class PagedStore {
   // Element n, allocating its page when needed. n must be in [0, Capacity).
   T& At(int32_t n) {
     auto page = n / PageSize;
+    if (page >= static_cast<int32_t>(pages_.size())) pages_.resize(static_cast<size_t>(page) + 1);
     if (!pages_[page]) Allocate(page);
     return pages_[page].get()[n % PageSize];
   }
@@ -40,15 +41,16 @@ class PagedStore {
 
   // Element n when its page exists, else nullptr; never allocates.
   const T* Peek(int32_t n) const {
-    if (n < 0 || n >= Capacity) return nullptr;
+    if (n < 0 || n >= Capacity || n / PageSize >= static_cast<int32_t>(pages_.size())) return nullptr;
     const auto& page = pages_[n / PageSize];
     return page ? &page.get()[n % PageSize] : nullptr;
   }
 
-  // Release every page, then allocate page 0 again.
+  // Release every page, then allocate page 0 again. The table of pages grows as
+  // pages are added: a new engine should not pay for the largest one.
   void Reset() {
     pages_.clear();
-    pages_.resize(MaxPages);
+    pages_.resize(1);
     Allocate(0);
     pageCount_ = 0;
   }

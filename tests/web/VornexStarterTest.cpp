@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "VornexStarter.h"
+#include "WebFixture.h"
+
+namespace quorvel::testing {
+namespace {
+
+std::string Encode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '.' || c == '-' || c == '_') out += static_cast<char>(c);
+    else if (c == ' ') out += '+';
+    else out += std::string("%") + hex[c >> 4] + hex[c & 15];
+  }
+  return out;
+}
+
+struct Requests : ::testing::Test {
+  ServiceDir dir;
+  Requests() {
+    dir.WriteProgram("demo.Prolog",
+                     "member(X, [X|_]).\n"
+                     "member(X, [_|T]) :- member(X, T).\n"
+                     "hello :- print('hi'), nl.\n"
+                     "tricky :- print('<no />'), nl.\n"
+                     "loop :- loop.\n");
+  }
+  // The response body to a request given by its environment and body.
+  cgi::Response Ask(std::map<std::string, std::string> env, const std::string& body = "",
+                    const std::string& program = "", double limit = 30) {
+    if (!env.count("PATH_INFO")) env["PATH_INFO"] = "/goProlog";
+    size_t at = 0;
+    cgi::Request request = cgi::ReadRequest(
+        [&](const char* name) { return env.count(name) ? env.at(name).c_str() : nullptr; },
+        [&](char* buffer, size_t n) {
+          size_t k = std::min(n, body.size() - at);
+          std::copy_n(body.data() + at, k, buffer);
+          at += k;
+          return k;
+        },
+        [&] { return at < body.size(); });
+    TWebPrologModule module(program.empty() ? dir.Program() : program, limit);
+    return module.Dispatch(request);
+  }
+  std::string Get(const std::string& query, const std::string& file = "demo.Prolog", const std::string& printout = "") {
+    std::string qs = "myPrologFile=" + Encode(file) + "&myQuery=" + Encode(query);
+    if (!printout.empty()) qs += "&onlyPrintout=" + Encode(printout);
+    return Ask({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", qs}}).content;
+  }
+};
+
+std::string Error(const std::string& message) { return "<error errorMsg=\"" + message + "\" />"; }
+
+TEST_F(Requests, QueriesAndTheirBodies) {
+  struct Case {
+    const char* query;
+    const char* file;
+    const char* printout;
+    std::string body;
+  } cases[] = {
+      {"?- member(X, [a, b]).", "demo.Prolog", "",
+       "<yes X=\"a\" printout=\"\" serial=\"1\" total=\"2\" /> \r\n"
+       "<yes X=\"b\" printout=\"\" serial=\"2\" total=\"2\" /> \r\n"},
+      {"?- member(X, [\"q\"]), member(Y, [b]).", "demo.Prolog", "",
+       "<yes X=\"\"\"q\"\"\r\nY = b\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- member(z, [a]).", "demo.Prolog", "", "<no />"},
+      {"member(a, [a]).", "demo.Prolog", "", Error("member(a, [a]) does not begin with ?-")},
+      {"", "demo.Prolog", "", Error(" does not begin with ?-")},
+      {"?- member(X, [a])", "demo.Prolog", "", Error("The query is not ended with a period")},
+      {"?- member(X, (a. b)) ", "demo.Prolog", "", Error("The query is not ended with a period")},
+      {"?- X = 1.5, Y = 2.", "demo.Prolog", "", "<yes X=\"1\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- member(X, [a)].", "demo.Prolog", "", Error("bracket [ and ] are not paired")},
+      {"?- member(X, [a])).", "demo.Prolog", "", Error("parentheses ( and ) are not paired")},
+      {"?- hello.", "demo.Prolog", "", "<yes  printout=\"hi\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- hello.", "demo.Prolog", "YES", "hi\r\n\r\n"},
+      {"?- hello.", "demo.Prolog", "y", "<yes  printout=\"hi\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- tricky.", "demo.Prolog", "true", "no_tag\r\n\r\n"},
+      {"?- member(X, [a]).", " 'demo.Prolog' ", "", "<yes X=\"a\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- member(X, [a]).", "prolog/demo.Prolog", "", Error("prolog/demo.Prolog does not exit.")},
+      {"?- member(X, [a]).", "../prolog/demo.Prolog", "", Error("../prolog/demo.Prolog does not exit.")},
+      {"?- member(X, [a]).", "..", "", Error(".. does not exit.")},
+      {"?- member(X, [a]).", "none.Prolog", "", Error("none.Prolog does not exit.")},
+      {"?- member(X, [a]) &amp; &lt;.", "demo.Prolog", "", Error("error occurs in query process")},
+      {"?- member(X, ['&#97;']).", "demo.Prolog", "", "<yes X=\"'a'\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- member(X, ['a&b']).", "demo.Prolog", "", Error("myQuery holds an & that begins no character reference")},
+      {"?- % nothing to run.", "demo.Prolog", "", Error("the query gave no answer")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Get(c.query, c.file, c.printout), c.body) << c.query << " / " << c.file;
+}
+
+TEST_F(Requests, FormBodiesAndBrokenRequests) {
+  const std::string form = "myPrologFile=demo.Prolog&myQuery=" + Encode("?- member(X, [c]).");
+  const std::string yes = "<yes X=\"c\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n";
+  EXPECT_EQ(Ask({{"REQUEST_METHOD", "POST"},
+                 {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                 {"CONTENT_LENGTH", std::to_string(form.size())}},
+                form)
+                .content,
+            yes);
+  const std::string multipart =
+      "--XyZ\r\nContent-Disposition: form-data; name=\"myPrologFile\"\r\n\r\ndemo.Prolog\r\n"
+      "--XyZ\r\nContent-Disposition: form-data; name=\"myQuery\"\r\n\r\n?- member(X, [c]).\r\n--XyZ--\r\n";
+  EXPECT_EQ(Ask({{"REQUEST_METHOD", "POST"},
+                 {"CONTENT_TYPE", "multipart/form-data; boundary=XyZ"},
+                 {"CONTENT_LENGTH", std::to_string(multipart.size())}},
+                multipart)
+                .content,
+            yes);
+  // a POST reads its content fields, not the query string
+  EXPECT_EQ(Ask({{"REQUEST_METHOD", "POST"}, {"QUERY_STRING", form}, {"CONTENT_LENGTH", "0"}}).content,
+            Error(" does not begin with ?-"));
+
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string body;
+    int status;
+    std::string content;
+  } cases[] = {
+      {{}, "", 400, Error("the request has no method")},
+      {{{"REQUEST_METHOD", "DELETE"}}, "", 400, Error("the request method DELETE is not served")},
+      {{{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "10"}}, "short", 400,
+       Error("the request body is shorter than its CONTENT_LENGTH")},
+      {{{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "2"}}, "longer", 400,
+       Error("the request body is longer than its CONTENT_LENGTH")},
+      {{{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "-1"}}, "", 400,
+       Error("the request has an invalid CONTENT_LENGTH")},
+      {{{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", "1048577"}}, "", 400,
+       Error("the request body is longer than 1048576 bytes")},
+      {{{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/other"}}, "", 404, Error("no action for this path")},
+  };
+  for (const Case& c : cases) {
+    cgi::Response r = Ask(c.env, c.body);
+    EXPECT_EQ(r.status, c.status) << c.content;
+    EXPECT_EQ(r.content, c.content);
+  }
+}
+
+TEST_F(Requests, ProgramNameLoadFailureAndTimeLimit) {
+  std::map<std::string, std::string> get = {
+      {"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "myPrologFile=demo.Prolog&myQuery=" + Encode("?- loop.")}};
+  for (const char* name : {"Vornex", "VORNEX.EXE", "vornex.exe"})
+    EXPECT_EQ(Ask(get, "", (dir.root / name).string(), 0.3).content, Error("Error: the query ran out of time")) << name;
+  EXPECT_EQ(Ask(get, "", (dir.root / "Vornex2").string()).content, Error("wrong file name, please use Vornex.exe"));
+
+  dir.WriteFile(dir.root / "prolog" / "broken.Prolog", "\x01\x02 garbage (((");
+  EXPECT_EQ(Get("?- member(X, [a]).", "broken.Prolog"), Error("error occurs in query process"));
+}
+
+TEST_F(Requests, ElementsAndHelpers) {
+  TWebPrologModule module(dir.Program());
+  std::vector<std::string> list;
+  struct Case {
+    std::string query;
+    std::vector<std::string> elements;
+  } cases[] = {
+      {"?- X = f(a, b).", {"?-", "X=f(a, b)", "."}},
+      {"?- p('it''s', \"a b\"), !; q ? r.", {"?-", "p('it''s', \"a b\")", ",", "!", ";", "q", "?", "r", "."}},
+      {"?- x = 'a\"'\"b'.", {"?-", "x=", "'a\"'\"b'", "."}},
+      {"?- x = 'open", {"?-", "x="}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(module.SplitElements(c.query, list), 1) << c.query;
+    EXPECT_EQ(list, c.elements) << c.query;
+  }
+  EXPECT_EQ(TWebPrologModule::Unquote("  ' demo '  "), "demo");
+  EXPECT_EQ(TWebPrologModule::Unquote("'"), "'");
+  EXPECT_EQ(TWebPrologModule::FormatBinding(" \r\n"), "");
+  EXPECT_EQ(TWebPrologModule::FormatBinding("X = \"a\" = b\r\n"), "X=\"\"\"a\"\" = b\"");
+}
+
+}  // namespace
+}  // namespace quorvel::testing

@@ -1,0 +1,352 @@
+#include "VornexStarter.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "WebMessages.h"
+
+namespace quorvel {
+
+namespace {
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool IsBlank(const std::string& s) { return TrimControls(s).empty(); }
+
+std::string ErrorBody(const std::string& message) { return "<error errorMsg=\"" + message + "\" />"; }
+
+// The printout form must not be read as the no-solution line.
+void ReplaceNoTag(std::string& body) {
+  if (body.size() >= 6 && SameText(body.substr(0, 6), "<no />")) body.replace(0, 6, "no_tag");
+  else if (body.size() >= 5 && SameText(body.substr(0, 5), "<no/>")) body.replace(0, 5, "noTag");
+}
+
+bool IsActionPath(const cgi::Request& r) {
+  const std::string action = "/goProlog";
+  if (!r.pathInfo.empty()) return SameText(r.pathInfo, action);
+  return r.scriptName.size() >= action.size() &&
+         SameText(r.scriptName.substr(r.scriptName.size() - action.size()), action);
+}
+
+}  // namespace
+
+TWebPrologModule::TWebPrologModule(const std::string& programPath, double timeLimitSeconds)
+    : programPath_(programPath) {
+  WebProlog.OnAnswersReady = [this](void* sender, int code, int serial, const std::string& result,
+                                    const std::string& printout) {
+    WebPrologAnswersReady(sender, code, serial, result, printout);
+  };
+  WebProlog.OnOneAnswerReady = [this](void* sender, int total) { WebPrologOneAnswerReady(sender, total); };
+  WebProlog.SetTimeLimit(timeLimitSeconds);
+}
+
+void TWebPrologModule::Send(const std::string& content, int status) {
+  if (sent_) return;  // one response per request
+  sent_ = true;
+  response_.status = status;
+  response_.content = content;
+}
+
+void TWebPrologModule::SendError(const std::string& message) { Send(ErrorBody(message)); }
+
+cgi::Response TWebPrologModule::Dispatch(const cgi::Request& request) {
+  sent_ = false;
+  response_ = cgi::Response{};
+  WebModuleCreate();
+  if (!nameAccepted_) return response_;
+  if (!request.problem.empty()) {
+    Send(ErrorBody(request.problem), 400);
+  } else if (!IsActionPath(request)) {
+    Send(ErrorBody(webmsg::NotFound), 404);
+  } else {
+    bool handled = false;
+    WebModule1WebAction1Action(request, handled);
+  }
+  if (!sent_) SendError(webmsg::NoAnswer);
+  return response_;
+}
+
+void TWebPrologModule::WebModuleCreate() {
+  std::filesystem::path path(programPath_);
+  std::string name = path.filename().string();
+  nameAccepted_ = SameText(name, "Vornex.exe") || SameText(name, "Vornex");
+  if (!nameAccepted_) {
+    SendError(webmsg::WrongFileName);
+    return;
+  }
+  WebProlog.Open();
+  FProgramDir = path.parent_path().string();
+  WebProlog.SetDataDir(FProgramDir + "/data");
+}
+
+void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, bool& handled) {
+  const cgi::Fields& fields = request.method == "POST" ? request.contentFields : request.queryFields;
+  const std::string prologFile = Unquote(cgi::FieldValue(fields, "myPrologFile"));
+  const std::string onlyPrintout = Unquote(cgi::FieldValue(fields, "onlyPrintout"));
+  std::string decoded;
+  if (!cgi::HtmlDecode(cgi::FieldValue(fields, "myQuery"), decoded)) {
+    SendError(webmsg::BadCharacterReference);
+    return;
+  }
+  const std::string query = Unquote(decoded);
+
+  std::vector<std::string> elements;
+  if (SplitElements(query, elements) == -1) return;
+  const std::string first = elements.empty() ? std::string() : elements[0];
+  if (!SameText(first, "?-")) {
+    SendError(first + webmsg::NotBeginWithQuery);
+    return;
+  }
+  std::string text;
+  bool ended = false;
+  for (const std::string& e : elements) {
+    text += e;
+    if (e == ".") {
+      ended = true;
+      break;
+    }
+  }
+  if (!ended) {
+    SendError(webmsg::NoPeriod);
+    return;
+  }
+
+  const std::string path = FProgramDir + "/prolog/" + prologFile;
+  std::error_code ec;
+  if (!IsPlainFileName(prologFile) || !std::filesystem::is_regular_file(path, ec)) {
+    SendError(prologFile + webmsg::FileDoesNotExist);
+    return;
+  }
+  if (WebProlog.LoadProgram(path) != 1) {
+    SendError(webmsg::CannotLoad + prologFile);
+    return;
+  }
+
+  FOnlyPrintout = SameText(onlyPrintout, "true") || SameText(onlyPrintout, "yes");
+  FAnswerList.clear();
+  WebProlog.RunQuery(text);
+  // a run that ended without any answer still gets its response, at once
+  if (!sent_) SendError(WebProlog.TimedOut() ? WebProlog.FLastError : std::string(webmsg::NoAnswer));
+  FAnswerList.clear();
+  handled = true;
+}
+
+void TWebPrologModule::WebPrologAnswersReady(void*, int y1n2e3, int serialOrder, const std::string& resultString,
+                                             const std::string& printoutStr) {
+  if (y1n2e3 == 1) {
+    if (FOnlyPrintout)
+      FAnswerList.push_back(printoutStr);
+    else
+      FAnswerList.push_back(FormatBinding(resultString) + " printout=\"" + TrimControls(printoutStr) +
+                            "\" serial=\"" + std::to_string(serialOrder) + "\"");
+  } else if (y1n2e3 == 2) {
+    Send("<no />");
+  } else {
+    SendError(WebProlog.TimedOut() ? WebProlog.FLastError : std::string(webmsg::QueryProcessError));
+  }
+}
+
+void TWebPrologModule::WebPrologOneAnswerReady(void*, int answerTotal) {
+  std::string body;
+  for (const std::string& e : FAnswerList) {
+    if (FOnlyPrintout) body += e + "\r\n";
+    else body += "<yes " + e + " total=\"" + std::to_string(answerTotal) + "\" /> \r\n";
+  }
+  ReplaceNoTag(body);
+  Send(body);
+}
+
+std::string TWebPrologModule::Unquote(const std::string& text) {
+  std::string s = TrimControls(text);
+  if (s.size() > 1 && s.front() == '\'' && s.back() == '\'') s = TrimControls(s.substr(1, s.size() - 2));
+  return s;
+}
+
+int TWebPrologModule::SplitElements(const std::string& query, std::vector<std::string>& list) {
+  list.clear();
+  const std::string q = "      " + query + "      ";
+  const size_t n = q.size();
+  std::string token;
+  auto add = [&] {
+    if (!IsBlank(token)) list.push_back(token);
+    token.clear();
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const char c = q[i];
+    switch (c) {
+      case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+        break;
+      case '!': case ',': case '.': case ';':
+        add();
+        list.emplace_back(1, c);
+        break;
+      case '?':
+        add();
+        if (i + 1 < n && q[i + 1] == '-') {
+          list.emplace_back("?-");
+          ++i;
+        } else {
+          list.emplace_back("?");
+        }
+        break;
+      case '"': case '\'': {
+        add();
+        const char other = c == '"' ? '\'' : '"';
+        token = c;
+        size_t j = i + 1;
+        bool closed = false;
+        for (; j < n; ++j) {
+          token += q[j];
+          if (q[j] != c) continue;
+          if (j + 1 < n && q[j + 1] == c) {
+            token += q[++j];
+            continue;
+          }
+          if (q[j - 1] == other && j + 1 < n && q[j + 1] == other) continue;
+          closed = true;
+          break;
+        }
+        if (!closed) {
+          token.clear();
+          return 1;
+        }
+        i = j;
+        list.push_back(token);
+        token.clear();
+        break;
+      }
+      case '(': case '[': {
+        const char close = c == '(' ? ')' : ']';
+        token += c;
+        int depth = 1;
+        size_t j = i + 1;
+        for (; j < n && depth > 0; ++j) {
+          token += q[j];
+          depth += q[j] == c ? 1 : q[j] == close ? -1 : 0;
+        }
+        if (depth > 0) {
+          add();
+          SendError(c == '(' ? webmsg::ParenthesesNotPaired : webmsg::BracketNotPaired);
+          return -1;
+        }
+        i = j - 1;
+        list.push_back(token);
+        token.clear();
+        break;
+      }
+      case ')': case ']':
+        SendError(c == ')' ? webmsg::ParenthesesNotPaired : webmsg::BracketNotPaired);
+        return -1;
+      default:
+        token += c;
+    }
+  }
+  return 1;
+}
+
+std::string TWebPrologModule::FormatBinding(const std::string& text) {
+  if (IsBlank(text)) return {};
+  size_t eq = text.find('=');
+  std::string name = TrimControls(eq == std::string::npos ? text : text.substr(0, eq));
+  std::string value = eq == std::string::npos ? std::string() : TrimControls(text.substr(eq + 1));
+  std::string doubled;
+  for (char c : value) {
+    doubled += c;
+    if (c == '"') doubled += c;
+  }
+  return name + "=\"" + doubled + "\"";
+}
+
+// ---- the program
+
+namespace {
+
+volatile sig_atomic_t responseStarted = 0;
+std::string* timeOutResponse = nullptr;
+
+void WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The last resort when a run does not come back at all (stuck outside the machine's loop).
+void OnAlarm(int) {
+  if (!responseStarted && timeOutResponse) {
+    responseStarted = 1;
+    const std::string& r = *timeOutResponse;
+    size_t done = 0;
+    while (done < r.size()) {
+      ssize_t n = ::write(STDOUT_FILENO, r.data() + done, r.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  _exit(0);
+}
+
+double TimeLimit() {
+  double limit = 30;
+  if (const char* text = std::getenv("VORNEX_TIME_LIMIT")) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end != text && *end == '\0' && v > 0 && v < limit) limit = v;
+  }
+  return limit;
+}
+
+}  // namespace
+
+int RunVornex() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
+  const double limit = TimeLimit();
+
+  static std::string lastResort = cgi::FormatResponse(cgi::Response{200, ErrorBody(webmsg::QueryOutOfTime)});
+  timeOutResponse = &lastResort;
+  signal(SIGALRM, OnAlarm);
+  signal(SIGPIPE, SIG_IGN);
+  alarm(static_cast<unsigned>(std::ceil(limit)) + 2);
+
+  cgi::Request request = cgi::ReadRequest(
+      [](const char* name) { return static_cast<const char*>(std::getenv(name)); },
+      [](char* buffer, size_t n) -> size_t {
+        for (;;) {
+          ssize_t got = ::read(STDIN_FILENO, buffer, n);
+          if (got >= 0) return static_cast<size_t>(got);
+          if (errno != EINTR) return 0;
+        }
+      },
+      [] {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        char extra;
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && ::read(STDIN_FILENO, &extra, 1) == 1;
+      });
+
+  TWebPrologModule module(ec ? std::string() : self.string(), limit);
+  cgi::Response response = module.Dispatch(request);
+  std::string bytes = cgi::FormatResponse(response);
+  if (request.method == "HEAD") bytes.resize(bytes.find("\r\n\r\n") + 4);
+  alarm(0);
+  if (responseStarted) return 0;
+  responseStarted = 1;
+  WriteAll(bytes);
+  return 0;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Cgi.h"
+#include "PrologClassUnit.h"
+
+namespace quorvel {
+
+// The web module: one action, "/goProlog", answered from a compiled program in the
+// "prolog" directory beside the program. Programs' own files live in "data" beside it.
+class TWebPrologModule {
+ public:
+  // `programPath`: the real path of the running program.
+  explicit TWebPrologModule(const std::string& programPath, double timeLimitSeconds = 30);
+
+  // The response to one request (always exactly one).
+  cgi::Response Dispatch(const cgi::Request& request);
+
+  void WebModuleCreate();
+  void WebModule1WebAction1Action(const cgi::Request& request, bool& handled);
+  void WebPrologAnswersReady(void* sender, int y1n2e3, int serialOrder, const std::string& resultString,
+                             const std::string& printoutStr);
+  void WebPrologOneAnswerReady(void* sender, int answerTotal);
+  void SendError(const std::string& message);
+
+  static std::string Unquote(const std::string& text);
+  // 1, or -1 when the error has been answered.
+  int SplitElements(const std::string& query, std::vector<std::string>& list);
+  static std::string FormatBinding(const std::string& text);
+
+  TPcom WebProlog;
+  std::string FProgramDir;
+  bool FOnlyPrintout = false;
+  std::vector<std::string> FAnswerList;
+
+ private:
+  void Send(const std::string& content, int status = 200);
+
+  std::string programPath_;
+  bool nameAccepted_ = false;
+  bool sent_ = false;
+  cgi::Response response_;
+};
+
+// The program: reads the request from the environment and standard input, writes the response.
+int RunVornex();
+
+}  // namespace quorvel
