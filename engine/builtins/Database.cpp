@@ -146,16 +146,6 @@ void ReclaimNewest(TEngine& engine, int32_t codeMark) {
 // The number `n` as a cell.
 Cell NumberCell(TEngine& engine, int n) { return Cell{NUM, engine.InternNumber(std::to_string(n))}; }
 
-// The instruction that enters clause code at a choice slot (or a lone clause's allocate).
-int32_t AllocateAfter(const TEngine& engine, int32_t address) {
-  for (int32_t hops = 0; hops <= engine.GetCodeTop(); ++hops) {
-    Instruction i = engine.ReadInstruction(address);
-    if (i.op != OP_jump) break;
-    address = i.a;
-  }
-  return address;
-}
-
 // Gives the patched return of a fact starting at `allocate`, or 0 when the clause calls a goal.
 int32_t FactReturn(const TEngine& engine, int32_t allocate) {
   if (engine.ReadInstruction(allocate).op != OP_allocate) return 0;
@@ -190,7 +180,7 @@ int32_t NextClause(TEngine& engine) {
   f.slot = engine.ReadInstruction(f.slot).a;
   ++f.index;
   f.last = f.index >= f.count || engine.ReadInstruction(f.slot).op != OP_retry;
-  return AllocateAfter(engine, f.slot + 1);
+  return engine.SkipJumps(f.slot + 1);
 }
 
 // Runs the head code of the next fact from `allocate` on, skipping rules; ends the collection
@@ -389,7 +379,7 @@ BuiltinResult BuiltinFactstolist(BuiltinContext& call) {
   f.result = call.Arg(2);
   engine.PushHeap(Cell{LIST, 0});
   f.first = f.tail = engine.H;
-  StartClause(engine, AllocateAfter(engine, f.slot + 1));
+  StartClause(engine, engine.SkipJumps(f.slot + 1));
   return BuiltinResult::OwnExit;
 }
 

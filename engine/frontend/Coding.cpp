@@ -6,14 +6,14 @@
 
 namespace quorvel {
 
-namespace {
-std::string Trim(const std::string& s) {
-  auto first = s.find_first_not_of(" \t\r\n");
+std::string Trim(const std::string& s, std::string_view blanks) {
+  auto first = s.find_first_not_of(blanks);
   if (first == std::string::npos) return {};
-  auto last = s.find_last_not_of(" \t\r\n");
+  auto last = s.find_last_not_of(blanks);
   return s.substr(first, last - first + 1);
 }
 
+namespace {
 bool IsControlSeparator(uint16_t kind) {
   return kind == TK_ARROW || kind == TK_END || kind == TK_NECK || kind == TK_SEMICOLON;
 }

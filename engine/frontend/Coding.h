@@ -4,6 +4,7 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Lexical.h"
@@ -37,6 +38,9 @@ struct Group {
   int open = 0;   // position of "(" or "["
   int close = 0;  // position of the matching ")" or "]"
 };
+
+// `s` without the `blanks` at either end.
+std::string Trim(const std::string& s, std::string_view blanks = " \t\r\n");
 
 // The front end: lexer, top-level loop, structure checks and clause compiler.
 class TCoding : public TLexical {
@@ -146,6 +150,9 @@ class TCoding : public TLexical {
   int32_t Emit(uint16_t op, int32_t a = 0, uint16_t b = 0);
   void Patch(int32_t address, uint16_t op, int32_t a = 0, uint16_t b = 0);
   void ForgetVariablesAbove(int count);
+  bool StartBranch(bool ifThen, int branch, int32_t opening, int32_t& lastTrust, int32_t& elseJump,
+                   std::vector<int32_t>& jumps, int limitCode);
+  void EndBranches(bool ifThen, bool elseSeen, int32_t opening, int32_t elseJump, const std::vector<int32_t>& jumps);
   bool ParseGoalArguments(std::vector<TermNode>& arguments);
   bool ParseArgument(int from, int to, TermNode& node);
   bool ParseElement(int& i, int to, TermNode& node);
@@ -154,8 +161,9 @@ class TCoding : public TLexical {
   bool EmitHeadCode(std::vector<TermNode>& arguments);
   struct ArgumentOps {
     uint16_t firstVariable, laterVariable, atom, number, dstring, sstring;
+    uint16_t dstringKind = 0, sstringKind = 0;  // operand b of a string, where it gives the kind
   };
-  static const ArgumentOps PutOps, GetOps;
+  static const ArgumentOps PutOps, GetOps, SetOps, UnifyOps;
   bool EmitArgument(TermNode& arg, uint16_t n, const ArgumentOps& ops);
   bool BuildCompound(TermNode& node, int reg, uint16_t selector);
   bool SetElement(TermNode& e);

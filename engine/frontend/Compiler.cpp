@@ -37,6 +37,39 @@ void TCoding::ForgetVariablesAbove(int count) {
   for (int r = count + 1; r <= VarCount; ++r) KnownFlag[RegisterVars[r]] = false;
 }
 
+// Branch `branch` (2 and on) of a disjunction, or the else part of an if-then-else, begins:
+// the branch before it ends in a jump patched by EndBranches, and the choice chain grows.
+bool TCoding::StartBranch(bool ifThen, int branch, int32_t opening, int32_t& lastTrust, int32_t& elseJump,
+                          std::vector<int32_t>& jumps, int limitCode) {
+  if (ifThen) {
+    if (branch > 2) return Fail(Msg::ArrowSyntax);
+    elseJump = Emit(OP_jump, 0);
+    Patch(opening, OP_mark_ite, elseJump + 1);
+    return true;
+  }
+  jumps.push_back(Emit(OP_jump, 0));
+  int pending = static_cast<int>(jumps.size());
+  if (!CheckLimit(0, pending, limitCode, 255)) return false;
+  int32_t trust = Emit(OP_trust);
+  if (branch == 2) Patch(opening, OP_try, trust);
+  else Patch(lastTrust, OP_retry, trust);
+  lastTrust = trust;
+  return true;
+}
+
+// The group's end is the next instruction: every branch jumps there, and without an else
+// part the condition's failure does too.
+void TCoding::EndBranches(bool ifThen, bool elseSeen, int32_t opening, int32_t elseJump,
+                          const std::vector<int32_t>& jumps) {
+  int32_t q = Engine.GetCodeTop();
+  if (ifThen) {
+    if (elseSeen) Patch(elseJump, OP_jump, q + 1);
+    else Patch(opening, OP_mark_ite, q + 1);
+  } else {
+    for (int32_t j : jumps) Patch(j, OP_jump, q + 1);
+  }
+}
+
 bool TCoding::ControlStep(uint16_t separator) {
   int32_t placeholder = HasNeck ? NeckCell : GuardCell;
   switch (separator) {
@@ -52,33 +85,14 @@ bool TCoding::ControlStep(uint16_t separator) {
       return true;
     case TK_SEMICOLON: {
       ++OrCount;
-      if (IfThenSeen) {
-        if (OrCount >= 2) return Fail(Msg::ArrowSyntax);
-        ElseJump = Emit(OP_jump, 0);
-        Patch(placeholder, OP_mark_ite, ElseJump + 1);
-        ElseSeen = true;
-        return true;
-      }
-      PendingJumps.push_back(Emit(OP_jump, 0));
-      int count = static_cast<int>(PendingJumps.size());
-      if (!CheckLimit(0, count, 4, 255)) return false;
-      int32_t trust = Emit(OP_trust);
-      if (OrCount == 1) Patch(placeholder, OP_try, trust);
-      else Patch(BranchCell, OP_retry, trust);
-      BranchCell = trust;
-      if (SavedVars == 0) ForgetVariablesAbove(0);
+      if (!StartBranch(IfThenSeen, OrCount + 1, placeholder, BranchCell, ElseJump, PendingJumps, 4)) return false;
+      if (IfThenSeen) ElseSeen = true;
+      else if (SavedVars == 0) ForgetVariablesAbove(0);
       return true;
     }
-    case TK_END: {
-      int32_t q = Engine.GetCodeTop();
-      if (IfThenSeen) {
-        if (ElseSeen) Patch(ElseJump, OP_jump, q + 1);
-        else Patch(placeholder, OP_mark_ite, q + 1);
-      } else {
-        for (int32_t j : PendingJumps) Patch(j, OP_jump, q + 1);
-      }
+    case TK_END:
+      EndBranches(IfThenSeen, ElseSeen, placeholder, ElseJump, PendingJumps);
       return true;
-    }
     default:
       return true;
   }
@@ -138,21 +152,9 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
     if (newBranch) {
       semicolonSeen = true;
       ++branch;
-      if (ifThen) {
-        if (branch > 2) return Fail(Msg::ArrowSyntax);
-        elseJump = Emit(OP_jump, 0);
-        Patch(opening, OP_mark_ite, elseJump + 1);
-        elsePart = true;
-      } else {
-        ForgetVariablesAbove(restoreCount);
-        jumps.push_back(Emit(OP_jump, 0));
-        int pending = static_cast<int>(jumps.size());
-        if (!CheckLimit(0, pending, 1, 255)) return false;
-        int32_t trust = Emit(OP_trust);
-        if (branch == 2) Patch(opening, OP_try, trust);
-        else Patch(lastTrust, OP_retry, trust);
-        lastTrust = trust;
-      }
+      if (!ifThen) ForgetVariablesAbove(restoreCount);
+      if (!StartBranch(ifThen, branch, opening, lastTrust, elseJump, jumps, 1)) return false;
+      elsePart = ifThen;
     }
 
     std::vector<Token> part{Token{}};
@@ -179,15 +181,10 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
   }
 
   if (branches > 1 || ifThen) {
-    int32_t q = Engine.GetCodeTop();
-    if (ifThen) {
-      if (elsePart) Patch(elseJump, OP_jump, q + 1);
-      else Patch(opening, OP_mark_ite, q + 1);
-    } else {
-      for (int32_t j : jumps) Patch(j, OP_jump, q + 1);
-      // a variable first met in some branch is the same variable after the group
+    EndBranches(ifThen, elsePart, opening, elseJump, jumps);
+    // a variable first met in some branch is the same variable after the group
+    if (!ifThen)
       for (int r = restoreCount + 1; r <= VarCount; ++r) KnownFlag[RegisterVars[r]] = true;
-    }
   }
   return true;
 }

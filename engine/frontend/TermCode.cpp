@@ -25,11 +25,16 @@ void CollectGroups(std::vector<TermNode>& nodes, std::vector<TermNode*>& into) {
 }
 }  // namespace
 
-// The instructions for a simple argument in argument register n, for goals and for heads.
+// The instructions for a simple argument in argument register n, for goals and for heads,
+// and for a simple element of a compound (n is 0; one instruction takes both string kinds).
 const TCoding::ArgumentOps TCoding::PutOps{OP_put_variable, OP_put_value, OP_put_constant,
                                            OP_put_number,   OP_put_dstring, OP_put_sstring};
 const TCoding::ArgumentOps TCoding::GetOps{OP_get_variable, OP_get_value, OP_get_constant,
                                            OP_get_number,   OP_get_dstring, OP_get_sstring};
+const TCoding::ArgumentOps TCoding::SetOps{OP_set_variable, OP_set_value,  OP_set_constant,
+                                           OP_set_number,   OP_set_string, OP_set_string, 2, 1};
+const TCoding::ArgumentOps TCoding::UnifyOps{OP_unify_variable, OP_unify_value,  OP_unify_constant,
+                                             OP_unify_number,   OP_unify_string, OP_unify_string, 2, 1};
 
 bool TCoding::EmitArgument(TermNode& arg, uint16_t n, const ArgumentOps& ops) {
   switch (arg.kind) {
@@ -42,8 +47,8 @@ bool TCoding::EmitArgument(TermNode& arg, uint16_t n, const ArgumentOps& ops) {
     }
     case TermNode::Atom: Emit(ops.atom, arg.value, n); return true;
     case TermNode::Number: Emit(ops.number, arg.value, n); return true;
-    case TermNode::DString: Emit(ops.dstring, arg.value, n); return true;
-    default: Emit(ops.sstring, arg.value, n); return true;
+    case TermNode::DString: Emit(ops.dstring, arg.value, ops.dstringKind ? ops.dstringKind : n); return true;
+    default: Emit(ops.sstring, arg.value, ops.sstringKind ? ops.sstringKind : n); return true;
   }
 }
 
@@ -281,20 +286,9 @@ bool TCoding::BuildCompound(TermNode& node, int reg, uint16_t selector) {
 }
 
 bool TCoding::SetElement(TermNode& e) {
-  switch (e.kind) {
-    case TermNode::Var: {
-      bool first;
-      int r = VariableRegister(e.value, &first);
-      if (!r) return false;
-      Emit(first ? OP_set_variable : OP_set_value, r);
-      return true;
-    }
-    case TermNode::Atom: Emit(OP_set_constant, e.value); return true;
-    case TermNode::Number: Emit(OP_set_number, e.value); return true;
-    case TermNode::DString: Emit(OP_set_string, e.value, 2); return true;
-    case TermNode::SString: Emit(OP_set_string, e.value, 1); return true;
-    default: Emit(OP_set_value, e.reg); return true;
-  }
+  if (!e.IsCompound()) return EmitArgument(e, 0, SetOps);
+  Emit(OP_set_value, e.reg);
+  return true;
 }
 
 // ---- heads: matched top-down against the argument registers
@@ -370,23 +364,10 @@ bool TCoding::MatchCompound(TermNode& node, int reg, uint16_t selector) {
 }
 
 bool TCoding::UnifyElement(TermNode& e) {
-  switch (e.kind) {
-    case TermNode::Var: {
-      bool first;
-      int r = VariableRegister(e.value, &first);
-      if (!r) return false;
-      Emit(first ? OP_unify_variable : OP_unify_value, r);
-      return true;
-    }
-    case TermNode::Atom: Emit(OP_unify_constant, e.value); return true;
-    case TermNode::Number: Emit(OP_unify_number, e.value); return true;
-    case TermNode::DString: Emit(OP_unify_string, e.value, 2); return true;
-    case TermNode::SString: Emit(OP_unify_string, e.value, 1); return true;
-    default:
-      if (!(e.reg = NewTemporary())) return RangeError(2);
-      Emit(OP_unify_variable, e.reg);
-      return true;
-  }
+  if (!e.IsCompound()) return EmitArgument(e, 0, UnifyOps);
+  if (!(e.reg = NewTemporary())) return RangeError(2);
+  Emit(OP_unify_variable, e.reg);
+  return true;
 }
 
 }  // namespace quorvel

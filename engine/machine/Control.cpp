@@ -133,22 +133,15 @@ void TEngine::Try(int32_t alternative, bool advance) {
 // ---- clause selection on the first argument
 
 int32_t TEngine::ClauseAllocate(int32_t choiceCell) const {
-  int32_t p = choiceCell + 1;
-  for (int hops = 0; hops < 4; ++hops) {
-    Instruction i = ReadInstruction(p);
-    if (i.op == OP_allocate) return p;
-    if (i.op != OP_jump || i.a <= p) return 0;
-    p = i.a;
-  }
-  return 0;
+  int32_t p = SkipJumps(choiceCell + 1, 3, true);
+  return ReadInstruction(p).op == OP_allocate ? p : 0;
 }
 
 bool TEngine::MayMatch(int32_t choiceCell, Cell first) const {
   if (first.tag == REF || first.tag == 0) return true;
   int32_t p = ClauseAllocate(choiceCell);
   if (!p) return true;
-  Instruction i = ReadInstruction(++p);
-  for (int hops = 0; i.op == OP_jump && i.a > p && hops < 4; ++hops) i = ReadInstruction(p = i.a);
+  Instruction i = ReadInstruction(SkipJumps(p + 1, 4, true));
   switch (i.op) {
     case OP_get_constant: return i.b != 1 || (first.tag == ATOM && first.value == i.a);
     case OP_get_number: return i.b != 1 || (first.tag == NUM && SameNumber(first.value, i.a));

@@ -8,6 +8,7 @@
 
 #include "../Messages.h"
 #include "Cell.h"
+#include "Opcodes.h"
 #include "PagedStore.h"
 
 namespace quorvel {
@@ -127,6 +128,16 @@ class TMachineStore {
     return code_.At(address);
   }
   int32_t GetCodeTop() const { return codeTop_; }
+  // Where the jumps from `address` lead: at most `most` are followed, with `forwardOnly`
+  // none that leads back, and never more than the code holds, so a cycle cannot hang.
+  int32_t SkipJumps(int32_t address, int32_t most = CodeLimit, bool forwardOnly = false) const {
+    for (int32_t hops = 0; hops < most && hops <= codeTop_; ++hops) {
+      Instruction i = ReadInstruction(address);
+      if (i.op != OP_jump || (forwardOnly && i.a <= address)) break;
+      address = i.a;
+    }
+    return address;
+  }
   int32_t NextCodeAddress();
   // Roll the code top back; 0 also empties the code store and the symbol, atom and number tables.
   void ClearCode(int32_t top);

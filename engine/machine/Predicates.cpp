@@ -11,16 +11,6 @@ Term Placed(Term from, int32_t clause, int32_t next) {
   return from;
 }
 
-// Where a run of jumps from `address` leads; bounded so that a cycle cannot hang.
-int32_t SkipJumps(const TEngine& engine, int32_t address) {
-  for (int32_t hops = 0; hops <= engine.GetCodeTop(); ++hops) {
-    Instruction i = engine.ReadInstruction(address);
-    if (i.op != OP_jump) break;
-    address = i.a;
-  }
-  return address;
-}
-
 }  // namespace
 
 int32_t TEngine::RegisterSymbol(const std::string& name, int arity) {
@@ -214,7 +204,7 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
     int32_t choice = ReadTerm(first).code;
     StoreInstruction(choice, MakeInstruction(OP_try, ReadInstruction(moved.code).a));
     // The first record keeps its entry point, which now leads into clause 2's code.
-    StoreInstruction(choice + 1, MakeInstruction(OP_jump, SkipJumps(*this, moved.code + 1)));
+    StoreInstruction(choice + 1, MakeInstruction(OP_jump, SkipJumps(moved.code + 1)));
     moved.code = choice;
     WriteTerm(first, Placed(moved, 1, moved.next));
     blank(second, false);
@@ -248,8 +238,8 @@ int TEngine::RemovePredicate(const std::string& name, int arity) {
 }
 
 int TEngine::CompareClauses(int32_t code1, int32_t code2) {
-  const int32_t start1 = SkipJumps(*this, code1 + 1);
-  const int32_t start2 = SkipJumps(*this, code2 + 1);
+  const int32_t start1 = SkipJumps(code1 + 1);
+  const int32_t start2 = SkipJumps(code2 + 1);
   const int32_t top = GetCodeTop();
   for (int32_t i = 0;; ++i) {
     int32_t at1 = start1 + i;

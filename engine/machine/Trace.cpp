@@ -11,6 +11,21 @@ std::string StartLine(const Term& t) {
   return MessageText(Msg::TraceStart, {std::to_string(t.clause), t.name, std::to_string(t.arity)});
 }
 
+// The clause whose code runs at P, with pending output flushed before its trace line; null when none.
+const Term* TracedClause(TEngine& engine) {
+  int32_t r = engine.FindClauseRecord(engine.P);
+  if (!r) return nullptr;
+  const Term* t = &engine.ReadTerm(r);
+  engine.FlushTokens();
+  return t;
+}
+
+// A trace line stands after an empty one.
+void WriteTraceLine(TEngine& engine, const std::string& line) {
+  engine.WriteText(1, std::string());
+  engine.WriteText(1, line);
+}
+
 }  // namespace
 
 int32_t TEngine::FindClauseRecord(int32_t address) const {
@@ -23,47 +38,36 @@ int32_t TEngine::FindClauseRecord(int32_t address) const {
     // a lone clause is entered at its allocate, a chained one at its choice cell
     int32_t entry = t.clause >= 2 || t.next > 0 ? t.code + 1 : t.code;
     // a first clause whose code was removed enters the second clause's code through a jump
-    if (ReadInstruction(entry).op == OP_jump) entry = ReadInstruction(entry).a;
+    entry = SkipJumps(entry, 1);
     if (entry == at) return r;
   }
   return 0;
 }
 
 void TEngine::TraceClauseStart() {
-  int32_t r = FindClauseRecord(P);
-  if (!r) return;
-  const Term& t = ReadTerm(r);
-  FlushTokens();
-  WriteText(1, std::string());
-  WriteText(1, StartLine(t));
-  TraceArguments(t.arity);
+  const Term* t = TracedClause(*this);
+  if (!t) return;
+  WriteTraceLine(*this, StartLine(*t));
+  TraceArguments(t->arity);
 }
 
 void TEngine::TraceClauseSuccess() {
-  int32_t r = FindClauseRecord(P);
-  if (!r) return;
-  const Term& t = ReadTerm(r);
-  FlushTokens();
-  host_.MarkTraceSuccess(StartLine(t));
-  WriteText(1, std::string());
-  WriteText(1, MessageText(Msg::TraceSuccess, {std::to_string(host_.FTraceCount), std::to_string(t.clause), t.name,
-                                               std::to_string(t.arity)}));
+  const Term* t = TracedClause(*this);
+  if (!t) return;
+  host_.MarkTraceSuccess(StartLine(*t));
+  WriteTraceLine(*this, MessageText(Msg::TraceSuccess, {std::to_string(host_.FTraceCount), std::to_string(t->clause),
+                                                        t->name, std::to_string(t->arity)}));
 }
 
 void TEngine::TraceClauseFailure() {
-  int32_t r = FindClauseRecord(P);
-  if (!r) return;
-  const Term& t = ReadTerm(r);
-  FlushTokens();
-  WriteText(1, std::string());
-  WriteText(1, MessageText(Msg::TraceFailure, {std::to_string(t.clause), t.name, std::to_string(t.arity)}));
+  const Term* t = TracedClause(*this);
+  if (!t) return;
+  WriteTraceLine(*this, MessageText(Msg::TraceFailure, {std::to_string(t->clause), t->name, std::to_string(t->arity)}));
 }
 
 void TEngine::DropFailedClause() {
-  int32_t r = FindClauseRecord(P);
-  if (!r) return;
-  FlushTokens();
-  host_.DropFailedTrace(StartLine(ReadTerm(r)));
+  const Term* t = TracedClause(*this);
+  if (t) host_.DropFailedTrace(StartLine(*t));
 }
 
 void TEngine::TraceBuiltin(int number, int arity) {
@@ -71,8 +75,7 @@ void TEngine::TraceBuiltin(int number, int arity) {
   if (!row) return;
   int shown = row->traceCallArity ? arity : row->minArity;
   FlushTokens();
-  WriteText(1, std::string());
-  WriteText(1, MessageText(Msg::TraceBuiltin, {std::string(row->name), std::to_string(shown)}));
+  WriteTraceLine(*this, MessageText(Msg::TraceBuiltin, {std::string(row->name), std::to_string(shown)}));
   TraceArguments(shown);
 }
 

@@ -6,14 +6,6 @@
 
 namespace quorvel {
 
-namespace {
-std::string Trim(const std::string& s) {
-  auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-}  // namespace
-
 void PredicateViews::Clear() {
   Tree.clear();
   Rows.clear();

@@ -7,11 +7,8 @@
 namespace quorvel {
 
 namespace {
-std::string Trim(const std::string& s) {
-  auto first = s.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
+// A display line of only these counts as blank.
+constexpr std::string_view DisplayBlanks = " \t\r\n\v\f";
 
 // Blanks and control characters off both ends.
 std::string TrimControls(const std::string& s) {
@@ -267,7 +264,7 @@ void TRunConsole::StartQoProlog(int kind) {
 }
 
 void TRunConsole::EndPendingLine() {
-  if (!Display.empty() && !IsMarker(Display.back().text) && !Trim(Display.back().text).empty()) {
+  if (!Display.empty() && !IsMarker(Display.back().text) && !Trim(Display.back().text, DisplayBlanks).empty()) {
     writing_ = DisplayLine::Console;
     WriteOutput(1, " ");
     writing_ = DisplayLine::Output;
@@ -305,19 +302,20 @@ void TRunConsole::RequestStop() {
   InputMode = NoInput;
 }
 
-void TRunConsole::AbortKey() {
-  if (FState == Ready || !engine_) return;
-  if (!ui_.Confirm(MessageText(Msg::ConfirmAbort))) return;
+bool TRunConsole::StopConfirmed(Msg question) {
+  if (FState == Ready || !engine_) return false;
+  if (!ui_.Confirm(MessageText(question))) return false;
   RequestStop();
   PumpMessages();
-  engine_->ResetMachine();
+  return true;
+}
+
+void TRunConsole::AbortKey() {
+  if (StopConfirmed(Msg::ConfirmAbort)) engine_->ResetMachine();
 }
 
 void TRunConsole::ExitKey() {
-  if (FState == Ready || !engine_) return;
-  if (!ui_.Confirm(MessageText(Msg::ConfirmExit))) return;
-  RequestStop();
-  PumpMessages();
+  if (!StopConfirmed(Msg::ConfirmExit)) return;
   engine_->ResetAfterQuery();
   ui_.CloseConsole();
   StopQoProlog();
@@ -426,7 +424,7 @@ void TRunConsole::DropFailedTrace(const std::string& startLine) {
   int at = FindTraceLine(startLine);
   if (at < 0) return;
   Display.resize(at);
-  if (!Display.empty() && Trim(Display.back().text).empty()) Display.pop_back();
+  if (!Display.empty() && Trim(Display.back().text, DisplayBlanks).empty()) Display.pop_back();
   ui_.DisplayChanged();
 }
 

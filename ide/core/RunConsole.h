@@ -122,6 +122,8 @@ class TRunConsole : public Host {
  private:
   void Append(std::string text, DisplayLine::Origin origin);
   bool StopFlags() const;
+  // Stops a running console once the user confirms `question`.
+  bool StopConfirmed(Msg question);
   // Ends a pending partial output line with one blank.
   void EndPendingLine();
   bool IsMarker(const std::string& line) const;
