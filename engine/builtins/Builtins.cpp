@@ -21,6 +21,9 @@ namespace {
 // call/1, revar/1 and factstolist/2 push no frame and may leave by their own way.
 bool OwnExit(int number) { return number == 13 || number == 99 || number == 122; }
 bool HasRedo(int number) { return number == 10 || number == 11 || number == 109; }
+// Tests, comparisons, is/2 and the unification family touch no frame: they run
+// without pushing one (outside the trace, where nothing would show the difference).
+bool Frameless(int number) { return (number >= 1 && number <= 8) || (number >= 100 && number <= 108); }
 }  // namespace
 
 void TEngine::ExecuteBuiltin(int number, int arity) {
@@ -30,6 +33,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   }
   const BuiltinRow* row = BuiltinRowFor(number);
   CallArity = arity;
+  if (E > 0 && Frameless(number) && !Tracing()) return ExecuteFrameless(row, number, arity);
   if (builtinDepth_ == builtinContexts_.size())
     builtinContexts_.push_back(std::make_unique<BuiltinContext>(BuiltinContext{*this}));
   struct Level {
@@ -64,6 +68,30 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
 
   if (Tracing()) TraceBuiltin(number, arity);
   if (!OwnExit(number)) Deallocate(2);
+  P = call.at;
+  for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
+  if (result == BuiltinResult::Fail) Fail();
+  else ++P;
+}
+
+void TEngine::ExecuteFrameless(const BuiltinRow* row, int number, int arity) {
+  // what the frame's Allocate would have done to the machine
+  FreshChoicePoint = false;
+  if (E == 1 && !FrameLimitSet) {
+    QueryFrameLimit = FrameTop();
+    FrameLimitSet = true;
+  }
+  if (builtinDepth_ == builtinContexts_.size())
+    builtinContexts_.push_back(std::make_unique<BuiltinContext>(BuiltinContext{*this}));
+  BuiltinContext& call = *builtinContexts_[builtinDepth_];
+  call.number = number;
+  call.arity = arity;
+  call.at = P;
+  call.reentry = false;
+  for (int i = 1; i <= arity; ++i) call.args[i] = A[i].tag == REF ? ReadHeap(Deref(A[i].value)) : A[i];
+  ++builtinDepth_;
+  BuiltinResult result = row && row->executor ? row->executor(call) : BuiltinResult::Fail;
+  --builtinDepth_;
   P = call.at;
   for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
   if (result == BuiltinResult::Fail) Fail();
