@@ -76,7 +76,7 @@ const TEngine::CallTarget& TEngine::Target(int32_t symbol) {
   return t;
 }
 
-void TEngine::CallPredicate(int32_t symbol, int arity) {
+void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
   S = 0;
   // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
   FreshChoicePoint = false;
@@ -86,13 +86,25 @@ void TEngine::CallPredicate(int32_t symbol, int arity) {
     const Term& t = ReadTerm(r);
     if (t.clause == 1 && t.code > 0) {
       if (t.arity != arity) break;
-      CP = P + 1;
       CallArity = arity;
+      if (fromCall && LastCall()) {
+        // the caller's frame goes before the call: the callee returns straight to its continuation
+        CP = ReadFrame(E + 1).tag;
+        Deallocate(2);
+      } else {
+        CP = P + 1;
+      }
       P = t.code;
       return;
     }
   }
   Fail();
+}
+
+// A call followed by the clause's return, with no disjunction or negation pending
+// (their marks remember frames) and no trace (it shows every return).
+bool TEngine::LastCall() const {
+  return ReadInstruction(P + 1).op == OP_deallocate_return && E > 1 && MarkTop() == 0 && !Tracing();
 }
 
 bool TEngine::CallAtom(int32_t atom) {

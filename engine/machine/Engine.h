@@ -102,7 +102,9 @@ class TEngine : public TMachineStore {
   // Control (Control.cpp).
   void Allocate(bool stay, int count, int traceFlag);
   void Deallocate(int traceFlag);
-  void CallPredicate(int32_t symbol, int arity);
+  // `fromCall`: run by the call instruction, whose frame may go before a last call.
+  void CallPredicate(int32_t symbol, int arity, bool fromCall = false);
+  bool LastCall() const;
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);
   void Try(int32_t alternative, bool advance);
@@ -127,6 +129,7 @@ class TEngine : public TMachineStore {
   // Built-ins (builtins/Builtins.cpp).
   int LookupBuiltin(const std::string& name, int arity);
   void ExecuteBuiltin(int number, int arity);
+  void ExecuteFrameless(const BuiltinRow* row, int number, int arity);
   // Rows a host adds to the catalogue (the web service's own built-ins); the row must outlive the engine.
   void RegisterBuiltin(const BuiltinRow& row);
   const BuiltinRow* BuiltinRowFor(int number) const {
@@ -179,6 +182,11 @@ class TEngine : public TMachineStore {
   void AddQueryVariable(int reg, const std::string& name, const std::string& printName);
   void SetQueryEnd(int32_t address) { QueryEnd = address; }
   void EndQuery() {}
+
+  // Returns the pages of heap cells that nothing can reach any more; the run
+  // loop calls it each time the heap has grown by HeapReleaseStep cells.
+  void ReleaseDeadHeap();
+  int32_t HeapReleaseStep = 1 << 22;
 
   // Flags.
   bool Stopped = false;
@@ -289,6 +297,7 @@ class TEngine : public TMachineStore {
   const CallTarget& Target(int32_t symbol);
   std::vector<CallTarget> callTargets_;
   int32_t callTargetsGeneration_ = -1;
+  int32_t nextHeapRelease_ = 0;
 
   Host& host_;
 };

@@ -17,12 +17,14 @@ void TEngine::Run() {
   P = QueryStart;
   CP = QueryEnd + 1;
   CodeTopAtRunStart = GetCodeTop();
+  nextHeapRelease_ = H + HeapReleaseStep;
   const int32_t end = QueryEnd + 2;
   int countdown = PumpInterval;
   while (P != end && P > 0 && !Stopped) {
     Execute(ReadInstruction(P));
     if (--countdown == 0) {
       countdown = PumpInterval;
+      if (H > nextHeapRelease_) ReleaseDeadHeap();
       host_.PumpMessages();
     }
   }
@@ -211,7 +213,7 @@ void TEngine::Execute(Instruction i) {
     // control
     case OP_allocate: Allocate(false, i.b, 1); break;
     case OP_deallocate_return: Deallocate(1); break;
-    case OP_call: CallPredicate(i.a, i.b); break;
+    case OP_call: CallPredicate(i.a, i.b, true); break;
     case OP_jump: P = i.a; break;
     case OP_call_builtin: ExecuteBuiltin(i.a, i.b); break;
     case OP_try:
