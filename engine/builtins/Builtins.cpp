@@ -1,5 +1,6 @@
 // The built-in executor: the frame, the redo protocol, the argument snapshot and the common exit.
 #include <algorithm>
+#include <cmath>
 
 #include "BuiltinFamilies.h"
 
@@ -17,14 +18,40 @@ void TEngine::RegisterBuiltin(const BuiltinRow& row) {
   if (row.number > 0 && row.number < static_cast<int>(builtinRows_.size())) builtinRows_[row.number] = &row;
 }
 
-namespace {
-// call/1, revar/1 and factstolist/2 push no frame and may leave by their own way.
-bool OwnExit(int number) { return number == 13 || number == 99 || number == 122; }
-bool HasRedo(int number) { return number == 10 || number == 11 || number == 109; }
-// Tests, comparisons, is/2 and the unification family touch no frame: they run
-// without pushing one (outside the trace, where nothing would show the difference).
-bool Frameless(int number) { return (number >= 1 && number <= 8) || (number >= 100 && number <= 108); }
-}  // namespace
+std::optional<double> BuiltinContext::Number(int i) const {
+  if (args[i].tag != NUM) return std::nullopt;
+  return engine.NumberValue(args[i].value);
+}
+
+std::optional<int64_t> BuiltinContext::Integer(int i, int64_t least, int64_t most) const {
+  std::optional<double> v = Number(i);
+  if (!v) return std::nullopt;
+  double d = std::floor(*v);
+  if (!(d >= static_cast<double>(least) && d <= static_cast<double>(most))) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<std::string> BuiltinContext::Text(int i) const {
+  if (args[i].tag != DSTR && args[i].tag != SSTR) return std::nullopt;
+  return engine.QuotedText(args[i].value);
+}
+
+std::optional<std::string> BuiltinContext::Atom(int i) const {
+  if (args[i].tag != ATOM) return std::nullopt;
+  return engine.AtomName(args[i].value);
+}
+
+std::optional<Cell> BuiltinContext::Variable(int i) const {
+  if (args[i].tag != REF) return std::nullopt;
+  return args[i];
+}
+
+Cell BuiltinContext::NewText(const std::string& text, int32_t kind) {
+  int32_t n = engine.NewQuotedString();
+  if (n == 0) return Cell{};
+  engine.AppendQuotedText(n, text);
+  return Cell{kind, n};
+}
 
 void TEngine::ExecuteBuiltin(int number, int arity) {
   if (BuiltinCompiling) {
@@ -32,8 +59,10 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
     return;
   }
   const BuiltinRow* row = BuiltinRowFor(number);
+  BuiltinFlow flow = row ? row->flow : BuiltinFlow::Framed;
   CallArity = arity;
-  if (E > 0 && Frameless(number) && !Tracing()) return ExecuteFrameless(row, number, arity);
+  // outside the trace nothing shows whether a light built-in had a frame
+  if (flow == BuiltinFlow::Light && (E == 0 || Tracing())) flow = BuiltinFlow::Framed;
   if (builtinDepth_ == builtinContexts_.size())
     builtinContexts_.push_back(std::make_unique<BuiltinContext>(BuiltinContext{*this}));
   struct Level {
@@ -45,8 +74,17 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   call.arity = arity;
   call.at = P;
   call.reentry = false;
-  if (!OwnExit(number)) Allocate(true, N, 2);
-  if (HasRedo(number)) {
+  if (flow == BuiltinFlow::Light) {
+    // what the frame's Allocate would have done to the machine
+    FreshChoicePoint = false;
+    if (E == 1 && !FrameLimitSet) {
+      QueryFrameLimit = FrameTop();
+      FrameLimitSet = true;
+    }
+  } else if (flow != BuiltinFlow::Unframed) {
+    Allocate(true, N, 2);
+  }
+  if (flow == BuiltinFlow::Redo) {
     auto pending = std::find(BuiltinRedoList.begin(), BuiltinRedoList.end(), call.at);
     // only the newest choice point, if it is this call site's own, makes this a re-entry:
     // a cut may have removed the one an earlier run left
@@ -67,35 +105,12 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   if (result == BuiltinResult::OwnExit) return;
 
   if (Tracing()) TraceBuiltin(number, arity);
-  if (!OwnExit(number)) Deallocate(2);
+  if (flow == BuiltinFlow::Framed || flow == BuiltinFlow::Redo) Deallocate(2);
   P = call.at;
   for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
   if (result == BuiltinResult::Fail) Fail();
   else ++P;
 }
 
-void TEngine::ExecuteFrameless(const BuiltinRow* row, int number, int arity) {
-  // what the frame's Allocate would have done to the machine
-  FreshChoicePoint = false;
-  if (E == 1 && !FrameLimitSet) {
-    QueryFrameLimit = FrameTop();
-    FrameLimitSet = true;
-  }
-  if (builtinDepth_ == builtinContexts_.size())
-    builtinContexts_.push_back(std::make_unique<BuiltinContext>(BuiltinContext{*this}));
-  BuiltinContext& call = *builtinContexts_[builtinDepth_];
-  call.number = number;
-  call.arity = arity;
-  call.at = P;
-  call.reentry = false;
-  for (int i = 1; i <= arity; ++i) call.args[i] = A[i].tag == REF ? ReadHeap(Deref(A[i].value)) : A[i];
-  ++builtinDepth_;
-  BuiltinResult result = row && row->executor ? row->executor(call) : BuiltinResult::Fail;
-  --builtinDepth_;
-  P = call.at;
-  for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
-  if (result == BuiltinResult::Fail) Fail();
-  else ++P;
-}
 
 }  // namespace quorvel

@@ -74,7 +74,7 @@ class Marker {
 void TEngine::ReleaseDeadHeap() {
   nextHeapRelease_ = H + HeapReleaseStep;
   // mid-way through reading a compound, S may hold its only reference
-  if (builtinDepth_ > 0 || (Mode == 2 && S != 0)) return;
+  if (builtinDepth_ > 0 || (Mode == ReadMode && S != 0)) return;
   Marker marker(*this);
   for (const Cell& c : X) marker.Root(c);
   for (const Cell& c : A) marker.Root(c);
