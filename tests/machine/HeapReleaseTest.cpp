@@ -14,7 +14,7 @@ const std::vector<std::string> Program = {
     "churn(N, L, R) :- build(20, G), G = [_|_], M is N - 1, churn(M, L, R).",
     "sum([], 0).",
     "sum([X|T], S) :- sum(T, S0), S is S0 + X.",
-    "pair(X, Y) :- (X = 1 ; X = 2), churn(300, f(Y, [a, b]), Y).",
+    "pair(X, Y, Z) :- (X = 1 ; X = 2), churn(300, f(Y, [a, b]), Z), X > 1.",
 };
 
 // Released pages must hold nothing reachable: the answers, the variables' printed
@@ -24,7 +24,7 @@ TEST(HeapRelease, RunsAnswerAsWithEveryPageKept) {
       "?- build(50, L), churn(2000, L, R), sum(R, S), R = [F|_].",
       "?- (X = 1 ; X = 2), build(30, L), churn(500, L, R), sum(R, S), X = 2.",
       "?- churn(400, [], _), Z = f(Y, W), W = [Y|V].",
-      "?- pair(X, Y).",
+      "?- pair(X, Y, Z).",
   };
   for (const auto& q : queries) {
     Session keep, release;
