@@ -1,4 +1,4 @@
-% a tail-recursive arithmetic loop
-count(0) :- !.
-count(N) :- M is N - 1, count(M).
+% a tail-recursive count: runs in bounded memory only with last-call savings
+count(0).
+count(N) :- N > 0, M is N - 1, count(M).
 bench(K) :- count(K).

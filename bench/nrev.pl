@@ -5,6 +5,8 @@ nrev([], []).
 nrev([H|T], R) :- nrev(T, RT), app(RT, [H], R).
 range(N, N, [N]) :- !.
 range(I, N, [I|T]) :- I < N, J is I + 1, range(J, N, T).
-loop(0, _) :- !.
-loop(K, L) :- nrev(L, _), K1 is K - 1, loop(K1, L).
-bench(K) :- range(1, 30, L), loop(K, L).
+upto(L, H, L) :- L =< H.
+upto(L, H, X) :- L < H, L1 is L + 1, upto(L1, H, X).
+run(K, L) :- upto(1, K, _), nrev(L, _), fail.
+run(_, _).
+bench(K) :- range(1, 30, L), run(K, L), nrev(L, [30|_]).

@@ -1,50 +1,83 @@
 #!/usr/bin/env bash
-# Runs the benchmark programs on quorvel and, when they are installed, on
-# SWI-Prolog and GNU Prolog in the same run, and prints seconds and logical
-# inferences per second (LIPS) for each.
+# Runs the benchmark programs on quorvel and, when installed, on SWI-Prolog and
+# GNU Prolog in the same run, and prints one table: CPU seconds (user + system)
+# and peak memory of each whole process, and our time over each peer's.
 #   bash bench/run.sh [QUORVEL]     (default: build/bin/quorvel)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 quorvel="${1:-$here/../build/bin/quorvel}"
 [ -x "$quorvel" ] || bash "$here/../scripts/build.sh" >/dev/null
+[ -x /usr/bin/time ] || { echo "bench/run.sh needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
-# name, goal argument, logical inferences of one run (0: not counted)
-benchmarks=(
-  "nrev 20000 $((20000 * 498))"
-  "deep 300000 $((300000 * 4))"
-  "count 1000000 $((1000000 * 2))"
-  "tak 24 0"
-)
+# program, goal argument; the classic set first, then the memory rows
+classic=(nrev:30000 tak:60 fib:40 queens:35 crypt:250 zebra:200 primes:120 qsort:10000 hanoi:300 join:250 deriv:80000 deep:300000)
+memory=(count:10000000 deep:1000000)
+nrev_inferences=496  # per run of nrev/2 on 30 elements
 
-seconds() {  # runs "$@" and prints its CPU seconds (user + system); fails when the command fails
-  local times
-  times=$( { TIMEFORMAT='%3U %3S'; time "$@" > /tmp/quorvel-bench.out 2>&1; } 2>&1 ) ||
-    { echo "failed: $*" >&2; cat /tmp/quorvel-bench.out >&2; return 1; }
-  awk -v t="$times" 'BEGIN { split(t, p, " "); printf "%.3f", p[1] + p[2] }'
+out=$(mktemp); trap 'rm -f "$out"' EXIT
+
+measure() {  # runs "$@"; prints "seconds peak-MB", or "failed" when the goal did not succeed
+  local t
+  if t=$(/usr/bin/time -f '%U %S %M' "$@" 2>&1 >"$out" < /dev/null | tail -1) &&
+     [[ $t =~ ^[0-9.]+\ [0-9.]+\ [0-9]+$ ]] && { [ -z "${expect:-}" ] || grep -q "$expect" "$out"; }; then
+    awk -v t="$t" 'BEGIN { split(t, p, " "); printf "%.2f %.0f", p[1] + p[2], p[3] / 1024 }'
+  else
+    echo failed
+  fi
+}
+run() {  # system program argument
+  local file="$here/$2.pl" goal="bench($3)"
+  case $1 in
+    quorvel) expect='^\*\* yes' measure sh -c "printf '?- %s.\\n' '$goal' | '$quorvel' '$file'" ;;
+    swi) expect= measure swipl -q -g "$goal, halt" -t 'halt(1)' "$file" ;;
+    gnu) expect= measure env GLOBALSZ=1048576 gprolog --init-goal "(consult('$file'), $goal -> halt ; halt(1))" ;;
+  esac
 }
 
-quorvel_check() {
-  local out
-  out=$(printf '?- bench(%s).\n' "$2" | "$quorvel" "$here/$1.pl") && grep -q '^\*\* yes' <<< "$out"
-}
-swi() { swipl -q -g "bench($2), halt" -t 'halt(1)' "$here/$1.pl"; }
-gnu() { GLOBALSZ=1048576 gprolog --init-goal "consult('$here/$1.pl'), bench($2), halt" ; }
+systems=(quorvel)
+command -v swipl > /dev/null && systems+=(swi)
+command -v gprolog > /dev/null && systems+=(gnu)
 
-printf '%-8s %-10s %10s %14s\n' benchmark system seconds LIPS
-for row in "${benchmarks[@]}"; do
-  read -r name arg inferences <<< "$row"
-  for system in quorvel swi gnu; do
-    case $system in
-      quorvel) cmd=(quorvel_check "$name" "$arg") ;;
-      swi) command -v swipl > /dev/null || continue; cmd=(swi "$name" "$arg") ;;
-      gnu) command -v gprolog > /dev/null || continue; cmd=(gnu "$name" "$arg") ;;
-    esac
-    if t=$(seconds "${cmd[@]}"); then
-      lips="-"
-      [ "$inferences" != 0 ] && lips=$(awk -v n="$inferences" -v t="$t" 'BEGIN { printf "%.0f", n / t }')
-      printf '%-8s %-10s %10.3f %14s\n' "$name" "$system" "$t" "$lips"
-    else
-      printf '%-8s %-10s %10s %14s\n' "$name" "$system" failed -
-    fi
+header() {
+  printf '%-14s' "$1"
+  for s in "${systems[@]}"; do printf ' %9s' "$s s"; done
+  for s in "${systems[@]:1}"; do printf ' %9s' "/$s"; done
+  for s in "${systems[@]}"; do printf ' %9s' "$s MB"; done
+  printf '\n'
+}
+row() {  # name:argument; adds the ratios to the named arrays
+  local name=${1%%:*} arg=${1##*:} s i
+  local -a secs mbs
+  for s in "${systems[@]}"; do
+    read -r t m <<< "$(run "$s" "$name" "$arg")"
+    secs+=("$t"); mbs+=("${m:--}")
   done
+  printf '%-14s' "$name $arg"
+  for t in "${secs[@]}"; do printf ' %9s' "$t"; done
+  for ((i = 1; i < ${#systems[@]}; i++)); do
+    local r=-
+    if [[ ${secs[0]} != failed && ${secs[i]} != failed ]]; then
+      r=$(awk -v a="${secs[0]}" -v b="${secs[i]}" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 0.01) }')
+      [ "$2" = classic ] && ratios[i]+=" $r"
+    fi
+    printf ' %9s' "$r"
+  done
+  for m in "${mbs[@]}"; do printf ' %9s' "$m"; done
+  printf '\n'
+  [ "$name" = nrev ] && [ "${secs[0]}" != failed ] &&
+    nrev_lips=$(awk -v k="$arg" -v n=$nrev_inferences -v t="${secs[0]}" 'BEGIN { printf "%.1f", k * n / t / 1e6 }')
+  return 0
+}
+
+declare -a ratios
+nrev_lips=-
+header program
+for r in "${classic[@]}"; do row "$r" classic; done
+printf '%-14s' 'geometric mean'
+for s in "${systems[@]}"; do printf ' %9s' ''; done
+for ((i = 1; i < ${#systems[@]}; i++)); do
+  printf ' %9s' "$(awk -v l="${ratios[i]:-}" 'BEGIN { n = split(l, r, " "); s = 0; for (k = 1; k <= n; k++) s += log(r[k]); printf n ? "%.2f" : "-", exp(s / n) }')"
 done
+printf '\n\nquorvel naive reverse: %s M LIPS (with the repetition loop counted as overhead)\n\n' "$nrev_lips"
+header memory
+for r in "${memory[@]}"; do row "$r" memory; done

@@ -68,6 +68,43 @@ class Evaluator {
     return Function(node, r, n, unchanged);
   }
 
+  // A sequence of numbers joined by binary arithmetic operators, computed the way
+  // parsing and evaluating it would, without building the tree; false (with
+  // nothing changed but interned results) when it is anything else.
+  bool Numeric(int32_t start, int32_t count, int m, Cell& result) {
+    if (count == 1) {
+      result = Deref(e_.ReadHeap(start));
+      return result.tag == NUM;
+    }
+    const OperatorTable& table = e_.Operators;
+    int best = 0, bestAt = -1, bestPrecedence = 0;
+    for (int32_t i = count - 1; i >= 0; --i) {
+      Cell c = Deref(e_.ReadHeap(start + i));
+      if (c.tag == NUM) continue;
+      if (c.tag != ATOM) return false;
+      int op = OperatorAt(e_, start + i, i == 0);
+      if (!op) continue;
+      const OperatorEntry& entry = table.Entry(op);
+      if (entry.precedence > m) return false;
+      if (entry.precedence > bestPrecedence) {
+        best = op;
+        bestAt = i;
+        bestPrecedence = entry.precedence;
+      }
+    }
+    if (!best || bestAt == 0 || bestAt == count - 1) return false;
+    const OperatorEntry& entry = table.Entry(best);
+    ArithOp op = OperatorOf(table, best);
+    if (entry.arity != 2 || op == ArithOp::None) return false;
+    Cell pair[2];
+    if (!Numeric(start, bestAt, entry.left == 'x' ? bestPrecedence - 1 : bestPrecedence, pair[0]) ||
+        !Numeric(start + bestAt + 1, count - bestAt - 1, entry.right == 'x' ? bestPrecedence - 1 : bestPrecedence,
+                 pair[1]))
+      return false;
+    result = Compute(op, pair, 2);
+    return result.tag == NUM;
+  }
+
   // Copy a sequence with the elements of nested sequences spliced in, when it has any.
   Cell Flatten(Cell seq) {
     bool nested = false;
@@ -434,6 +471,8 @@ Cell EvaluateTerm(TEngine& engine, int32_t address) {
   // the common cases need no parse
   if (c.tag != STR && c.tag != SEQ && c.tag != TUP) return c;
   Evaluator evaluator(engine);
+  Cell number;
+  if (c.tag == SEQ && evaluator.Numeric(c.value, engine.ElementCount(c.value), 1200, number)) return number;
   Cell result = evaluator.Evaluate(ParseExpression(engine, address, 1, 1200));
   return result.tag == SEQ ? evaluator.Flatten(result) : result;
 }

@@ -61,6 +61,8 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   const BuiltinRow* row = BuiltinRowFor(number);
   BuiltinFlow flow = row ? row->flow : BuiltinFlow::Framed;
   CallArity = arity;
+  // outside the trace nothing shows whether a light built-in had a frame
+  if (flow == BuiltinFlow::Light && (E == 0 || Tracing())) flow = BuiltinFlow::Framed;
   if (builtinDepth_ == builtinContexts_.size())
     builtinContexts_.push_back(std::make_unique<BuiltinContext>(BuiltinContext{*this}));
   struct Level {
@@ -72,7 +74,16 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   call.arity = arity;
   call.at = P;
   call.reentry = false;
-  if (flow != BuiltinFlow::Unframed) Allocate(true, N, 2);
+  if (flow == BuiltinFlow::Light) {
+    // what the frame's Allocate would have done to the machine
+    FreshChoicePoint = false;
+    if (E == 1 && !FrameLimitSet) {
+      QueryFrameLimit = FrameTop();
+      FrameLimitSet = true;
+    }
+  } else if (flow != BuiltinFlow::Unframed) {
+    Allocate(true, N, 2);
+  }
   if (flow == BuiltinFlow::Redo) {
     auto pending = std::find(BuiltinRedoList.begin(), BuiltinRedoList.end(), call.at);
     // only the newest choice point, if it is this call site's own, makes this a re-entry:
@@ -94,11 +105,12 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   if (result == BuiltinResult::OwnExit) return;
 
   if (Tracing()) TraceBuiltin(number, arity);
-  if (flow != BuiltinFlow::Unframed) Deallocate(2);
+  if (flow == BuiltinFlow::Framed || flow == BuiltinFlow::Redo) Deallocate(2);
   P = call.at;
   for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
   if (result == BuiltinResult::Fail) Fail();
   else ++P;
 }
+
 
 }  // namespace quorvel

@@ -14,6 +14,7 @@ enum class BuiltinFlow : uint8_t {
   Framed,    // in a frame of its own, leaving by the common exit
   Redo,      // framed, with a choice point at its call site for a second answer
   Unframed,  // no frame; may leave by its own way (BuiltinResult::OwnExit)
+  Light,     // touches no frame: framed only while tracing, leaving by the common exit
 };
 
 struct BuiltinRow {

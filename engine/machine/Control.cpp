@@ -76,7 +76,7 @@ const TEngine::CallTarget& TEngine::Target(int32_t symbol) {
   return t;
 }
 
-void TEngine::CallPredicate(int32_t symbol, int arity) {
+void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
   S = 0;
   // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
   FreshChoicePoint = false;
@@ -86,13 +86,28 @@ void TEngine::CallPredicate(int32_t symbol, int arity) {
     const Term& t = ReadTerm(r);
     if (t.clause == 1 && t.code > 0) {
       if (t.arity != arity) break;
-      CP = P + 1;
       CallArity = arity;
+      if (fromCall && LastCall()) {
+        // the caller's frame goes before the call: the callee returns straight to its continuation
+        CP = ReadFrame(E + 1).tag;
+        Deallocate(2);
+      } else {
+        CP = P + 1;
+      }
       P = t.code;
       return;
     }
   }
   Fail();
+}
+
+// A call followed by the clause's return, with no disjunction or negation pending
+// (their marks remember frames) and no trace (it shows every return). A callee saves
+// its caller's registers, so the frame goes early only when that saves no more than
+// the clause's own: a recursion then runs in one frame from its second level on.
+bool TEngine::LastCall() const {
+  return ReadInstruction(P + 1).op == OP_deallocate_return && E > 1 && MarkTop() == 0 && !Tracing() &&
+         ReadFrame(E + 3).tag <= N;
 }
 
 bool TEngine::CallAtom(int32_t atom) {
@@ -138,22 +153,52 @@ int32_t TEngine::ClauseAllocate(int32_t choiceCell) const {
 }
 
 bool TEngine::MayMatch(int32_t choiceCell, Cell first) const {
-  if (first.tag == REF || first.tag == 0) return true;
+  if (first.tag == 0) return true;  // no arguments
   int32_t p = ClauseAllocate(choiceCell);
   if (!p) return true;
-  Instruction i = ReadInstruction(SkipJumps(p + 1, 4, true));
-  switch (i.op) {
-    case OP_get_constant: return i.b != 1 || (first.tag == ATOM && first.value == i.a);
-    case OP_get_number: return i.b != 1 || (first.tag == NUM && SameNumber(first.value, i.a));
-    case OP_get_structure: return i.b != 1 || (first.tag == STR && ReadHeap(first.value).tag == i.a);
-    case OP_get_nil: return i.a != 1 || i.b != 1 || first.tag == NIL;
-    case OP_get_list: return i.a != 1 || i.b != 1 || first.tag == LIST;
-    case OP_get_seq: return i.a != 1 || i.b != 1 || first.tag == SEQ;
-    case OP_get_tuple: return i.a != 1 || i.b != 1 || first.tag == TUP;
-    case OP_get_dstring:
-    case OP_get_sstring: return i.b != 1 || first.tag == DSTR || first.tag == SSTR;
-    default: return true;
+  p = SkipJumps(p + 1, 4, true);
+  Instruction i = ReadInstruction(p);
+  // the head's tests of bound arguments against constants, functors and list cells, as far as they go
+  auto argument = [&](int32_t reg) { return reg == 1 ? first : DerefCell(A[reg]); };
+  for (int steps = 0; steps < 8; ++steps, i = ReadInstruction(++p)) {
+    Cell c{};
+    switch (i.op) {
+      case OP_get_variable:
+      case OP_unify_variable:
+      case OP_unify_value:
+      case OP_unify_constant:
+      case OP_unify_number:
+      case OP_unify_string:
+      case OP_unify_end: continue;
+      case OP_get_constant:
+      case OP_get_number:
+      case OP_get_structure:
+      case OP_get_dstring:
+      case OP_get_sstring: c = argument(i.b); break;
+      case OP_get_nil:
+      case OP_get_list:
+      case OP_get_seq:
+      case OP_get_tuple:
+        if (i.b != 1) return true;
+        c = argument(i.a);
+        break;
+      default: return true;
+    }
+    if (c.tag == REF) continue;
+    bool may;
+    switch (i.op) {
+      case OP_get_constant: may = c.tag == ATOM && c.value == i.a; break;
+      case OP_get_number: may = c.tag == NUM && SameNumber(c.value, i.a); break;
+      case OP_get_structure: may = c.tag == STR && ReadHeap(c.value).tag == i.a; break;
+      case OP_get_nil: may = c.tag == NIL; break;
+      case OP_get_list: may = c.tag == LIST; break;
+      case OP_get_seq: may = c.tag == SEQ; break;
+      case OP_get_tuple: may = c.tag == TUP; break;
+      default: may = c.tag == DSTR || c.tag == SSTR; break;
+    }
+    if (!may) return false;
   }
+  return true;
 }
 
 int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) const {

@@ -111,7 +111,9 @@ class TEngine : public TMachineStore {
   // Control (Control.cpp).
   void Allocate(bool stay, int count, int traceFlag);
   void Deallocate(int traceFlag);
-  void CallPredicate(int32_t symbol, int arity);
+  // `fromCall`: run by the call instruction, whose frame may go before a last call.
+  void CallPredicate(int32_t symbol, int arity, bool fromCall = false);
+  bool LastCall() const;
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);
   void Try(int32_t alternative, bool advance);
@@ -198,6 +200,11 @@ class TEngine : public TMachineStore {
   void AddQueryVariable(int reg, const std::string& name, const std::string& printName);
   void SetQueryEnd(int32_t address) { QueryEnd = address; }
   void EndQuery() {}
+
+  // Returns the pages of heap cells that nothing can reach any more; the run
+  // loop calls it each time the heap has grown by HeapReleaseStep cells.
+  void ReleaseDeadHeap();
+  int32_t HeapReleaseStep = 1 << 22;
 
   // Flags.
   bool Stopped = false;
@@ -310,6 +317,7 @@ class TEngine : public TMachineStore {
   const CallTarget& Target(int32_t symbol);
   std::vector<CallTarget> callTargets_;
   int32_t callTargetsGeneration_ = -1;
+  int32_t nextHeapRelease_ = 0;
 
   Host& host_;
 };

@@ -9,27 +9,6 @@ namespace {
 constexpr int PumpInterval = 4096;  // instructions between two calls of the host's PumpMessages
 }  // namespace
 
-void TEngine::Run() {
-  host_.SetRunning();
-  int savedMode = host_.InputMode;
-  host_.InputMode = NoInput;
-  S = 0;
-  P = QueryStart;
-  CP = QueryEnd + 1;
-  CodeTopAtRunStart = GetCodeTop();
-  const int32_t end = QueryEnd + 2;
-  int countdown = PumpInterval;
-  while (P != end && P > 0 && !Stopped) {
-    Execute(ReadInstruction(P));
-    if (--countdown == 0) {
-      countdown = PumpInterval;
-      host_.PumpMessages();
-    }
-  }
-  host_.InputMode = savedMode;
-  host_.SetReady();
-  ResetAfterQuery();
-}
 
 bool TEngine::SameString(Cell found, int32_t string, bool exactWhenDouble) {
   if (found.tag == DSTR) return CompareQuoted(found.value, string, exactWhenDouble) == 0;
@@ -100,7 +79,8 @@ void TEngine::PushCompound(int32_t tag, Cell& into) {
   into = ReadHeap(H);
 }
 
-void TEngine::Execute(Instruction i) {
+// inlined into the run loop: one dispatch per instruction, no call
+[[gnu::always_inline]] inline void TEngine::Execute(Instruction i) {
   switch (i.op) {
     // put_* and set_*: build arguments; they never fail
     case OP_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++P; break;        // SEQ -> H+1 into A/X a
@@ -211,7 +191,7 @@ void TEngine::Execute(Instruction i) {
     // control
     case OP_allocate: Allocate(false, i.b, 1); break;
     case OP_deallocate_return: Deallocate(1); break;
-    case OP_call: CallPredicate(i.a, i.b); break;
+    case OP_call: CallPredicate(i.a, i.b, true); break;
     case OP_jump: P = i.a; break;
     case OP_call_builtin: ExecuteBuiltin(i.a, i.b); break;
     case OP_try:
@@ -255,6 +235,30 @@ void TEngine::Execute(Instruction i) {
       ReportRunError(0, Msg::UnknownOperation);
       Answer();
   }
+}
+
+void TEngine::Run() {
+  host_.SetRunning();
+  int savedMode = host_.InputMode;
+  host_.InputMode = NoInput;
+  S = 0;
+  P = QueryStart;
+  CP = QueryEnd + 1;
+  CodeTopAtRunStart = GetCodeTop();
+  nextHeapRelease_ = H + HeapReleaseStep;
+  const int32_t end = QueryEnd + 2;
+  int countdown = PumpInterval;
+  while (P != end && P > 0 && !Stopped) {
+    Execute(ReadInstruction(P));
+    if (--countdown == 0) {
+      countdown = PumpInterval;
+      if (H > nextHeapRelease_) ReleaseDeadHeap();
+      host_.PumpMessages();
+    }
+  }
+  host_.InputMode = savedMode;
+  host_.SetReady();
+  ResetAfterQuery();
 }
 
 }  // namespace quorvel

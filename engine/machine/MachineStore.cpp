@@ -20,10 +20,11 @@ std::string FoldName(const std::string& s) {
 TMachineStore::TMachineStore() { ClearCode(0); }
 
 void TMachineStore::ResetStores() {
-  heap_.Reset();
-  frames_.Reset();
+  // heap, frames and trail are written before they are read
+  heap_.Reset(false);
+  frames_.Reset(false);
   marks_.Reset();
-  trail_.Reset();
+  trail_.Reset(false);
   unify_.clear();
   H = 0;
   TR = 0;
@@ -46,7 +47,7 @@ bool TMachineStore::PushMark(Mark m) {
 
 int32_t TMachineStore::EmitInstruction(Instruction i) {
   int32_t address = NextCodeAddress();
-  if (address) code_.At(address) = i;
+  if (address) code_[address] = i;
   return address;
 }
 
@@ -55,16 +56,14 @@ int32_t TMachineStore::NextCodeAddress() {
     MemoryFault(Msg::CodeOverflow);
     return 0;
   }
-  code_.At(++codeTop_);  // the page exists from now on, so reads up to the top need no check
-  return codeTop_;
+  return ++codeTop_;
 }
 
 void TMachineStore::ClearCode(int32_t top) {
   codeTop_ = top;
-  if (top > 0 && top < CodeLimit) code_.At(top);  // reads up to the top need the page
   if (top != 0) return;
   ++codeGeneration_;
-  code_.Reset();
+  code_.Reset(true);
   symbols_.Reset();
   atoms_.Reset();
   numbers_.Reset();

@@ -10,6 +10,7 @@
 #include "Cell.h"
 #include "Opcodes.h"
 #include "PagedStore.h"
+#include "ReservedStore.h"
 
 namespace quorvel {
 
@@ -46,20 +47,20 @@ class TMachineStore {
   // Heap. H is the address of the last cell written.
   bool PushHeap(Cell c) {
     if (H + 1 >= HeapLimit) return HeapOverflow();
-    heap_.At(++H) = c;
+    heap_[++H] = c;
     return true;
   }
   Cell ReadHeap(int32_t address) const {
     if (address > H) return Cell{END, 0};
     if (address < 1) return Cell{};
-    return heap_.Unchecked(address);
+    return heap_[address];
   }
   // Reads that leave `into` unchanged for addresses 0 and below.
   void ReadHeap(int32_t address, Cell& into) const {
     if (address > 0) into = ReadHeap(address);
   }
   void WriteHeap(int32_t address, Cell c) {
-    if (address >= 1 && address < HeapLimit) heap_.At(address) = c;
+    if (address >= 1 && address < HeapLimit) heap_[address] = c;
   }
   // Cells of a SEQ or TUP whose elements start at `first`, up to its END.
   int32_t ElementCount(int32_t first) const {
@@ -82,20 +83,20 @@ class TMachineStore {
   // Frame stack: environments and choice points.
   Cell ReadFrame(int32_t address) const {
     if (address < 1 || address >= FrameLimit) return Cell{};
-    return frames_.At(address);
+    return frames_[address];
   }
   void WriteFrame(int32_t address, Cell c) {
-    if (address >= 1 && address < FrameLimit) frames_.At(address) = c;
+    if (address >= 1 && address < FrameLimit) frames_[address] = c;
     else if (address >= FrameLimit) FrameOverflow();
   }
 
   // Trail of bound heap addresses. TR is the top.
   void PushTrail(int32_t address) { WriteTrail(++TR, address); }
   int32_t ReadTrail(int32_t index) const {
-    return index >= 1 && index < FrameLimit ? trail_.At(index) : 0;
+    return index >= 1 && index < FrameLimit ? trail_[index] : 0;
   }
   void WriteTrail(int32_t index, int32_t address) {
-    if (index >= 1 && index < FrameLimit) trail_.At(index) = address;
+    if (index >= 1 && index < FrameLimit) trail_[index] = address;
   }
 
   // Unification stack; it grows as needed.
@@ -120,12 +121,11 @@ class TMachineStore {
   // Code store.
   int32_t EmitInstruction(Instruction i);
   void StoreInstruction(int32_t address, Instruction i) {
-    if (address >= 1 && address < CodeLimit) code_.At(address) = i;
+    if (address >= 1 && address < CodeLimit) code_[address] = i;
   }
   Instruction ReadInstruction(int32_t address) const {
     if (address < 1 || address >= CodeLimit) return Instruction{};
-    if (address <= codeTop_) return code_.Unchecked(address);
-    return code_.At(address);
+    return code_[address];
   }
   int32_t GetCodeTop() const { return codeTop_; }
   // Where the jumps from `address` lead: at most `most` are followed, with `forwardOnly`
@@ -216,6 +216,9 @@ class TMachineStore {
   // Counts ClearCode(0) calls, so caches keyed by symbol number know when to drop.
   int32_t CodeGeneration() const { return codeGeneration_; }
 
+  // The heap's cells as one array, indexed by address.
+  Cell* HeapData() { return heap_.Data(); }
+
   int32_t H = 0;   // heap top
   int32_t TR = 0;  // trail top
 
@@ -233,11 +236,10 @@ class TMachineStore {
   void Unindex(int32_t n);
   void Index(int32_t n);
 
-  // heap, frames and trail are written before they are read: their pages start uninitialised
-  mutable PagedStore<Cell, 32768, 8192, false> heap_;
-  mutable PagedStore<Cell, 32768, 8192, false> frames_;
-  mutable PagedStore<int32_t, 32768, 8192, false> trail_;
-  mutable PagedStore<Instruction, 32768, 8192> code_;
+  ReservedStore<Cell, HeapLimit> heap_;
+  ReservedStore<Cell, FrameLimit> frames_;
+  ReservedStore<int32_t, FrameLimit> trail_;
+  ReservedStore<Instruction, CodeLimit> code_;
   mutable PagedStore<Mark, 512, 128> marks_;
   std::vector<Cell> unify_;
   int32_t markTop_ = 0;

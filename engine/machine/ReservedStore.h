@@ -1,0 +1,48 @@
+#pragma once
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+namespace quorvel {
+
+// A plain array of Capacity elements whose address space is reserved once, so
+// it never moves and an access is one indexed load. The system backs a page
+// with zeroed memory when it is first touched; Reset gives the pages beyond the
+// first few back, so a large query does not keep its memory after it ends.
+template <typename T, int32_t Capacity>
+class ReservedStore {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  static constexpr size_t Bytes = sizeof(T) * static_cast<size_t>(Capacity);
+  static constexpr size_t KeptBytes = size_t{1} << 20;  // kept across resets: small queries never fault
+
+ public:
+  ReservedStore() {
+    void* p = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<T*>(p);
+  }
+  ~ReservedStore() { munmap(data_, Bytes); }
+  ReservedStore(const ReservedStore&) = delete;
+  ReservedStore& operator=(const ReservedStore&) = delete;
+
+  T& operator[](int32_t n) { return data_[n]; }
+  const T& operator[](int32_t n) const { return data_[n]; }
+  T* Data() { return data_; }
+
+  // Give the pages beyond the first few back to the system (they read as zero
+  // when touched again); `zeroAll` also zeroes the kept ones.
+  void Reset(bool zeroAll) {
+    char* base = reinterpret_cast<char*>(data_);
+    size_t kept = KeptBytes < Bytes ? KeptBytes : Bytes;
+    if (zeroAll) __builtin_memset(base, 0, kept);
+    if (Bytes > kept) madvise(base + kept, Bytes - kept, MADV_DONTNEED);
+  }
+
+ private:
+  T* data_ = nullptr;
+};
+
+}  // namespace quorvel
