@@ -68,10 +68,10 @@ const TEngine::CallTarget& TEngine::Target(int32_t symbol) {
   }
   if (symbol >= static_cast<int32_t>(callTargets_.size())) callTargets_.resize(symbol + 1);
   CallTarget& t = callTargets_[symbol];
-  if (!t.records) {
+  if (!t.key) {
     const Term& f = ReadTerm(symbol);
     t.builtin = LookupBuiltin(f.name, f.arity);
-    t.records = &IndexEntry(f.name, f.arity);
+    t.key = KeyId(f.name, f.arity, true);
   }
   return t;
 }
@@ -82,17 +82,12 @@ void TEngine::CallPredicate(int32_t symbol, int arity) {
   FreshChoicePoint = false;
   const CallTarget& target = Target(symbol);
   if (target.builtin) return ExecuteBuiltin(target.builtin, arity);
-  for (int32_t r : *target.records) {
-    const Term& t = ReadTerm(r);
-    if (t.clause == 1 && t.code > 0) {
-      if (t.arity != arity) break;
-      CP = P + 1;
-      CallArity = arity;
-      P = t.code;
-      return;
-    }
-  }
-  Fail();
+  int32_t r = FirstRecordOf(target.key, [](const Term& t) { return t.clause == 1 && t.code > 0; });
+  const Term& t = ReadTerm(r);
+  if (!r || t.arity != arity) return Fail();
+  CP = P + 1;
+  CallArity = arity;
+  P = t.code;
 }
 
 bool TEngine::CallAtom(int32_t atom) {
@@ -143,40 +138,16 @@ int32_t TEngine::ClauseAllocate(int32_t choiceCell) const {
   return 0;
 }
 
-bool TEngine::MayMatch(int32_t choiceCell, Cell first) const {
-  if (first.tag == REF || first.tag == 0) return true;
-  int32_t p = ClauseAllocate(choiceCell);
-  if (!p) return true;
-  Instruction i = ReadInstruction(++p);
-  for (int hops = 0; i.op == OP_jump && i.a > p && hops < 4; ++hops) i = ReadInstruction(p = i.a);
-  switch (i.op) {
-    case OP_get_constant: return i.b != 1 || (first.tag == ATOM && first.value == i.a);
-    case OP_get_number: return i.b != 1 || (first.tag == NUM && SameNumber(first.value, i.a));
-    case OP_get_structure: return i.b != 1 || (first.tag == STR && ReadHeap(first.value).tag == i.a);
-    case OP_get_nil: return i.a != 1 || i.b != 1 || first.tag == NIL;
-    case OP_get_list: return i.a != 1 || i.b != 1 || first.tag == LIST;
-    case OP_get_seq: return i.a != 1 || i.b != 1 || first.tag == SEQ;
-    case OP_get_tuple: return i.a != 1 || i.b != 1 || first.tag == TUP;
-    case OP_get_dstring:
-    case OP_get_sstring: return i.b != 1 || first.tag == DSTR || first.tag == SSTR;
-    default: return true;
-  }
-}
-
-int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) const {
-  for (int32_t c = choiceCell;;) {
-    Instruction i = ReadInstruction(c);
-    if (i.op != OP_try && i.op != OP_retry) return 0;  // trust: the last clause
-    c = i.a;
-    if (MayMatch(c, first)) return c;
-  }
-}
-
 void TEngine::TryClauses() {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t clause = P;
-  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) return Fail();
+  ScanHops = 0;
+  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) {
+    IndexLongChain(P, first);
+    return Fail();
+  }
   int32_t next = NextMatching(clause, first);
+  IndexLongChain(P, first);
   if (next) {
     Try(next, false);
   } else {

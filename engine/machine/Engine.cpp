@@ -25,6 +25,7 @@ void TEngine::ReportRunError(int code) {
 }
 
 void TEngine::ResetMachine() {
+  FlushNumbering();
   ResetStores();
   E = B = HB = CP = 0;
   CallArity = 0;

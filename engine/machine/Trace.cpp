@@ -23,6 +23,11 @@ std::string StartLine(const Term& t) {
 
 }  // namespace
 
+int32_t TEngine::TracedClause() {
+  FlushNumbering();
+  return FindClauseRecord(P);
+}
+
 int32_t TEngine::FindClauseRecord(int32_t address) const {
   int32_t at = std::min(address, GetCodeTop());
   while (at >= 1 && ReadInstruction(at).op != OP_allocate) --at;
@@ -40,7 +45,7 @@ int32_t TEngine::FindClauseRecord(int32_t address) const {
 }
 
 void TEngine::TraceClauseStart() {
-  int32_t r = FindClauseRecord(P);
+  int32_t r = TracedClause();
   if (!r) return;
   const Term& t = ReadTerm(r);
   FlushTokens();
@@ -50,7 +55,7 @@ void TEngine::TraceClauseStart() {
 }
 
 void TEngine::TraceClauseSuccess() {
-  int32_t r = FindClauseRecord(P);
+  int32_t r = TracedClause();
   if (!r) return;
   const Term& t = ReadTerm(r);
   FlushTokens();
@@ -61,7 +66,7 @@ void TEngine::TraceClauseSuccess() {
 }
 
 void TEngine::TraceClauseFailure() {
-  int32_t r = FindClauseRecord(P);
+  int32_t r = TracedClause();
   if (!r) return;
   const Term& t = ReadTerm(r);
   FlushTokens();
@@ -71,7 +76,7 @@ void TEngine::TraceClauseFailure() {
 }
 
 void TEngine::DropFailedClause() {
-  int32_t r = FindClauseRecord(P);
+  int32_t r = TracedClause();
   if (!r) return;
   FlushTokens();
   host_.DropFailedTrace(StartLine(ReadTerm(r)));
