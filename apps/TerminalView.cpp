@@ -93,6 +93,32 @@ bool TerminalView::ReadLine(std::string& line) {
   return true;
 }
 
+void TerminalView::ReadUntilClosed() {
+  if (!console_) return;
+  TRunConsole& console = *console_;
+  std::string line;
+  while (console.engine() && !Closed() && ReadLine(line)) {
+    if (line == "\\views") {
+      PrintViews();
+    } else if (line == "\\traceall") {
+      console.TraceAllClauses();
+    } else if (line == "\\trace") {
+      console.TraceSucceeded();
+    } else if (line == "\\notrace") {
+      console.ResetDebug();
+    } else {
+      console.Type(line);
+      console.Enter();
+    }
+    Interrupted = 0;
+  }
+  if (console.engine()) {
+    if (interactive_) std::fputc('\n', stdout);
+    CloseConsole();
+    console.StopQoProlog();
+  }
+}
+
 void TerminalView::PrintViews() {
   if (!console_) return;
   if (console_->engine()) console_->Views.Fill(*console_->engine());

@@ -49,7 +49,7 @@ TEngine::ChainInfo* TEngine::Chain(int32_t first) {
     chains_.At(record).previous = previous;
     int32_t next = ReadTerm(record).next;
     if (next == record || count > most) {
-      ReportRunError(1, MessageText(Msg::PredicateRegistration));
+      ReportRunError(1, Msg::PredicateRegistration);
       return nullptr;
     }
     previous = record;
@@ -111,7 +111,7 @@ int32_t TEngine::CountClauses(int32_t record) {
     ++count;
     int32_t next = ReadTerm(record).next;
     if (next == record || count > most) {
-      ReportRunError(1, MessageText(Msg::PredicateRegistration));
+      ReportRunError(1, Msg::PredicateRegistration);
       return count;
     }
     record = next;
@@ -129,7 +129,7 @@ int32_t TEngine::NthClause(int32_t first, int32_t n) {
   for (int32_t i = 1; i < n; ++i) {
     int32_t next = ReadTerm(record).next;
     if (next == record) {
-      ReportRunError(1, MessageText(Msg::PredicateRegistration));
+      ReportRunError(1, Msg::PredicateRegistration);
       return record;
     }
     if (next == 0) break;
@@ -165,7 +165,7 @@ void TEngine::Renumber(int32_t first, int32_t n) {
     Term t = ReadTerm(record);
     if (i == n && n > 1) {
       SetClauseFields(record, i, t.code, 0);
-      StoreInstruction(t.code, {OP_trust, 0, 0});
+      StoreInstruction(t.code, MakeInstruction(OP_trust));
       return;
     }
     SetClauseFields(record, i, t.code, t.next);
@@ -210,19 +210,19 @@ int TEngine::MoveLastToFront(const std::string& name, int arity) {
   chains_.At(last).previous = first;
   if (n == 2) {
     WriteTerm(last, Placed(oldFirst, 2, 0));
-    StoreInstruction(oldLast.code, {OP_try, 0, oldFirst.code});
-    StoreInstruction(oldFirst.code, {OP_trust, 0, 0});
+    StoreInstruction(oldLast.code, MakeInstruction(OP_try, oldFirst.code));
+    StoreInstruction(oldFirst.code, MakeInstruction(OP_trust));
     return 1;
   }
   // The old first clause keeps its link to the old second; the old clause n-1 becomes the last.
   WriteTerm(last, Placed(oldFirst, 2, oldFirst.next));
   chains_.At(oldFirst.next).previous = last;
-  StoreInstruction(oldLast.code, {OP_try, 0, oldFirst.code});
+  StoreInstruction(oldLast.code, MakeInstruction(OP_try, oldFirst.code));
   Instruction choice = ReadInstruction(oldFirst.code);
   choice.op = OP_retry;
   StoreInstruction(oldFirst.code, choice);
   SetClauseNext(beforeLast, 0);
-  StoreInstruction(ReadTerm(beforeLast).code, {OP_trust, 0, 0});
+  StoreInstruction(ReadTerm(beforeLast).code, MakeInstruction(OP_trust));
   chain->last = beforeLast;
   NumbersChanged(first);
   return 1;
@@ -250,9 +250,9 @@ int TEngine::MoveLastTo(int k, const std::string& name, int arity) {
   Instruction choice = ReadInstruction(ReadTerm(before).code);
   choice.a = lastChoice;
   StoreInstruction(ReadTerm(before).code, choice);
-  StoreInstruction(lastChoice, {OP_retry, 0, ReadTerm(at).code});
+  StoreInstruction(lastChoice, MakeInstruction(OP_retry, ReadTerm(at).code));
   SetClauseNext(beforeLast, 0);
-  StoreInstruction(ReadTerm(beforeLast).code, {OP_trust, 0, 0});
+  StoreInstruction(ReadTerm(beforeLast).code, MakeInstruction(OP_trust));
   chains_.At(last).previous = before;
   chains_.At(at).previous = last;
   chain->last = beforeLast;
@@ -295,7 +295,7 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
     int32_t previous = chains_.At(last).previous;
     blank(last, true);
     SetClauseNext(previous, 0);
-    StoreInstruction(ReadTerm(previous).code, {OP_trust, 0, 0});
+    StoreInstruction(ReadTerm(previous).code, MakeInstruction(OP_trust));
     chain->count = n - 1;
     chain->last = previous;
     return true;
@@ -304,9 +304,9 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
     int32_t second = ReadTerm(first).next;
     Term moved = ReadTerm(second);
     int32_t choice = ReadTerm(first).code;
-    StoreInstruction(choice, {OP_try, 0, ReadInstruction(moved.code).a});
+    StoreInstruction(choice, MakeInstruction(OP_try, ReadInstruction(moved.code).a));
     // The first record keeps its entry point, which now leads into clause 2's code.
-    StoreInstruction(choice + 1, {OP_jump, 0, SkipJumps(*this, moved.code + 1)});
+    StoreInstruction(choice + 1, MakeInstruction(OP_jump, SkipJumps(*this, moved.code + 1)));
     moved.code = choice;
     WriteTerm(first, Placed(moved, 1, moved.next));
     blank(second, false);
