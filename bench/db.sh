@@ -26,6 +26,6 @@ for program in db_assert db_asserta db_lookup db_count consult; do
   if [ "$program" = consult ]; then cmd=run_consult; else cmd=run_program; fi
   t1=$(seconds "$cmd" "$program" "$n")
   t2=$(seconds "$cmd" "$program" $((n * 2)))
-  ratio=$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.2f", a > 0 ? b / a : 0 }')
+  ratio=$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')
   printf '%-12s %10d %10.3f %10.3f %8s\n' "$program" "$n" "$t1" "$t2" "$ratio"
 done
