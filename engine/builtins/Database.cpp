@@ -78,7 +78,9 @@ bool IsGoalKind(int32_t tag) {
 
 // Compiles the head at argument `head` and the goals after it into a new last clause of the
 // head's predicate. False when nothing was added (the built-in fails).
-bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, int32_t* codeMark = nullptr) {
+// A probe is compiled outside the predicate's chain (for retract and predicateNdx).
+bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, int32_t* codeMark = nullptr,
+               bool probe = false) {
   TEngine& engine = call.engine;
   if (codeMark) *codeMark = engine.GetCodeTop();
   Cell h = call.Arg(head);
@@ -123,13 +125,16 @@ bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, in
   engine.FindPredicate(name, arity, &before);
   engine.ReleaseLines();
   for (std::string& line : lines) engine.QueueLine(std::move(line));
+  engine.ProbeCompiling = probe;
   bool compiled = engine.CompileQueuedClause && engine.CompileQueuedClause();
+  engine.ProbeCompiling = false;
   engine.ReleaseLines();
   engine.BuiltinCompiling = false;
   engine.QuoteTexts = quoteTexts;
   if (compiled && !engine.Stopped) return true;
 
   // The front end has reported the error: the clause is not kept and the run ends.
+  engine.DropProbe();
   int32_t after = 0;
   engine.FindPredicate(name, arity, &after);
   if (after > before) engine.RemoveClause(-1, name, arity);
@@ -244,6 +249,7 @@ BuiltinResult BuiltinAsserti(BuiltinContext& call) {
   int arity = 0;
   int32_t mark = 0, before = 0;
   if (!k || !AddClause(call, 2, name, arity, &mark)) return Fail;
+  ScopedFlag lazy(call.engine.LazyNumbering);  // renumbered when the query ends
   call.engine.FindPredicate(name, arity, &before);
   if (call.engine.MoveLastTo(*k, name, arity) == 1) return Succeed;
   int32_t after = 0;
@@ -256,6 +262,7 @@ BuiltinResult BuiltinAsserta(BuiltinContext& call) {
   std::string name;
   int arity = 0;
   if (!AddClause(call, 1, name, arity)) return Fail;
+  ScopedFlag lazy(call.engine.LazyNumbering);
   return Result(call.engine.MoveLastToFront(name, arity) == 1);
 }
 
@@ -270,10 +277,13 @@ BuiltinResult BuiltinRetract(BuiltinContext& call) {
   std::string name;
   int arity = 0;
   int32_t mark = 0;
-  if (!AddClause(call, 1, name, arity, &mark)) return Fail;
-  bool removed = call.engine.RetractDuplicate(name, arity) == 1;
-  ReclaimNewest(call.engine, mark);
-  return Result(removed);
+  if (!AddClause(call, 1, name, arity, &mark, true)) return Fail;
+  TEngine& engine = call.engine;
+  int32_t k = engine.MatchProbe(name, arity);
+  engine.DropProbe();
+  ReclaimNewest(engine, mark);
+  ScopedFlag lazy(engine.LazyNumbering);
+  return Result(k && engine.RemoveClause(k, name, arity));
 }
 
 BuiltinResult BuiltinRetractall(BuiltinContext& call) {
@@ -287,6 +297,7 @@ BuiltinResult BuiltinRetractall(BuiltinContext& call) {
 BuiltinResult BuiltinRetracta(BuiltinContext& call) {
   std::string name;
   int arity = 0;
+  ScopedFlag lazy(call.engine.LazyNumbering);
   return Result(IndicatorArg(call, 1, name, arity) && call.engine.RemoveClause(1, name, arity));
 }
 
@@ -301,6 +312,7 @@ BuiltinResult BuiltinRetracti(BuiltinContext& call) {
   std::string name;
   int arity = 0;
   if (!k || !IndicatorArg(call, 2, name, arity)) return Fail;
+  ScopedFlag lazy(call.engine.LazyNumbering);
   return Result(call.engine.RemoveClause(*k, name, arity));
 }
 
@@ -331,11 +343,11 @@ BuiltinResult BuiltinPredicateNdx(BuiltinContext& call) {
   std::string name;
   int arity = 0;
   int32_t mark = 0;
-  if (!AddClause(call, 2, name, arity, &mark)) return Fail;
-  int position = 0;
-  bool found = call.engine.FindDuplicate(name, arity, &position) == 1;
+  if (!AddClause(call, 2, name, arity, &mark, true)) return Fail;
+  int position = call.engine.MatchProbe(name, arity);
+  call.engine.DropProbe();
   ReclaimNewest(call.engine, mark);
-  if (!found) return Fail;
+  if (!position) return Fail;
   if (index.tag == NUM) return Result(call.engine.NumberValue(index.value) == position);
   return Result(call.Unify(NumberCell(call.engine, position), index));
 }

@@ -44,7 +44,7 @@ enum RegisterSelector : uint16_t { ArgumentRegisters = 1, VariableRegisters = 2 
 struct Term {
   std::string name;       // at most MaxNameLength characters
   uint16_t arity = 0;
-  int16_t clause = 0;     // 0 = plain functor symbol; 1, 2, ... = position in its predicate
+  int32_t clause = 0;     // 0 = plain functor symbol; 1, 2, ... = position in its predicate
   int32_t code = 0;       // first instruction of the clause; 0 = no code
   int32_t next = 0;       // symbol number of the next clause; 0 = last
   std::string source;     // clause text kept for listings and the tracer

@@ -68,10 +68,10 @@ const TEngine::CallTarget& TEngine::Target(int32_t symbol) {
   }
   if (symbol >= static_cast<int32_t>(callTargets_.size())) callTargets_.resize(symbol + 1);
   CallTarget& t = callTargets_[symbol];
-  if (!t.records) {
+  if (!t.key) {
     const Term& f = ReadTerm(symbol);
     t.builtin = LookupBuiltin(f.name, f.arity);
-    t.records = &IndexEntry(f.name, f.arity);
+    t.key = KeyId(f.name, f.arity, true);
   }
   return t;
 }
@@ -82,23 +82,18 @@ void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
   FreshChoicePoint = false;
   const CallTarget& target = Target(symbol);
   if (target.builtin) return ExecuteBuiltin(target.builtin, arity);
-  for (int32_t r : *target.records) {
-    const Term& t = ReadTerm(r);
-    if (t.clause == 1 && t.code > 0) {
-      if (t.arity != arity) break;
-      CallArity = arity;
-      if (fromCall && LastCall()) {
-        // the caller's frame goes before the call: the callee returns straight to its continuation
-        CP = ReadFrame(E + 1).tag;
-        Deallocate(2);
-      } else {
-        CP = P + 1;
-      }
-      P = t.code;
-      return;
-    }
+  int32_t r = FirstRecordOf(target.key, [](const Term& t) { return t.clause == 1 && t.code > 0; });
+  const Term& t = ReadTerm(r);
+  if (!r || t.arity != arity) return Fail();
+  CallArity = arity;
+  if (fromCall && LastCall()) {
+    // the caller's frame goes before the call: the callee returns straight to its continuation
+    CP = ReadFrame(E + 1).tag;
+    Deallocate(2);
+  } else {
+    CP = P + 1;
   }
-  Fail();
+  P = t.code;
 }
 
 // A call followed by the clause's return, with no disjunction or negation pending
@@ -152,69 +147,16 @@ int32_t TEngine::ClauseAllocate(int32_t choiceCell) const {
   return ReadInstruction(p).op == OP_allocate ? p : 0;
 }
 
-bool TEngine::MayMatch(int32_t choiceCell, Cell first) const {
-  if (first.tag == 0) return true;  // no arguments
-  int32_t p = ClauseAllocate(choiceCell);
-  if (!p) return true;
-  p = SkipJumps(p + 1, 4, true);
-  Instruction i = ReadInstruction(p);
-  // the head's tests of bound arguments against constants, functors and list cells, as far as they go
-  auto argument = [&](int32_t reg) { return reg == 1 ? first : DerefCell(A[reg]); };
-  for (int steps = 0; steps < 8; ++steps, i = ReadInstruction(++p)) {
-    Cell c{};
-    switch (i.op) {
-      case OP_get_variable:
-      case OP_unify_variable:
-      case OP_unify_value:
-      case OP_unify_constant:
-      case OP_unify_number:
-      case OP_unify_string:
-      case OP_unify_end: continue;
-      case OP_get_constant:
-      case OP_get_number:
-      case OP_get_structure:
-      case OP_get_dstring:
-      case OP_get_sstring: c = argument(i.b); break;
-      case OP_get_nil:
-      case OP_get_list:
-      case OP_get_seq:
-      case OP_get_tuple:
-        if (i.b != 1) return true;
-        c = argument(i.a);
-        break;
-      default: return true;
-    }
-    if (c.tag == REF) continue;
-    bool may;
-    switch (i.op) {
-      case OP_get_constant: may = c.tag == ATOM && c.value == i.a; break;
-      case OP_get_number: may = c.tag == NUM && SameNumber(c.value, i.a); break;
-      case OP_get_structure: may = c.tag == STR && ReadHeap(c.value).tag == i.a; break;
-      case OP_get_nil: may = c.tag == NIL; break;
-      case OP_get_list: may = c.tag == LIST; break;
-      case OP_get_seq: may = c.tag == SEQ; break;
-      case OP_get_tuple: may = c.tag == TUP; break;
-      default: may = c.tag == DSTR || c.tag == SSTR; break;
-    }
-    if (!may) return false;
-  }
-  return true;
-}
-
-int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) const {
-  for (int32_t c = choiceCell;;) {
-    Instruction i = ReadInstruction(c);
-    if (i.op != OP_try && i.op != OP_retry) return 0;  // trust: the last clause
-    c = i.a;
-    if (MayMatch(c, first)) return c;
-  }
-}
-
 void TEngine::TryClauses() {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t clause = P;
-  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) return Fail();
+  ScanHops = 0;
+  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) {
+    IndexLongChain(P, first);
+    return Fail();
+  }
   int32_t next = NextMatching(clause, first);
+  IndexLongChain(P, first);
   if (next) {
     Try(next, false);
   } else {

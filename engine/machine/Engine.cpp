@@ -31,6 +31,7 @@ void TEngine::ReportRunError(int code, const std::string& message, ErrorExit exi
 }
 
 void TEngine::ResetMachine() {
+  FlushNumbering();
   ResetStores();
   E = B = HB = CP = 0;
   CallArity = 0;

@@ -36,6 +36,19 @@ struct SavedBinding {
   Cell newCell;             // the cell to put back
 };
 
+// Sets a flag for the life of a scope and gives it back its value after.
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag), was_(flag) { flag = true; }
+  ~ScopedFlag() { flag_ = was_; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
 // The abstract machine: the stores of TMachineStore plus registers, control
 // state and the run loop. One engine per console; tests may make many.
 class TEngine : public TMachineStore {
@@ -89,6 +102,23 @@ class TEngine : public TMachineStore {
   void Renumber(int32_t first, int32_t n);
   // Undo RegisterClause for a clause whose sentence was abandoned before linking.
   void DropUnlinkedClause(int32_t first, int32_t record);
+  // The last record of the chain from `first`.
+  int32_t LastClause(int32_t first) { return NthClause(first, CountClauses(first)); }
+  // The largest clause count of any predicate, and the first record of the first predicate
+  // (lowest record number) that has it.
+  int32_t LargestClauseCount(int32_t* first = nullptr);
+
+  // retract and predicateNdx compile their clause as a probe: a record outside every chain,
+  // compared with the clauses and then dropped, so no choice cell ever leads to it.
+  bool ProbeCompiling = false;
+  int32_t ProbeRecord = 0;
+  void DropProbe();
+  // The position (1 = first) of the first clause of name/arity whose code equals the probe's; 0 when none.
+  int32_t MatchProbe(const std::string& name, int arity);
+  // Renumbering after a move or removal waits for the end of the query (or the next trace
+  // line) while set, so that removing or adding clauses one by one stays linear.
+  bool LazyNumbering = false;
+  void FlushNumbering();
 
   // Unification (Unify.cpp).
   // Bind one of two heap cells to the other: the younger variable to the older,
@@ -172,6 +202,8 @@ class TEngine : public TMachineStore {
   void TraceArguments(int count);
   // The clause record whose code holds `address` (found through the nearest allocate before it), or 0.
   int32_t FindClauseRecord(int32_t address) const;
+  // The record of the clause at P, with clause numbers brought up to date.
+  int32_t TracedClause();
 
   // factstolist/2 runs the facts of a predicate one after another; collect_fact ends each (builtins/Database.cpp).
   void CollectFact();
@@ -256,6 +288,8 @@ class TEngine : public TMachineStore {
 
  protected:
   void MemoryFault(Msg message) override;
+  void CodeRewritten(int32_t address, Instruction i) override;
+  void DropClauseIndexes() override;
 
  private:
   void Execute(Instruction i);
@@ -295,7 +329,42 @@ class TEngine : public TMachineStore {
   int32_t FrameTop() const;
   int32_t ClauseAllocate(int32_t choiceCell) const;
   bool MayMatch(int32_t choiceCell, Cell first) const;
-  int32_t NextMatching(int32_t choiceCell, Cell first) const;
+  int32_t NextMatching(int32_t choiceCell, Cell first);
+
+  // First-argument selection (ClauseIndex.cpp). A key says what a clause's head demands of
+  // the first argument (kind 0: nothing) or what a call's first argument is.
+  struct FirstKey {
+    int32_t kind = 0;
+    int64_t value = 0;
+    friend bool operator==(const FirstKey&, const FirstKey&) = default;
+  };
+  struct FirstKeyHash {
+    size_t operator()(const FirstKey& k) const { return std::hash<int64_t>()(k.value) * 31 + k.kind; }
+  };
+  FirstKey ClauseKey(int32_t choiceCell) const;
+  FirstKey ArgumentKey(Cell first) const;
+  FirstKey NumberKeyOf(int32_t number) const;
+  // The choice cells of a chain in order, and by key the positions of the clauses that
+  // demand it; `any` holds the clauses that take every first argument.
+  struct ClauseIndex {
+    std::vector<int32_t> cells;
+    std::unordered_map<FirstKey, std::vector<int32_t>, FirstKeyHash> buckets;
+    std::vector<int32_t> any;
+    bool valid = true;
+  };
+  struct CellSlot {
+    int32_t index = -1;
+    int32_t position = 0;
+  };
+  void BuildClauseIndex(int32_t firstCell);
+  void IndexLongChain(int32_t firstCell, Cell first);
+  const CellSlot* SlotOf(int32_t cell) const;
+  bool IndexedNext(int32_t choiceCell, Cell first, int32_t& next);
+  void DropIndex(ClauseIndex& index, int32_t id);
+  std::vector<std::unique_ptr<ClauseIndex>> indexes_;
+  std::vector<int32_t> freeIndexes_;
+  PagedStore<CellSlot, 32768, CodeLimit / 32768 + 1> cellSlots_;
+  int32_t ScanHops = 0;  // chain cells walked by the current call's clause selection
   void RestoreChoicePoint(bool setAlternative, int32_t alternative);
   bool ApplySavedBindings(int32_t b, int32_t n);
   // While a negation or if-then-else mark is active every binding is trailed,
@@ -303,6 +372,26 @@ class TEngine : public TMachineStore {
   int32_t TopMarkHeap() const { return MarkTop() > 0 ? INT32_MAX : 0; }
   int32_t ChoiceHeap(int32_t b) const { return b > 0 ? ReadFrame(b + ReadFrame(b).tag + 6).tag : 0; }
   int32_t TopMarkTrail() const { return MarkTop() > 1 ? ReadMark(MarkTop() - 1).saved : 0; }
+
+  // Per first record of a chain: its clause count and last record; per record the one
+  // before it. Valid while stamp equals ChainStamp().
+  struct ChainInfo {
+    int32_t count = 0;
+    int32_t last = 0;
+    int32_t previous = 0;
+    int32_t stamp = 0;
+    bool unnumbered = false;  // clause numbers after the first wait for FlushNumbering
+  };
+  PagedStore<ChainInfo, 512, TableLimit / 512> chains_;
+  std::vector<int32_t> unnumbered_;
+  ChainInfo* Chain(int32_t first);  // nullptr after a cycle was reported
+  bool KnownChain(int32_t first) {
+    return first >= FirstSymbol && first < TableLimit && chains_.At(first).stamp == ChainStamp();
+  }
+  void ForgetChain(int32_t first) {
+    if (first >= FirstSymbol && first < TableLimit) chains_.At(first).stamp = 0;
+  }
+  void NumbersChanged(int32_t first);
 
   std::vector<const BuiltinRow*> builtinRows_;  // by built-in number
   // One context per level of built-ins running inside built-ins (call/1), made once and reused.
@@ -312,7 +401,7 @@ class TEngine : public TMachineStore {
 
   struct CallTarget {
     int builtin = 0;                               // built-in number, or 0
-    const std::vector<int32_t>* records = nullptr;  // records with the symbol's name and arity
+    int32_t key = 0;                               // the symbol's name/arity key
   };
   const CallTarget& Target(int32_t symbol);
   std::vector<CallTarget> callTargets_;

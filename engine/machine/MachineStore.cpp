@@ -61,13 +61,17 @@ int32_t TMachineStore::NextCodeAddress() {
 
 void TMachineStore::ClearCode(int32_t top) {
   codeTop_ = top;
+  if (top < indexedTop_ || top == 0) DropClauseIndexes();
   if (top != 0) return;
   ++codeGeneration_;
   code_.Reset(true);
   symbols_.Reset();
   atoms_.Reset();
   numbers_.Reset();
-  symbolIndex_.clear();
+  keyIds_.clear();
+  keys_.assign(1, SymbolKey{});
+  keyOf_.Reset();
+  ++chainStamp_;
   atomIndex_.clear();
   numberIndex_.clear();
   symbolTop_ = FirstSymbol - 1;
@@ -92,20 +96,42 @@ const Term& TMachineStore::ReadTerm(int32_t n) const {
 }
 
 void TMachineStore::Unindex(int32_t n) {
-  const Term& t = symbols_.At(n);
-  if (t.name.empty() && t.arity == 0 && t.clause == 0) return;  // blank record
-  auto it = symbolIndex_.find(Key(t.name, t.arity));
-  if (it == symbolIndex_.end()) return;
-  auto& records = it->second;
-  // the entry stays even when empty: callers may hold on to it until ClearCode(0)
-  records.erase(std::remove(records.begin(), records.end(), n), records.end());
+  int32_t& key = keyOf_.At(n);
+  if (!key) return;
+  SymbolKey& k = keys_[key];
+  if (symbols_.At(n).clause == 0) --k.functors;
+  ++k.stale;
+  int32_t was = key;
+  key = 0;
+  if (k.stale > 8 && k.stale * 2 > static_cast<int32_t>(k.records.size())) Compact(was);
+}
+
+void TMachineStore::Compact(int32_t key) {
+  SymbolKey& k = keys_[key];
+  std::erase_if(k.records, [&](int32_t r) { return keyOf_.At(r) != key; });
+  k.stale = 0;
 }
 
 void TMachineStore::Index(int32_t n) {
   const Term& t = symbols_.At(n);
-  if (t.name.empty() && t.arity == 0 && t.clause == 0) return;
-  auto& records = symbolIndex_[Key(t.name, t.arity)];
-  records.insert(std::lower_bound(records.begin(), records.end(), n), n);
+  if (t.name.empty() && t.arity == 0 && t.clause == 0) return;  // blank record
+  int32_t key = KeyId(t.name, t.arity, true);
+  SymbolKey& k = keys_[key];
+  keyOf_.At(n) = key;
+  if (t.clause == 0) ++k.functors;
+  auto at = std::lower_bound(k.records.begin(), k.records.end(), n);
+  if (at != k.records.end() && *at == n) --k.stale;  // its old entry serves again
+  else k.records.insert(at, n);
+}
+
+int32_t TMachineStore::KeyId(const std::string& name, int arity, bool make) {
+  std::string key = Key(name, arity);
+  if (auto it = keyIds_.find(key); it != keyIds_.end()) return it->second;
+  if (!make) return 0;
+  keys_.emplace_back();
+  int32_t id = static_cast<int32_t>(keys_.size()) - 1;
+  keyIds_.emplace(std::move(key), id);
+  return id;
 }
 
 void TMachineStore::WriteTerm(int32_t n, const Term& t) {
@@ -116,6 +142,7 @@ void TMachineStore::WriteTerm(int32_t n, const Term& t) {
   if (slot.name.size() > MaxNameLength) slot.name.resize(MaxNameLength);
   if (n > symbolTop_) symbolTop_ = n;
   Index(n);
+  ChainsChanged();
 }
 
 int32_t TMachineStore::AppendTerm(const Term& t) {
@@ -127,15 +154,18 @@ int32_t TMachineStore::AppendTerm(const Term& t) {
   return symbolTop_;
 }
 
-void TMachineStore::SetClauseFields(int32_t n, int16_t clause, int32_t code, int32_t next) {
+void TMachineStore::SetClauseFields(int32_t n, int32_t clause, int32_t code, int32_t next) {
   if (n < FirstSymbol || n > symbolTop_) return;
   Term& t = symbols_.At(n);
   // A blank record has no index entry; giving it a clause number would hide it.
   bool wasBlank = t.name.empty() && t.arity == 0 && t.clause == 0;
+  if (int32_t key = keyOf_.At(n); key && (t.clause == 0) != (clause == 0))
+    keys_[key].functors += clause == 0 ? 1 : -1;
   t.clause = clause;
   t.code = code;
   t.next = next;
   if (wasBlank) Index(n);
+  ChainsChanged();
 }
 
 void TMachineStore::SetClauseCode(int32_t n, int32_t code) {
@@ -143,17 +173,22 @@ void TMachineStore::SetClauseCode(int32_t n, int32_t code) {
 }
 
 void TMachineStore::SetClauseNext(int32_t n, int32_t next) {
-  if (n >= FirstSymbol && n <= symbolTop_) symbols_.At(n).next = next;
+  if (n < FirstSymbol || n > symbolTop_) return;
+  symbols_.At(n).next = next;
+  ChainsChanged();
 }
 
 void TMachineStore::SetClauseText(int32_t n, std::string text) {
   if (n >= FirstSymbol && n <= symbolTop_) symbols_.At(n).source = std::move(text);
 }
 
-const std::vector<int32_t>& TMachineStore::RecordsNamed(const std::string& name, int arity) const {
-  static const std::vector<int32_t> none;
-  auto it = symbolIndex_.find(Key(name, arity));
-  return it == symbolIndex_.end() ? none : it->second;
+std::vector<int32_t> TMachineStore::RecordsNamed(const std::string& name, int arity) const {
+  std::vector<int32_t> records;
+  auto it = keyIds_.find(Key(name, arity));
+  if (it == keyIds_.end()) return records;
+  for (int32_t r : keys_[it->second].records)
+    if (keyOf_.Unchecked(r) == it->second) records.push_back(r);
+  return records;
 }
 
 // ---- atoms and numbers

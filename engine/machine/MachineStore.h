@@ -122,6 +122,7 @@ class TMachineStore {
   int32_t EmitInstruction(Instruction i);
   void StoreInstruction(int32_t address, Instruction i) {
     if (address >= 1 && address < CodeLimit) code_[address] = i;
+    if (address <= indexedTop_) CodeRewritten(address, i);
   }
   Instruction ReadInstruction(int32_t address) const {
     if (address < 1 || address >= CodeLimit) return Instruction{};
@@ -142,23 +143,40 @@ class TMachineStore {
   // Roll the code top back; 0 also empties the code store and the symbol, atom and number tables.
   void ClearCode(int32_t top);
   // Roll the code top back without emptying anything, also to 0.
-  void TruncateCode(int32_t top) { codeTop_ = top; }
+  void TruncateCode(int32_t top) {
+    codeTop_ = top;
+    if (top < indexedTop_) DropClauseIndexes();
+  }
 
   // Symbol table of Term records.
   const Term& ReadTerm(int32_t n) const;
   void WriteTerm(int32_t n, const Term& t);
   // Fields that do not change a record's name or arity.
-  void SetClauseFields(int32_t n, int16_t clause, int32_t code, int32_t next);
+  void SetClauseFields(int32_t n, int32_t clause, int32_t code, int32_t next);
   void SetClauseCode(int32_t n, int32_t code);
   void SetClauseNext(int32_t n, int32_t next);
   void SetClauseText(int32_t n, std::string text);
   int32_t SymbolTop() const { return symbolTop_; }
-  void SetSymbolTop(int32_t top) { symbolTop_ = top; }
+  void SetSymbolTop(int32_t top) {
+    symbolTop_ = top;
+    ChainsChanged();
+  }
   // Records with this name and arity, lowest number first.
-  const std::vector<int32_t>& RecordsNamed(const std::string& name, int arity) const;
-  // The same list, made (empty) when missing; it stays valid until ClearCode(0).
-  const std::vector<int32_t>& IndexEntry(const std::string& name, int arity) {
-    return symbolIndex_[Key(name, arity)];
+  std::vector<int32_t> RecordsNamed(const std::string& name, int arity) const;
+  // A number for the name/arity key (0 when no record was ever indexed under it, unless
+  // `make`); it stays valid until ClearCode(0).
+  int32_t KeyId(const std::string& name, int arity, bool make = false);
+  // The lowest-numbered record under the key for which want(record) holds, or 0.
+  template <typename Want>
+  int32_t FirstRecordOf(int32_t key, Want want) const {
+    if (key <= 0 || key >= static_cast<int32_t>(keys_.size())) return 0;
+    for (int32_t r : keys_[key].records)
+      if (keyOf_.Unchecked(r) == key && want(symbols_.Unchecked(r))) return r;
+    return 0;
+  }
+  // Records under the key whose clause number is 0 (functor symbols).
+  int32_t FunctorRecords(int32_t key) const {
+    return key > 0 && key < static_cast<int32_t>(keys_.size()) ? keys_[key].functors : 0;
   }
   // A new record at symbol top + 1; 0 after an overflow.
   int32_t AppendTerm(const Term& t);
@@ -219,6 +237,14 @@ class TMachineStore {
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
 
+  // What the predicate operations know of each clause chain holds while ChainStamp is
+  // unchanged; record writes made outside those operations (chainEditing_ false) change it.
+  int32_t ChainStamp() const { return chainStamp_; }
+  void ChainsChanged() {
+    if (!chainEditing_) ++chainStamp_;
+  }
+  bool chainEditing_ = false;
+
   int32_t H = 0;   // heap top
   int32_t TR = 0;  // trail top
 
@@ -226,15 +252,21 @@ class TMachineStore {
   // A store overflowed or a quoted string was misaddressed.
   virtual void MemoryFault(Msg message) = 0;
   bool HeapOverflow();
+  // Code that clause indexes cover (up to indexedTop_) was rewritten or dropped.
+  virtual void CodeRewritten(int32_t, Instruction) {}
+  virtual void DropClauseIndexes() {}
+  int32_t indexedTop_ = 0;
   void FrameOverflow() { MemoryFault(Msg::HeapOverflow); }
   // Empty the per-query stores: heap, frames, marks, trail, unification stack.
   void ResetStores();
+
 
  private:
   const NumberEntry& NumberAt(int32_t n) const;
   static std::string Key(const std::string& name, int arity);
   void Unindex(int32_t n);
   void Index(int32_t n);
+  void Compact(int32_t key);
 
   ReservedStore<Cell, HeapLimit> heap_;
   ReservedStore<Cell, FrameLimit> frames_;
@@ -251,11 +283,21 @@ class TMachineStore {
   PagedStore<NumberEntry, 512, TableLimit / 512> numbers_;
   PagedStore<std::string, 512, 128> quoted_;
   int32_t symbolTop_ = FirstSymbol - 1;
+  int32_t chainStamp_ = 1;
   int32_t atomCount_ = 0;
   int32_t numberCount_ = 0;
   int32_t quotedCount_ = 0;
 
-  std::unordered_map<std::string, std::vector<int32_t>> symbolIndex_;  // name/arity -> records
+  // Records by name/arity. Entries of records since blanked or renamed stay behind
+  // (keyOf_ tells) until they outnumber the others, so removals cost no shifting.
+  struct SymbolKey {
+    std::vector<int32_t> records;  // ascending
+    int32_t stale = 0;
+    int32_t functors = 0;
+  };
+  std::unordered_map<std::string, int32_t> keyIds_;
+  std::vector<SymbolKey> keys_;
+  PagedStore<int32_t, 512, TableLimit / 512> keyOf_;  // key a record is indexed under, 0 none
   std::unordered_map<std::string, int32_t> atomIndex_;                  // folded name -> first atom
   std::unordered_map<std::string, int32_t> numberIndex_;                // text -> first entry
 

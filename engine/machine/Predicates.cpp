@@ -6,45 +6,94 @@ namespace {
 
 // The clause now held at a new place in the chain.
 Term Placed(Term from, int32_t clause, int32_t next) {
-  from.clause = static_cast<int16_t>(clause);
+  from.clause = clause;
   from.next = next;
   return from;
 }
 
 }  // namespace
 
+namespace {
+
+bool Chained(const Term& t) { return t.clause == 1 && t.code > 0; }
+
+}  // namespace
+
 int32_t TEngine::RegisterSymbol(const std::string& name, int arity) {
-  const auto& records = RecordsNamed(name, arity);
-  if (!records.empty()) return records.front();
+  if (int32_t r = FirstRecordOf(KeyId(name, arity), [](const Term&) { return true; })) return r;
   Term t;
   t.name = name;
   t.arity = static_cast<uint16_t>(arity);
   return AppendTerm(t);
 }
 
+TEngine::ChainInfo* TEngine::Chain(int32_t first) {
+  if (first < FirstSymbol || first > SymbolTop()) return nullptr;
+  ChainInfo& c = chains_.At(first);
+  if (c.stamp == ChainStamp()) return &c;
+  // A chain longer than the table holds records goes round in a cycle.
+  const int32_t most = SymbolTop() - FirstSymbol + 1;
+  int32_t count = 0, previous = 0;
+  for (int32_t record = first; record >= FirstSymbol && record <= SymbolTop();) {
+    ++count;
+    chains_.At(record).previous = previous;
+    int32_t next = ReadTerm(record).next;
+    if (next == record || count > most) {
+      ReportRunError(1, Msg::PredicateRegistration);
+      return nullptr;
+    }
+    previous = record;
+    record = next;
+  }
+  c.count = count;
+  c.last = previous;
+  c.stamp = ChainStamp();
+  return &c;
+}
+
 int32_t TEngine::RegisterClause(const std::string& name, int arity, int32_t* made) {
-  for (int32_t r : RecordsNamed(name, arity)) {
-    if (ReadTerm(r).clause == 0) {
+  ScopedFlag edit(chainEditing_);  // the operation keeps the chain information itself
+  Term t;
+  t.name = name;
+  t.arity = static_cast<uint16_t>(arity);
+  if (ProbeCompiling) {
+    t.clause = -1;  // neither a functor symbol nor in any chain
+    int32_t record = AppendTerm(t);
+    ProbeRecord = record;
+    if (made) *made = record;
+    return record;
+  }
+  int32_t key = KeyId(name, arity);
+  if (FunctorRecords(key) > 0) {
+    if (int32_t r = FirstRecordOf(key, [](const Term& u) { return u.clause == 0; })) {
       SetClauseFields(r, 1, 0, 0);
+      ChainInfo& c = chains_.At(r);
+      c = ChainInfo{1, r, 0, ChainStamp(), false};
       if (made) *made = r;
       return r;
     }
   }
   int32_t count = 0;
   int32_t first = FindPredicate(name, arity, &count);
-  Term t;
-  t.name = name;
-  t.arity = static_cast<uint16_t>(arity);
-  t.clause = static_cast<int16_t>(first ? count + 1 : 1);
+  ChainInfo* chain = first ? Chain(first) : nullptr;
+  if (first && !chain) return 0;
+  t.clause = first ? count + 1 : 1;
   int32_t record = AppendTerm(t);
   if (made) *made = record;
   if (!record) return 0;
-  if (!first) return record;
-  SetClauseNext(NthClause(first, count), record);
+  if (!first) {
+    chains_.At(record) = ChainInfo{1, record, 0, ChainStamp(), false};
+    return record;
+  }
+  SetClauseNext(chain->last, record);
+  chains_.At(record).previous = chain->last;
+  chain->last = record;
+  ++chain->count;
   return first;
 }
 
 int32_t TEngine::CountClauses(int32_t record) {
+  if (KnownChain(record)) return chains_.At(record).count;
   // A chain longer than the table holds records goes round in a cycle.
   const int32_t most = SymbolTop() - FirstSymbol + 1;
   int32_t count = 0;
@@ -61,6 +110,11 @@ int32_t TEngine::CountClauses(int32_t record) {
 }
 
 int32_t TEngine::NthClause(int32_t first, int32_t n) {
+  if (KnownChain(first)) {
+    const ChainInfo& c = chains_.At(first);
+    if (n >= c.count) return c.last;
+    if (n == c.count - 1) return chains_.At(c.last).previous;
+  }
   int32_t record = first;
   for (int32_t i = 1; i < n; ++i) {
     int32_t next = ReadTerm(record).next;
@@ -75,86 +129,111 @@ int32_t TEngine::NthClause(int32_t first, int32_t n) {
 }
 
 int32_t TEngine::FindPredicate(const std::string& name, int arity, int32_t* count) {
-  for (int32_t r : RecordsNamed(name, arity)) {
-    const Term& t = ReadTerm(r);
-    if (t.clause == 1 && t.code > 0) {
-      if (count) *count = CountClauses(r);
-      return r;
-    }
+  int32_t first = FirstRecordOf(KeyId(name, arity), Chained);
+  if (count) {
+    const ChainInfo* c = first ? Chain(first) : nullptr;
+    *count = c ? c->count : first ? CountClauses(first) : 0;
   }
-  if (count) *count = 0;
-  return 0;
+  return first;
 }
 
 int32_t TEngine::CountByName(const std::string& name, int arity) {
-  const auto& records = RecordsNamed(name, arity);
-  return records.empty() ? 0 : CountClauses(records.front());
+  int32_t first = FirstRecordOf(KeyId(name, arity), [](const Term&) { return true; });
+  return first ? CountClauses(first) : 0;
 }
 
 int32_t TEngine::FirstClauseCode(const std::string& name, int arity, int32_t* record) {
-  for (int32_t r : RecordsNamed(name, arity)) {
-    const Term& t = ReadTerm(r);
-    if (t.clause == 1) {
-      if (record) *record = r;
-      return t.code;
-    }
-  }
-  if (record) *record = 0;
-  return 0;
+  int32_t r = FirstRecordOf(KeyId(name, arity), [](const Term& t) { return t.clause == 1; });
+  if (record) *record = r;
+  return r ? ReadTerm(r).code : 0;
 }
 
 void TEngine::Renumber(int32_t first, int32_t n) {
+  ScopedFlag edit(chainEditing_);
   int32_t record = first;
   for (int32_t i = 1; i <= n && record >= FirstSymbol; ++i) {
     Term t = ReadTerm(record);
     if (i == n && n > 1) {
-      SetClauseFields(record, static_cast<int16_t>(i), t.code, 0);
+      SetClauseFields(record, i, t.code, 0);
       StoreInstruction(t.code, MakeInstruction(OP_trust));
       return;
     }
-    SetClauseFields(record, static_cast<int16_t>(i), t.code, t.next);
+    SetClauseFields(record, i, t.code, t.next);
     record = t.next;
   }
 }
 
+// Clause numbers along a changed chain: at once, or when the query ends.
+void TEngine::NumbersChanged(int32_t first) {
+  ChainInfo* c = Chain(first);
+  if (!c) return;
+  if (!LazyNumbering) {
+    Renumber(first, c->count);
+    return;
+  }
+  if (!c->unnumbered) unnumbered_.push_back(first);
+  c->unnumbered = true;
+}
+
+void TEngine::FlushNumbering() {
+  std::vector<int32_t> heads;
+  heads.swap(unnumbered_);
+  for (int32_t first : heads) {
+    chains_.At(first).unnumbered = false;
+    if (ReadTerm(first).clause != 1) continue;
+    if (const ChainInfo* c = Chain(first)) Renumber(first, c->count);
+  }
+}
+
 int TEngine::MoveLastToFront(const std::string& name, int arity) {
+  ScopedFlag edit(chainEditing_);
   int32_t n = 0;
   int32_t first = FindPredicate(name, arity, &n);
-  if (n == 0) return 0;
+  ChainInfo* chain = first ? Chain(first) : nullptr;
+  if (n == 0 || !chain) return 0;
   if (n == 1) return 1;
-  int32_t last = NthClause(first, n);
+  int32_t last = chain->last;
+  int32_t beforeLast = chains_.At(last).previous;
   const Term oldFirst = ReadTerm(first);
   const Term oldLast = ReadTerm(last);
   WriteTerm(first, Placed(oldLast, 1, last));
+  chains_.At(last).previous = first;
   if (n == 2) {
     WriteTerm(last, Placed(oldFirst, 2, 0));
     StoreInstruction(oldLast.code, MakeInstruction(OP_try, oldFirst.code));
     StoreInstruction(oldFirst.code, MakeInstruction(OP_trust));
     return 1;
   }
-  // The old first clause keeps its link to the old second; Renumber cuts the old last link.
-  WriteTerm(last, oldFirst);
+  // The old first clause keeps its link to the old second; the old clause n-1 becomes the last.
+  WriteTerm(last, Placed(oldFirst, 2, oldFirst.next));
+  chains_.At(oldFirst.next).previous = last;
   StoreInstruction(oldLast.code, MakeInstruction(OP_try, oldFirst.code));
   Instruction choice = ReadInstruction(oldFirst.code);
   choice.op = OP_retry;
   StoreInstruction(oldFirst.code, choice);
-  Renumber(first, n);
+  SetClauseNext(beforeLast, 0);
+  StoreInstruction(ReadTerm(beforeLast).code, MakeInstruction(OP_trust));
+  chain->last = beforeLast;
+  NumbersChanged(first);
   return 1;
 }
 
 int TEngine::MoveLastTo(int k, const std::string& name, int arity) {
   if (k == 1) return MoveLastToFront(name, arity);
+  ScopedFlag edit(chainEditing_);
   int32_t n = 0;
   int32_t first = FindPredicate(name, arity, &n);
-  if (n == 0) return 0;
+  ChainInfo* chain = first ? Chain(first) : nullptr;
+  if (n == 0 || !chain) return 0;
   if (k == 0 || k >= n) {
     RemoveClause(-1, name, arity);
     return 0;
   }
   if (n == 1 || k < 0) return 1;
   int32_t before = NthClause(first, k - 1);
-  int32_t at = NthClause(first, k);
-  int32_t last = NthClause(first, n);
+  int32_t at = ReadTerm(before).next;
+  int32_t last = chain->last;
+  int32_t beforeLast = chains_.At(last).previous;
   int32_t lastChoice = ReadTerm(last).code;
   SetClauseNext(before, last);
   SetClauseNext(last, at);
@@ -162,21 +241,29 @@ int TEngine::MoveLastTo(int k, const std::string& name, int arity) {
   choice.a = lastChoice;
   StoreInstruction(ReadTerm(before).code, choice);
   StoreInstruction(lastChoice, MakeInstruction(OP_retry, ReadTerm(at).code));
-  Renumber(first, n);
+  SetClauseNext(beforeLast, 0);
+  StoreInstruction(ReadTerm(beforeLast).code, MakeInstruction(OP_trust));
+  chains_.At(last).previous = before;
+  chains_.At(at).previous = last;
+  chain->last = beforeLast;
+  NumbersChanged(first);
   return 1;
 }
 
 bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
+  ScopedFlag edit(chainEditing_);
   int32_t n = 0;
   int32_t first = FindPredicate(name, arity, &n);
+  ChainInfo* chain = first ? Chain(first) : nullptr;
   if (k == -1) k = n;
-  if (n == 0 || k <= 0 || k > n) return false;
+  if (n == 0 || !chain || k <= 0 || k > n) return false;
   auto blank = [this](int32_t record, bool lowerTop) {
     WriteTerm(record, Term{});
     if (lowerTop && record == SymbolTop()) SetSymbolTop(record - 1);
   };
   if (n == 1) {
     SetClauseFields(first, 0, 0, 0);  // name, arity and text stay: a functor symbol again
+    ForgetChain(first);
     return true;
   }
   if (n == 2) {
@@ -189,13 +276,18 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
       SetClauseFields(first, 1, ReadTerm(first).code + 1, 0);
     }
     blank(second, true);
+    chain->count = 1;
+    chain->last = first;
     return true;
   }
   if (k == n) {
-    int32_t previous = NthClause(first, n - 1);
-    blank(NthClause(first, n), true);
+    int32_t last = chain->last;
+    int32_t previous = chains_.At(last).previous;
+    blank(last, true);
+    SetClauseNext(previous, 0);
     StoreInstruction(ReadTerm(previous).code, MakeInstruction(OP_trust));
-    Renumber(first, n - 1);
+    chain->count = n - 1;
+    chain->last = previous;
     return true;
   }
   if (k == 1) {
@@ -208,27 +300,31 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
     moved.code = choice;
     WriteTerm(first, Placed(moved, 1, moved.next));
     blank(second, false);
-    Renumber(first, n - 1);
-    return true;
+    chains_.At(moved.next).previous = first;
+  } else {
+    int32_t previous = NthClause(first, k - 1);
+    int32_t removed = ReadTerm(previous).next;
+    int32_t following = ReadTerm(removed).next;
+    SetClauseNext(previous, following);
+    blank(removed, false);
+    Instruction choice = ReadInstruction(ReadTerm(previous).code);
+    choice.a = ReadTerm(following).code;
+    StoreInstruction(ReadTerm(previous).code, choice);
+    chains_.At(following).previous = previous;
   }
-  int32_t previous = NthClause(first, k - 1);
-  int32_t removed = ReadTerm(previous).next;
-  int32_t following = ReadTerm(removed).next;
-  SetClauseNext(previous, following);
-  blank(removed, false);
-  Instruction choice = ReadInstruction(ReadTerm(previous).code);
-  choice.a = ReadTerm(following).code;
-  StoreInstruction(ReadTerm(previous).code, choice);
-  Renumber(first, n - 1);
+  chain->count = n - 1;
+  NumbersChanged(first);
   return true;
 }
 
 int TEngine::RemovePredicate(const std::string& name, int arity) {
+  ScopedFlag edit(chainEditing_);
   int32_t n = 0;
   int32_t first = FindPredicate(name, arity, &n);
   if (!first) return 1;
   int32_t record = ReadTerm(first).next;
   SetClauseFields(first, 0, 0, 0);
+  ForgetChain(first);
   for (int32_t i = 2; i <= n && record >= FirstSymbol; ++i) {
     int32_t next = ReadTerm(record).next;
     WriteTerm(record, Term{});
@@ -298,6 +394,17 @@ int TEngine::CompareClauses(int32_t code1, int32_t code2) {
   }
 }
 
+// The position of the first clause from `first` (within `count`) whose code equals the
+// clause at choice cell `code`; 0 when none.
+static int32_t FirstIdentical(TEngine& engine, int32_t first, int32_t count, int32_t code) {
+  int32_t record = first;
+  for (int32_t k = 1; k <= count && record >= FirstSymbol; ++k) {
+    if (engine.CompareClauses(engine.ReadTerm(record).code, code) == 1) return k;
+    record = engine.ReadTerm(record).next;
+  }
+  return 0;
+}
+
 // Looks for an older clause identical to the newest; the newest is removed in every case.
 // Gives the matching position (0 when none) and, with `removeMatch`, removes the match too.
 static int MatchNewest(TEngine& engine, const std::string& name, int arity, bool removeMatch,
@@ -307,16 +414,12 @@ static int MatchNewest(TEngine& engine, const std::string& name, int arity, bool
   int32_t first = engine.FindPredicate(name, arity, &n);
   if (n == 0) return 0;
   if (n >= 2) {
-    int32_t lastCode = engine.ReadTerm(engine.NthClause(first, n)).code;
-    int32_t record = first;
-    for (int k = 1; k < n && record >= FirstSymbol; ++k) {
-      if (engine.CompareClauses(engine.ReadTerm(record).code, lastCode) == 1) {
-        if (removeMatch) *removed = engine.RemoveClause(k, name, arity);
-        bool newest = engine.RemoveClause(-1, name, arity);
-        if (!removeMatch) *removed = newest;
-        return k;
-      }
-      record = engine.ReadTerm(record).next;
+    int32_t lastCode = engine.ReadTerm(engine.LastClause(first)).code;
+    if (int k = FirstIdentical(engine, first, n - 1, lastCode)) {
+      if (removeMatch) *removed = engine.RemoveClause(k, name, arity);
+      bool newest = engine.RemoveClause(-1, name, arity);
+      if (!removeMatch) *removed = newest;
+      return k;
     }
   }
   engine.RemoveClause(-1, name, arity);
@@ -335,14 +438,53 @@ int TEngine::FindDuplicate(const std::string& name, int arity, int* position) {
   return k && removed ? 1 : 0;
 }
 
+int32_t TEngine::MatchProbe(const std::string& name, int arity) {
+  const Term& probe = ReadTerm(ProbeRecord);
+  if (!ProbeRecord || probe.clause != -1 || probe.code <= 0) return 0;
+  int32_t n = 0;
+  int32_t first = FindPredicate(name, arity, &n);
+  if (n == 0) return 0;
+  // a lone clause's record holds its allocate, a chained one its choice cell
+  int32_t firstCode = n == 1 ? ReadTerm(first).code - 1 : 0;
+  if (n == 1) return CompareClauses(firstCode, probe.code - 1) == 1 ? 1 : 0;
+  return FirstIdentical(*this, first, n, probe.code - 1);
+}
+
+void TEngine::DropProbe() {
+  ScopedFlag edit(chainEditing_);
+  int32_t record = ProbeRecord;
+  ProbeRecord = 0;
+  if (record < FirstSymbol || ReadTerm(record).clause != -1) return;
+  WriteTerm(record, Term{});
+  if (record == SymbolTop()) SetSymbolTop(record - 1);
+}
+
+int32_t TEngine::LargestClauseCount(int32_t* largestFirst) {
+  int32_t most = 0, at = 0;
+  for (int32_t r = FirstSymbol; r <= SymbolTop(); ++r) {
+    if (!Chained(ReadTerm(r)) || FirstRecordOf(KeyId(ReadTerm(r).name, ReadTerm(r).arity), Chained) != r) continue;
+    int32_t n = CountClauses(r);
+    if (n > most) {
+      most = n;
+      at = r;
+    }
+  }
+  if (largestFirst) *largestFirst = at;
+  return most;
+}
+
 void TEngine::DropUnlinkedClause(int32_t first, int32_t record) {
+  if (record == ProbeRecord) return DropProbe();
+  ScopedFlag edit(chainEditing_);
   if (record == first) {
     // the predicate's only record: it becomes a functor symbol again
     SetClauseFields(record, 0, 0, 0);
+    ForgetChain(record);
     return;
   }
-  int32_t previous = first;
-  while (previous && ReadTerm(previous).next != record) {
+  ChainInfo* chain = KnownChain(first) && chains_.At(first).last == record ? &chains_.At(first) : nullptr;
+  int32_t previous = chain ? chains_.At(record).previous : first;
+  while (!chain && previous && ReadTerm(previous).next != record) {
     int32_t next = ReadTerm(previous).next;
     previous = next == previous ? 0 : next;
   }
@@ -350,6 +492,12 @@ void TEngine::DropUnlinkedClause(int32_t first, int32_t record) {
   Term blank;
   WriteTerm(record, blank);
   if (record == SymbolTop()) SetSymbolTop(record - 1);
+  if (chain) {
+    --chain->count;
+    chain->last = previous;
+  } else {
+    ForgetChain(first);
+  }
 }
 
 }  // namespace quorvel

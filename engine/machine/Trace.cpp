@@ -12,8 +12,8 @@ std::string StartLine(const Term& t) {
 }
 
 // The clause whose code runs at P, with pending output flushed before its trace line; null when none.
-const Term* TracedClause(TEngine& engine) {
-  int32_t r = engine.FindClauseRecord(engine.P);
+const Term* TracedTerm(TEngine& engine) {
+  int32_t r = engine.TracedClause();
   if (!r) return nullptr;
   const Term* t = &engine.ReadTerm(r);
   engine.FlushTokens();
@@ -27,6 +27,11 @@ void WriteTraceLine(TEngine& engine, const std::string& line) {
 }
 
 }  // namespace
+
+int32_t TEngine::TracedClause() {
+  FlushNumbering();
+  return FindClauseRecord(P);
+}
 
 int32_t TEngine::FindClauseRecord(int32_t address) const {
   int32_t at = std::min(address, GetCodeTop());
@@ -45,14 +50,14 @@ int32_t TEngine::FindClauseRecord(int32_t address) const {
 }
 
 void TEngine::TraceClauseStart() {
-  const Term* t = TracedClause(*this);
+  const Term* t = TracedTerm(*this);
   if (!t) return;
   WriteTraceLine(*this, StartLine(*t));
   TraceArguments(t->arity);
 }
 
 void TEngine::TraceClauseSuccess() {
-  const Term* t = TracedClause(*this);
+  const Term* t = TracedTerm(*this);
   if (!t) return;
   host_.MarkTraceSuccess(StartLine(*t));
   WriteTraceLine(*this, MessageText(Msg::TraceSuccess, {std::to_string(host_.FTraceCount), std::to_string(t->clause),
@@ -60,13 +65,13 @@ void TEngine::TraceClauseSuccess() {
 }
 
 void TEngine::TraceClauseFailure() {
-  const Term* t = TracedClause(*this);
+  const Term* t = TracedTerm(*this);
   if (!t) return;
   WriteTraceLine(*this, MessageText(Msg::TraceFailure, {std::to_string(t->clause), t->name, std::to_string(t->arity)}));
 }
 
 void TEngine::DropFailedClause() {
-  const Term* t = TracedClause(*this);
+  const Term* t = TracedTerm(*this);
   if (t) host_.DropFailedTrace(StartLine(*t));
 }
 

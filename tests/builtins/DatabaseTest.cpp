@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "TestHost.h"
@@ -265,6 +266,115 @@ TEST(DatabaseTraceSwitches, SetTheHostSwitches) {
   EXPECT_FALSE(s.host.FTraceAll);
   EXPECT_TRUE(s.host.FTraceSucceeded);
   EXPECT_EQ(s.host.FTraceCount, 7);
+}
+
+
+TEST(DatabaseRetract, IterationThatRetractsAnswersEachClauseOnce) {
+  struct Case {
+    int clauses;
+    std::string goal;
+    std::string printed;
+  } cases[] = {
+      {2, "q(X), print(X), nl, retract(q(X)), fail", "1\n2\n"},
+      {4, "q(X), print(X), nl, retract(q(X)), fail", "1\n2\n3\n4\n"},
+      {5, "q(X), retract(q(X)), print(X), nl, fail", "1\n2\n3\n4\n5\n"},
+      {4, "q(X), print(X), nl, X > 2, retract(q(X)), fail", "1\n2\n3\n4\n"},
+      {40, "q(X), X > 37, print(X), nl, retract(q(X)), fail", "38\n39\n40\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool trace : {false, true}) {
+      Session s;
+      std::string asserts = "?- assert(q(1))";
+      std::vector<std::string> facts;
+      for (int i = 2; i <= c.clauses; ++i) asserts += ", assert(q(" + std::to_string(i) + "))";
+      for (int i = 1; i <= c.clauses; ++i) facts.push_back("q(" + std::to_string(i) + ").");
+      if (c.clauses < 10) s.Type(asserts + ".");
+      else s.Type(facts);
+      s.host.FTraceAll = trace;
+      std::string out = Ask(s, "?- " + c.goal + ".");
+      s.host.FTraceAll = false;
+      std::string printed;
+      std::istringstream lines(out);
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) printed += line + "\n";
+      EXPECT_EQ(printed, c.printed) << c.goal << (trace ? " traced" : "");
+    }
+  }
+}
+
+TEST(DatabaseRetract, IterationOverABoundFirstArgument) {
+  Session s;
+  std::vector<std::string> facts;
+  for (int i = 1; i <= 30; ++i) facts.push_back(std::string("r(") + (i % 3 ? "a" : "b") + ", " + std::to_string(i) + ").");
+  s.Type(facts);
+  EXPECT_EQ(Values(s, "r(b, X), retract(r(b, X))"), "3 6 9 12 15 18 21 24 27 30");
+  EXPECT_EQ(Ask(s, "?- r(b, X)."), No);
+  EXPECT_EQ(Values(s, "r(a, X), X > 25"), "26 28 29");
+}
+
+// Large tables keep every clause and their positions: clause numbers are not cut to 16 bits.
+TEST(DatabaseLarge, SixtyFiveThousandClausesAndMore) {
+  Session s;
+  std::vector<std::string> facts;
+  for (int i = 1; i <= 65540; ++i) facts.push_back("f(" + std::to_string(i) + ").");
+  s.Type(facts);
+  EXPECT_TRUE(Yes(s, "?- predicateNAC(f, 1, 65540)."));
+  for (const char* goal : {"?- f(65536).", "?- f(65537).", "?- f(65540).", "?- f(1)."})
+    EXPECT_TRUE(Yes(s, goal)) << goal;
+  int32_t first = s.engine.FindPredicate("f", 1);
+  EXPECT_EQ(s.engine.ReadTerm(s.engine.LastClause(first)).clause, 65540);
+  int32_t largest = 0;
+  EXPECT_EQ(s.engine.LargestClauseCount(&largest), 65540);
+  EXPECT_EQ(largest, first);
+
+  s.Type("g(0) :- !.");
+  s.Type("g(N) :- assert(h(N)), M is N - 1, g(M).");
+  EXPECT_TRUE(Yes(s, "?- g(70000)."));
+  EXPECT_TRUE(Yes(s, "?- predicateNAC(h, 1, 70000), h(1), h(70000), h(4464)."));
+  EXPECT_TRUE(Yes(s, "?- retract(h(70000)), retract(h(2)), asserta(h(0)), predicateNAC(h, 1, 69999)."));
+  first = s.engine.FindPredicate("h", 1);
+  EXPECT_EQ(s.engine.ReadTerm(s.engine.LastClause(first)).clause, 69999);
+  EXPECT_EQ(s.engine.ReadTerm(s.engine.ReadTerm(first).next).clause, 2) << "numbers are exact after the query";
+}
+
+// Moves and removals inside a query renumber by the time anyone reads the numbers.
+TEST_F(DatabaseTest, ClauseNumbersAfterChangesInAQuery) {
+  s.host.FTraceAll = true;
+  std::string out = Ask(s, "?- asserta(p(9)), retract(p(1)), p(2).");
+  s.host.FTraceAll = false;
+  EXPECT_NE(out.find("Starting clause 3 of p/1"), std::string::npos) << out;
+  int32_t r = s.engine.FindPredicate("p", 1);
+  for (int k = 1; k <= 3; ++k, r = s.engine.ReadTerm(r).next) EXPECT_EQ(s.engine.ReadTerm(r).clause, k);
+  EXPECT_EQ(r, 0);
+}
+
+// Selection by the first argument gives the answers the clause-by-clause walk gives
+// (which is what runs while tracing), also after the table changes.
+TEST(DatabaseIndex, SameAnswersAsWalkingTheClauses) {
+  Session s;
+  std::vector<std::string> facts;
+  const char* firsts[] = {"a", "b", "1", "1.0", "2", "f(x)", "f(y)", "g(x, y)", "[]", "[x]", "\"t\"", "'u'", "A", "c"};
+  for (int i = 0; i < 60; ++i) facts.push_back("t(" + std::string(firsts[i % 14]) + ", " + std::to_string(i) + ").");
+  s.Type(facts);
+  const std::vector<std::string> goals = {
+      "t(a, X)", "t(1, X)", "t(1.0, X)", "t(2.0, X)", "t(f(Z), X)", "t(f(x), X)", "t(g(1, 2), X)", "t([], X)",
+      "t([1, 2], X)", "t(\"t\", X)", "t('U', X)", "t(zz, X)", "t(3, X)", "t(Y, X), X > 50", "t(A, X), A = c"};
+  auto same = [&](const std::string& when) {
+    for (const std::string& g : goals) {
+      std::string fast = Values(s, g);
+      s.host.FTraceAll = true;
+      std::string walked = Values(s, g);
+      s.host.FTraceAll = false;
+      EXPECT_EQ(fast, walked) << g << " " << when;
+    }
+  };
+  same("after loading");
+  EXPECT_TRUE(Yes(s, "?- assert(t(a, 100)), assert(t(Q, 101)), assert(t(f(x), 102))."));
+  same("after adding at the end");
+  EXPECT_TRUE(Yes(s, "?- retract(t(f(x), 102)), retract(t(a, 0)), asserta(t(a, 103)), asserti(5, t(b, 104))."));
+  same("after removing and moving");
+  EXPECT_TRUE(Yes(s, "?- retractz(t/2), retracti(7, t/2)."));
+  same("after removing by position");
 }
 
 }  // namespace

@@ -471,6 +471,7 @@ TEST_F(PredicatesTest, RandomOperationsKeepTheChainsSound) {
     int op = static_cast<int>(random() % 8);
     SCOPED_TRACE(::testing::Message() << "step " << step << " " << name << " op " << op << " k "
                                       << k << " n " << n);
+    e.LazyNumbering = step % 3 == 0;  // as inside a query: numbers follow at the flush
     switch (op) {
       case 0:
       case 1:
@@ -534,6 +535,8 @@ TEST_F(PredicatesTest, RandomOperationsKeepTheChainsSound) {
         break;
       }
     }
+    e.LazyNumbering = false;
+    e.FlushNumbering();
     ASSERT_EQ(Chain(name), m);
     int32_t first = e.FindPredicate(name, 1);
     if (!m.empty()) {
