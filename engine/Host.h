@@ -37,6 +37,10 @@ class Host {
   bool FTraceAll = false;
   bool FTraceSucceeded = false;
   int FTraceCount = 0;
+  // Where the front-end error being shown was found while consulting a file
+  // (its name and 1-based line); empty and 0 for any other input.
+  std::string ErrorFile;
+  int ErrorLine = 0;
 };
 
 }  // namespace quorvel

@@ -25,6 +25,11 @@ void TEngine::ReportRunError(int code) {
 }
 
 void TEngine::ResetMachine() {
+  if (running_) {
+    StopRequest = true;
+    P = 0;
+    return;
+  }
   ResetStores();
   E = B = HB = CP = 0;
   CallArity = 0;
@@ -44,6 +49,7 @@ void TEngine::ResetMachine() {
 }
 
 void TEngine::ResetAfterQuery() {
+  if (running_) return ResetMachine();
   if (TemporaryQuery && GetCodeTop() == QueryEnd + 2) ClearCode(QueryStart - 2);
   TemporaryQuery = false;
   ResetMachine();

@@ -5,10 +5,6 @@
 
 namespace quorvel {
 
-namespace {
-constexpr int PumpInterval = 4096;  // instructions between two calls of the host's PumpMessages
-}  // namespace
-
 void TEngine::Run() {
   host_.SetRunning();
   int savedMode = host_.InputMode;
@@ -18,14 +14,18 @@ void TEngine::Run() {
   CP = QueryEnd + 1;
   CodeTopAtRunStart = GetCodeTop();
   const int32_t end = QueryEnd + 2;
-  int countdown = PumpInterval;
-  while (P != end && P > 0 && !Stopped) {
+  int countdown = PollInterval;
+  const bool outer = running_;
+  running_ = true;
+  // A stop request may come while an instruction is half done; it ends the run all the same.
+  while (P != end && P > 0 && !Stopped && !StopRequest) {
     Execute(ReadInstruction(P));
     if (--countdown == 0) {
-      countdown = PumpInterval;
+      countdown = PollInterval;
       host_.PumpMessages();
     }
   }
+  running_ = outer;
   host_.InputMode = savedMode;
   host_.SetReady();
   ResetAfterQuery();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -45,11 +46,20 @@ class PagedStore {
     return page ? &page.get()[n % PageSize] : nullptr;
   }
 
-  // Release every page, then allocate page 0 again.
+  // Release every page but page 0, which is kept (cleared, unless the store is raw):
+  // resets come after every query, and giving page 0 back to the system each time costs.
   void Reset() {
-    pages_.clear();
-    pages_.resize(MaxPages);
-    Allocate(0);
+    if (pages_.empty()) {
+      pages_.resize(MaxPages);
+      Allocate(0);
+    } else {
+      for (int32_t page = 1; pageCount_ > 0 && page < MaxPages; ++page)
+        if (pages_[page]) {
+          pages_[page].reset();
+          --pageCount_;
+        }
+      if constexpr (!Raw) std::fill_n(pages_[0].get(), PageSize + 1, T{});
+    }
     pageCount_ = 0;
   }
 
