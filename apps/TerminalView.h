@@ -26,6 +26,8 @@ class TerminalView : public ConsoleUi {
   }
   void PrintViewsOnClose() { viewsOnClose_ = true; }
 
+  // Reads commands and typed lines until standard input ends or the console closes, then closes it.
+  void ReadUntilClosed();
   // One line from standard input; false at its end.
   bool ReadLine(std::string& line);
   void PrintViews();

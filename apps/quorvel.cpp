@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "TerminalView.h"
+#include "core/ProjectFile.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ std::string Quoted(const std::string& path) {
 
 // The source paths of a project file, one per line; relative ones are taken from the project's folder.
 std::vector<std::string> ProjectFiles(const std::string& project) {
-  std::vector<std::string> files;
-  std::ifstream in(project);
+  std::vector<std::string> files, lines;
+  quorvel::ReadProjectFile(project, lines);
   auto folder = std::filesystem::path(project).parent_path();
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line : lines) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty()) continue;
     std::filesystem::path p(line);
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   if (!project.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(project, ec)) {
-      std::fprintf(stderr, "%s does not exist\n", project.c_str());
+      std::fprintf(stderr, "%s\n", MessageText(Msg::FileDoesNotExist, project).c_str());
       return 1;
     }
     console.BuildAndRun(project, ProjectFiles(project));
@@ -88,26 +88,6 @@ int main(int argc, char** argv) {
     console.Enter();
   }
 
-  std::string line;
-  while (console.engine() && !view.Closed() && view.ReadLine(line)) {
-    if (line == "\\views") {
-      view.PrintViews();
-    } else if (line == "\\traceall") {
-      console.TraceAllClauses();
-    } else if (line == "\\trace") {
-      console.TraceSucceeded();
-    } else if (line == "\\notrace") {
-      console.ResetDebug();
-    } else {
-      console.Type(line);
-      console.Enter();
-    }
-    TerminalView::Interrupted = 0;
-  }
-  if (console.engine()) {
-    if (interactive) std::fputc('\n', stdout);
-    view.CloseConsole();
-    console.StopQoProlog();
-  }
+  view.ReadUntilClosed();
   return view.ErrorReported() ? 1 : 0;
 }

@@ -22,4 +22,18 @@ std::string MessageText(Msg id, int n) { return Fill(MessageText(id), "%d", std:
 
 std::string MessageText(Msg id, const std::string& s) { return Fill(MessageText(id), "%s", s); }
 
+std::string MessageText(Msg id, std::initializer_list<std::string> values) {
+  std::string s = MessageText(id);
+  size_t at = 0;
+  for (const std::string& value : values) {
+    at = s.find('%', at);
+    while (at != std::string::npos && at + 1 < s.size() && s[at + 1] != 'd' && s[at + 1] != 's')
+      at = s.find('%', at + 1);
+    if (at == std::string::npos || at + 1 >= s.size()) break;
+    s.replace(at, 2, value);
+    at += value.size();
+  }
+  return s;
+}
+
 }  // namespace quorvel

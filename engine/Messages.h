@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 
 namespace quorvel {
@@ -15,5 +16,8 @@ const char* MessageText(Msg id);
 std::string MessageText(Msg id, int n);
 // The text of `id` with its "%s" replaced by `s`.
 std::string MessageText(Msg id, const std::string& s);
+
+// The text of `id` with each "%d" or "%s" replaced, in order, by the next of `values`.
+std::string MessageText(Msg id, std::initializer_list<std::string> values);
 
 }  // namespace quorvel

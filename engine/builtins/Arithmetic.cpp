@@ -461,7 +461,7 @@ BuiltinResult BuiltinIs(BuiltinContext& call) {
     engine.TrailBinding(x.value);
     return BuiltinResult::Succeed;
   }
-  return call.Unify(left, value) ? BuiltinResult::Succeed : BuiltinResult::Fail;
+  return Result(call.Unify(left, value));
 }
 
 namespace {
@@ -474,8 +474,7 @@ BuiltinResult Compare(BuiltinContext& call, Test test) {
   engine.PushHeap(call.Arg(2));
   Cell b = EvaluateTerm(engine, engine.H);
   if (a.tag != NUM || b.tag != NUM) return BuiltinResult::Fail;
-  return test(engine.NumberValue(a.value), engine.NumberValue(b.value)) ? BuiltinResult::Succeed
-                                                                          : BuiltinResult::Fail;
+  return Result(test(engine.NumberValue(a.value), engine.NumberValue(b.value)));
 }
 
 }  // namespace

@@ -10,7 +10,11 @@ namespace quorvel {
 
 enum class BuiltinResult { Succeed, Fail, OwnExit };  // OwnExit: the built-in has set P itself
 
-// One execution of a built-in: its number, arity and the snapshot of its arguments.
+inline BuiltinResult Result(bool ok) { return ok ? BuiltinResult::Succeed : BuiltinResult::Fail; }
+
+// One execution of a built-in: its number, arity and the snapshot of its arguments, and the
+// kit through which built-ins read them. Each reader gives nothing for an argument of another
+// kind, so that a wrong kind simply fails the built-in.
 struct BuiltinContext {
   TEngine& engine;
   int number = 0;
@@ -20,23 +24,44 @@ struct BuiltinContext {
   std::array<Cell, RegisterCount> args{};  // 1-based; REF cells are dereferenced (unbound = REF to itself)
 
   Cell Arg(int i) const { return args[i]; }
+  // The value of a number.
+  std::optional<double> Number(int i) const;
+  // A number's value rounded down, when it lies within [least, most].
+  std::optional<int64_t> Integer(int i, int64_t least, int64_t most) const;
+  // The text of a quoted text (either kind).
+  std::optional<std::string> Text(int i) const;
+  // The name of an atom.
+  std::optional<std::string> Atom(int i) const;
+  // An unbound variable.
+  std::optional<Cell> Variable(int i) const;
+
+  // A new unbound variable on the heap.
+  Cell NewVariable() {
+    engine.PushHeap(Cell{REF, engine.H + 1});
+    return Cell{REF, engine.H};
+  }
+  // A new quoted text of the given kind; tag 0 when the table is full (the run is then stopped).
+  Cell NewText(const std::string& text, int32_t kind = SSTR);
   // Unify two cells by pushing both on the heap (the way built-ins return results).
   bool Unify(Cell a, Cell b) {
     engine.PushHeap(a);
     engine.PushHeap(b);
     return engine.Unify(engine.H - 1, engine.H);
   }
-  // The number value of a NUM argument.
-  std::optional<double> Number(int i) const {
-    if (args[i].tag != NUM) return std::nullopt;
-    return engine.NumberValue(args[i].value);
-  }
+  // The built-in's outcome when it gives `value` through the argument cell `to`.
+  BuiltinResult Return(Cell to, Cell value) { return Result(value.tag != 0 && Unify(to, value)); }
 };
 
 using BuiltinExecutor = BuiltinResult (*)(BuiltinContext&);
 
+// A SEQ of exactly a "+" or "-" atom and a number (TypeBuiltins.cpp); *value gets its value.
+bool SignedNumber(TEngine& engine, Cell c, double* value = nullptr);
+// The value of a number or a signed number.
+std::optional<double> NumericValue(TEngine& engine, Cell c);
+
 // Every executor named in Catalogue.def, by family.
-#define BUILTIN(number, name, least, most, exact, callArity, executor) BuiltinResult executor(BuiltinContext&);
+#define BUILTIN(number, name, least, most, exact, callArity, flow, id) BuiltinResult Builtin##id(BuiltinContext&);
+#define BUILTIN_ALIAS(...)
 #include "Catalogue.def"
 #undef BUILTIN
 

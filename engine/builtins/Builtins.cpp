@@ -1,5 +1,6 @@
 // The built-in executor: the frame, the redo protocol, the argument snapshot and the common exit.
 #include <algorithm>
+#include <cmath>
 
 #include "BuiltinFamilies.h"
 
@@ -17,11 +18,40 @@ void TEngine::RegisterBuiltin(const BuiltinRow& row) {
   if (row.number > 0 && row.number < static_cast<int>(builtinRows_.size())) builtinRows_[row.number] = &row;
 }
 
-namespace {
-// call/1, revar/1 and factstolist/2 push no frame and may leave by their own way.
-bool OwnExit(int number) { return number == 13 || number == 99 || number == 122; }
-bool HasRedo(int number) { return number == 10 || number == 11 || number == 109; }
-}  // namespace
+std::optional<double> BuiltinContext::Number(int i) const {
+  if (args[i].tag != NUM) return std::nullopt;
+  return engine.NumberValue(args[i].value);
+}
+
+std::optional<int64_t> BuiltinContext::Integer(int i, int64_t least, int64_t most) const {
+  std::optional<double> v = Number(i);
+  if (!v) return std::nullopt;
+  double d = std::floor(*v);
+  if (!(d >= static_cast<double>(least) && d <= static_cast<double>(most))) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<std::string> BuiltinContext::Text(int i) const {
+  if (args[i].tag != DSTR && args[i].tag != SSTR) return std::nullopt;
+  return engine.QuotedText(args[i].value);
+}
+
+std::optional<std::string> BuiltinContext::Atom(int i) const {
+  if (args[i].tag != ATOM) return std::nullopt;
+  return engine.AtomName(args[i].value);
+}
+
+std::optional<Cell> BuiltinContext::Variable(int i) const {
+  if (args[i].tag != REF) return std::nullopt;
+  return args[i];
+}
+
+Cell BuiltinContext::NewText(const std::string& text, int32_t kind) {
+  int32_t n = engine.NewQuotedString();
+  if (n == 0) return Cell{};
+  engine.AppendQuotedText(n, text);
+  return Cell{kind, n};
+}
 
 void TEngine::ExecuteBuiltin(int number, int arity) {
   if (BuiltinCompiling) {
@@ -29,6 +59,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
     return;
   }
   const BuiltinRow* row = BuiltinRowFor(number);
+  BuiltinFlow flow = row ? row->flow : BuiltinFlow::Framed;
   CallArity = arity;
   if (builtinDepth_ == builtinContexts_.size())
     builtinContexts_.push_back(std::make_unique<BuiltinContext>(BuiltinContext{*this}));
@@ -41,8 +72,8 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   call.arity = arity;
   call.at = P;
   call.reentry = false;
-  if (!OwnExit(number)) Allocate(true, N, 2);
-  if (HasRedo(number)) {
+  if (flow != BuiltinFlow::Unframed) Allocate(true, N, 2);
+  if (flow == BuiltinFlow::Redo) {
     auto pending = std::find(BuiltinRedoList.begin(), BuiltinRedoList.end(), call.at);
     // only the newest choice point, if it is this call site's own, makes this a re-entry:
     // a cut may have removed the one an earlier run left
@@ -63,7 +94,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   if (result == BuiltinResult::OwnExit) return;
 
   if (Tracing()) TraceBuiltin(number, arity);
-  if (!OwnExit(number)) Deallocate(2);
+  if (flow != BuiltinFlow::Unframed) Deallocate(2);
   P = call.at;
   for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
   if (result == BuiltinResult::Fail) Fail();

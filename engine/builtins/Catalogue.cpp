@@ -9,8 +9,8 @@ namespace quorvel {
 
 namespace {
 constexpr BuiltinRow Rows[] = {
-#define BUILTIN(number, name, least, most, exact, callArity, executor) \
-  {number, name, least, most, exact, callArity, executor},
+#define BUILTIN(number, name, least, most, exact, callArity, flow, id) \
+  {number, name, least, most, exact, callArity, Builtin##id, BuiltinFlow::flow},
 #include "Catalogue.def"
 #undef BUILTIN
 };

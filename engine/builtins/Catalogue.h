@@ -9,6 +9,13 @@ struct BuiltinContext;
 enum class BuiltinResult;
 using BuiltinExecutor = BuiltinResult (*)(BuiltinContext&);
 
+// How the executor runs a built-in (the flow column of Catalogue.def).
+enum class BuiltinFlow : uint8_t {
+  Framed,    // in a frame of its own, leaving by the common exit
+  Redo,      // framed, with a choice point at its call site for a second answer
+  Unframed,  // no frame; may leave by its own way (BuiltinResult::OwnExit)
+};
+
 struct BuiltinRow {
   int number = 0;
   std::string_view name;
@@ -17,6 +24,17 @@ struct BuiltinRow {
   bool exactCase = false;       // the name compares with letter case
   bool traceCallArity = false;  // the trace shows the call's arity, not the row's
   BuiltinExecutor executor = nullptr;
+  BuiltinFlow flow = BuiltinFlow::Framed;
+};
+
+// The numbers of the catalogue's built-ins by id, for the few places code names one.
+struct BuiltinNumber {
+  enum : int {
+#define BUILTIN(number, name, least, most, exact, callArity, flow, id) id = number,
+#define BUILTIN_ALIAS(...)
+#include "Catalogue.def"
+#undef BUILTIN
+  };
 };
 
 // The row for a goal name and arity among `rows`, or nullptr.

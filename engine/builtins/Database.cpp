@@ -12,8 +12,6 @@ namespace {
 constexpr auto Succeed = BuiltinResult::Succeed;
 constexpr auto Fail = BuiltinResult::Fail;
 
-BuiltinResult Result(bool ok) { return ok ? Succeed : Fail; }
-
 // The integral value of a NUM argument (clamped to int), or nothing.
 std::optional<int> Integral(const BuiltinContext& call, int i) {
   std::optional<double> v = call.Number(i);
@@ -135,8 +133,7 @@ bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, in
   int32_t after = 0;
   engine.FindPredicate(name, arity, &after);
   if (after > before) engine.RemoveClause(-1, name, arity);
-  engine.Stopped = true;
-  engine.P = engine.QueryEnd + 2;
+  engine.StopRun();
   return false;
 }
 
@@ -354,13 +351,11 @@ BuiltinResult BuiltinPredicateNdx(BuiltinContext& call) {
 }
 
 BuiltinResult BuiltinPredicateNAC(BuiltinContext& call) {
-  if (call.Arg(1).tag != ATOM) return Fail;
-  std::optional<double> arity = call.Number(2);
-  if (!arity) return Fail;
-  double a = std::floor(*arity);
+  std::optional<std::string> name = call.Atom(1);
+  if (!name || !call.Number(2)) return Fail;
   int32_t count = 0;
   // a name known only as a functor (never defined, or its last clause retracted) has no clauses
-  if (a >= 0 && a <= 255) call.engine.FindPredicate(call.engine.AtomName(call.Arg(1).value), int(a), &count);
+  if (std::optional<int64_t> arity = call.Integer(2, 0, 255)) call.engine.FindPredicate(*name, int(*arity), &count);
   return Result(call.Unify(NumberCell(call.engine, count), call.Arg(3)));
 }
 
@@ -368,7 +363,7 @@ BuiltinResult BuiltinFactstolist(BuiltinContext& call) {
   TEngine& engine = call.engine;
   std::string name;
   int arity = 0;
-  if (!IndicatorArg(call, 1, name, arity) || call.Arg(2).tag != REF) return Fail;
+  if (!IndicatorArg(call, 1, name, arity) || !call.Variable(2)) return Fail;
 
   TEngine::FactCollection& f = engine.Facts;
   if (f.active) Unpatch(engine, f.patched);  // a collection that never finished

@@ -6,19 +6,19 @@ namespace quorvel {
 
 BuiltinResult BuiltinOp(BuiltinContext& call) {
   TEngine& engine = call.engine;
-  Cell precedence = call.Arg(1), type = call.Arg(2), name = call.Arg(3);
-  if (precedence.tag != NUM || type.tag != ATOM || name.tag != ATOM) return BuiltinResult::Fail;
+  std::optional<double> value = call.Number(1);
+  std::optional<std::string> type = call.Atom(2), name = call.Atom(3);
+  if (!value || !type || !name) return BuiltinResult::Fail;
 
-  double value = engine.NumberValue(precedence.value);
-  double p = std::floor(value);
-  if (p < 1 || p > 1200 || p != value) {
-    engine.ReportRunError(0, MessageText(Msg::OpPrecedenceRange));
+  double p = std::floor(*value);
+  if (p < 1 || p > 1200 || p != *value) {
+    engine.ReportRunError(0, Msg::OpPrecedenceRange);
     p = p < 1 ? 1 : p > 1200 ? 1200 : p;
   }
 
-  const std::string& t = engine.AtomName(type.value);
+  const std::string& t = *type;
   auto operand = [](char c) { return c == 'x' || c == 'y'; };
-  OperatorEntry entry{OperatorEntry::Operator, engine.AtomName(name.value), 0, static_cast<int32_t>(p), 0, 0};
+  OperatorEntry entry{OperatorEntry::Operator, *name, 0, static_cast<int32_t>(p), 0, 0};
   if (t.size() == 2 && t[0] == 'f' && operand(t[1])) {
     entry.arity = 1;
     entry.right = t[1];
@@ -30,11 +30,10 @@ BuiltinResult BuiltinOp(BuiltinContext& call) {
     entry.left = t[0];
     entry.right = t[2];
   } else {
-    engine.ReportRunError(1, MessageText(Msg::OpSpecifierWrong));
-    engine.P = engine.QueryEnd + 2;
+    engine.ReportRunError(1, Msg::OpSpecifierWrong, TEngine::ErrorExit::AtOnce);
     return BuiltinResult::Fail;
   }
-  return engine.Operators.Add(entry) ? BuiltinResult::Succeed : BuiltinResult::Fail;
+  return Result(engine.Operators.Add(entry) != 0);
 }
 
 int OperatorAt(TEngine& engine, int32_t address, bool first) {
@@ -66,16 +65,16 @@ ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedenc
 
 // Parsing recurses on the term's structure; a cyclic or very deep term stops here.
 constexpr int MaxParseDepth = 2000;
-thread_local int parseDepth = 0;
 struct Deeper {
-  Deeper() { ++parseDepth; }
-  ~Deeper() { --parseDepth; }
-  bool TooDeep() const { return parseDepth > MaxParseDepth; }
+  int& depth;
+  explicit Deeper(TEngine& engine) : depth(++engine.ParseDepth) {}
+  ~Deeper() { --depth; }
+  bool TooDeep() const { return depth > MaxParseDepth; }
 };
 
 ExpressionNode ParseTerm(TEngine& engine, int32_t address, int maxPrecedence) {
   Cell c = engine.ReadHeap(engine.Deref(address));
-  Deeper level;
+  Deeper level(engine);
   if (level.TooDeep()) return Leaf(c);  // below this depth the term is taken as it stands
   switch (c.tag) {
     case STR: {
@@ -181,7 +180,7 @@ ExpressionNode ParseRange(TEngine& engine, int32_t start, int count, int m, Cell
 }
 
 ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedence, Cell whole) {
-  Deeper level;
+  Deeper level(engine);
   if (level.TooDeep()) return ErrorLeaf(engine, MessageText(Msg::ExpressionTooDeep));
   ExpressionNode node = ParseRange(engine, start, count, maxPrecedence, whole);
   if (whole.tag == SEQ) node.source = whole;

@@ -64,12 +64,13 @@ std::string FormatNow(const std::string& pattern) {
   return FormatDateTimePattern(pattern, local, static_cast<int>(millis));
 }
 
-// The text of a quoted-text cell when it can name a file or directory.
+// The text of a quoted-text cell when it can name a file or directory, resolved against
+// the engine's current directory.
 bool PathArgument(TEngine& engine, Cell c, fs::path& path) {
   if (c.tag != DSTR && c.tag != SSTR) return false;
   std::string text = engine.QuotedText(c.value);
   if (text.empty() || text.find('\0') != std::string::npos) return false;
-  path = fs::path(text);
+  path = engine.ResolvePath(fs::path(text));
   return true;
 }
 
@@ -78,30 +79,23 @@ bool ExistingDirectory(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-BuiltinResult Result(bool ok) { return ok ? BuiltinResult::Succeed : BuiltinResult::Fail; }
-
 // datenow/2 and timenow/2: the pattern in F, the unbound R bound to the formatted text.
 BuiltinResult BindFormattedNow(BuiltinContext& call, const char* defaultPattern) {
   TEngine& engine = call.engine;
-  Cell pattern = call.Arg(1), result = call.Arg(2);
-  if (result.tag != REF) return BuiltinResult::Fail;
+  Cell pattern = call.Arg(1);
+  std::optional<Cell> result = call.Variable(2);
+  if (!result) return BuiltinResult::Fail;
   Cell value;
-  if (pattern.tag == ATOM) {
-    std::string text = FormatNow(engine.AtomName(pattern.value));
-    value = Cell{ATOM, engine.InternAtom(text.substr(0, DateTextLimit))};
-  } else if (pattern.tag == DSTR || pattern.tag == SSTR) {
-    std::string format = engine.QuotedText(pattern.value);
-    if (format.empty()) format = defaultPattern;
-    std::string text = FormatNow(format);
-    int32_t n = engine.NewQuotedString();
-    if (n == 0) return BuiltinResult::Fail;
-    engine.AppendQuotedText(n, text.substr(0, DateTextLimit));
-    value = Cell{pattern.tag, n};
+  if (std::optional<std::string> atom = call.Atom(1)) {
+    value = Cell{ATOM, engine.InternAtom(FormatNow(*atom).substr(0, DateTextLimit))};
+  } else if (std::optional<std::string> format = call.Text(1)) {
+    value = call.NewText(FormatNow(format->empty() ? defaultPattern : *format).substr(0, DateTextLimit), pattern.tag);
+    if (value.tag == 0) return BuiltinResult::Fail;
   } else {
     return BuiltinResult::Fail;
   }
-  engine.WriteHeap(result.value, value);
-  engine.TrailBinding(result.value);
+  engine.WriteHeap(result->value, value);
+  engine.TrailBinding(result->value);
   return BuiltinResult::Succeed;
 }
 
@@ -211,21 +205,18 @@ BuiltinResult BuiltinSystem(BuiltinContext& call) {
 
   Cell target = arg(1);
   if (SameName(name, "getDir")) {
-    if (target.tag != REF) return BuiltinResult::Fail;
-    std::error_code ec;
-    fs::path current = fs::current_path(ec);
-    if (ec) return BuiltinResult::Fail;
-    int32_t n = engine.NewQuotedString();
-    if (n == 0) return BuiltinResult::Fail;
-    engine.AppendQuotedText(n, current.string());
-    return Result(call.Unify(target, Cell{SSTR, n}));
+    if (target.tag != REF || engine.CurrentDirectory.empty()) return BuiltinResult::Fail;
+    return call.Return(target, call.NewText(engine.CurrentDirectory.string()));
   }
   fs::path path;
   std::error_code ec;
   if (SameName(name, "changeDir") || SameName(name, "selectDir")) {
     if (!PathArgument(engine, target, path) || !ExistingDirectory(path)) return BuiltinResult::Fail;
-    fs::current_path(path, ec);
-    return Result(!ec);
+    // as the process's own directory would read after a change: absolute, links resolved
+    fs::path changed = fs::canonical(path, ec);
+    if (ec) return BuiltinResult::Fail;
+    engine.CurrentDirectory = changed;
+    return BuiltinResult::Succeed;
   }
   if (SameName(name, "makeDir")) {
     if (!PathArgument(engine, target, path)) return BuiltinResult::Fail;

@@ -176,10 +176,10 @@ void TCoding::StartSentence() {
   ClauseMark = Engine.GetCodeTop();
   sentenceMarks_ = Engine.Marks();
   ChoiceCell = Engine.NextCodeAddress();
-  Engine.StoreInstruction(ChoiceCell, {OP_jump, 0, ChoiceCell + 1});
+  Engine.StoreInstruction(ChoiceCell, MakeInstruction(OP_jump, ChoiceCell + 1));
   FrameCell = Engine.NextCodeAddress();
   GuardCell = Engine.NextCodeAddress();
-  Engine.StoreInstruction(GuardCell, {OP_jump, 0, GuardCell + 1});
+  Engine.StoreInstruction(GuardCell, MakeInstruction(OP_jump, GuardCell + 1));
 }
 
 void TCoding::RunTopLevel(int mode) {
@@ -222,7 +222,7 @@ void TCoding::RunTopLevel(int mode) {
       FinishSentence();
       return;
     }
-    if (Reporting || ErrorShown || Engine.Stopped) break;
+    if (StopFlags()) break;
 
     int total = static_cast<int>(gathered.size()) - 1 + static_cast<int>(carried.size());
     if (!CheckLimit(0, total, 6, GatherSlots - 1)) break;
@@ -320,7 +320,7 @@ bool TCoding::TopLevelCommand() {
     ClauseMark = 0;
     ClearTokens();
     WriteOut(1, MessageText(Msg::InitializationDone));
-    WriteOut(1, "** yes");
+    WriteOut(1, MessageText(Msg::Yes));
     SourceText.clear();
     Engine.host().ClearProgramViews();
     return true;
@@ -339,7 +339,7 @@ void TCoding::ConsultCommand() {
   if (TokenCount < 3 || (Tokens[3].kind != TK_DQUOTE && Tokens[3].kind != TK_SQUOTE)) {
     Engine.ResetAfterQuery();
     WriteOut(1, MessageText(Msg::ArgumentNotQuote));
-    WriteOut(1, "** no");
+    WriteOut(1, MessageText(Msg::No));
     SourceText.clear();
     return;
   }
@@ -366,19 +366,20 @@ void TCoding::ConsultFile(std::string fileName) {
   auto refuse = [&](Msg message) {
     ErrorText = MessageText(message, fileName);
     ReportError();
-    WriteOut(1, "** no");
+    WriteOut(1, MessageText(Msg::No));
   };
-  if (fileName.find_first_of("*?") != std::string::npos || !std::filesystem::exists(fileName, ec))
+  std::filesystem::path path = Engine.ResolvePath(fileName);  // system/1 may have changed directory
+  if (fileName.find_first_of("*?") != std::string::npos || !std::filesystem::exists(path, ec))
     return refuse(Msg::FileNotFound);
-  if (std::filesystem::is_directory(fileName, ec)) return refuse(Msg::FileIsDirectory);
-  if (!std::filesystem::is_regular_file(fileName, ec)) return refuse(Msg::FileNotRegular);
+  if (std::filesystem::is_directory(path, ec)) return refuse(Msg::FileIsDirectory);
+  if (!std::filesystem::is_regular_file(path, ec)) return refuse(Msg::FileNotRegular);
 
-  std::ifstream file(fileName, std::ios::binary);
+  std::ifstream file(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (!file.is_open() || file.bad()) {
     ErrorText = MessageText(Msg::FileNotAccessible);
     ReportError();
-    WriteOut(1, "** no");
+    WriteOut(1, MessageText(Msg::No));
     ResetClauseState();
     Engine.ResetAfterQuery();
     return;
@@ -386,8 +387,8 @@ void TCoding::ConsultFile(std::string fileName) {
   if (text.find('\0') != std::string::npos) return refuse(Msg::FileNotText);
 
   WriteOut(1, MessageText(Msg::LoadingFile) + fileName);
-  InComment = InSingleQuote = InDoubleQuote = sentenceOpen_ = false;
-  QuoteText.clear();
+  ClearOpenMarks();
+  sentenceOpen_ = false;
 
   std::istringstream lines(std::move(text));
   // a consult inside a consulted file
@@ -405,7 +406,7 @@ void TCoding::ConsultFile(std::string fileName) {
   fileLine_ = outerLine;
 
   CheckOpenMarks(fileName);
-  WriteOut(1, Reporting || ErrorShown || Engine.Stopped ? "** no" : "** yes");
+  WriteOut(1, MessageText(StopFlags() ? Msg::No : Msg::Yes));
 }
 
 void TCoding::CheckOpenMarks(const std::string& sourceName) {
@@ -422,27 +423,45 @@ void TCoding::CheckOpenMarks(const std::string& sourceName) {
   check(sentenceOpen_, Msg::ClauseNotFinished);
 }
 
-void TCoding::RunSubmittedInput() {
-  Reporting = ErrorShown = sentenceOpen_ = false;
-  Engine.Stopped = false;
+void TCoding::ClearOpenMarks() {
   InComment = InSingleQuote = InDoubleQuote = false;
   QuoteText.clear();
+}
+
+void TCoding::ClearStopFlags() {
+  Reporting = ErrorShown = sentenceOpen_ = false;
+  Engine.Stopped = false;
+  ClearOpenMarks();
   SourceText.clear();
+}
+
+bool TCoding::StopFlags() const { return Reporting || ErrorShown || Engine.Stopped; }
+
+int TCoding::RunSubmittedInput(const std::function<void()>& afterSentence,
+                               const std::function<void()>& beforeClosing) {
+  ClearStopFlags();
+  int result = -1;
   Host& host = Engine.host();
   while (!HaltRequested && (host.InputMode == ConsoleLines || host.InputMode == ProjectLines)) {
     RunTopLevel(ConsoleInput);
-    if (Reporting || ErrorShown || Engine.Stopped) break;
+    if (afterSentence) afterSentence();
+    if (StopFlags()) {
+      result = 0;
+      break;
+    }
   }
-  CheckOpenMarks("Input");
+  if (beforeClosing) beforeClosing();
+  CheckOpenMarks(MessageText(Msg::TypedInputName));
   ResetClauseState();
   Engine.ResetAfterQuery();
+  return result;
 }
 
 // ---- finishing a sentence
 
 void TCoding::FinishSentence() {
-  if (!IsQuery) Engine.EmitInstruction({OP_deallocate_return, 0, 0});
-  Engine.StoreInstruction(FrameCell, {OP_allocate, static_cast<uint16_t>(VarCount), 0});
+  if (!IsQuery) Engine.EmitInstruction(MakeInstruction(OP_deallocate_return));
+  Engine.StoreInstruction(FrameCell, MakeInstruction(OP_allocate, 0, static_cast<uint16_t>(VarCount)));
   if (!IsQuery && !Trim(SourceText).empty()) StoreSentenceText();
   SourceText.clear();
   if (IsQuery) {
@@ -474,14 +493,14 @@ void TCoding::LinkClause() {
   }
   if (n == 2) {
     int32_t start = Engine.ReadTerm(first).code;
-    Engine.StoreInstruction(start - 1, {OP_try, 0, ChoiceCell});
+    Engine.StoreInstruction(start - 1, MakeInstruction(OP_try, ChoiceCell));
     Engine.SetClauseCode(first, start - 1);
   } else {
     int32_t previous = Engine.NthClause(first, n - 1);
-    Engine.StoreInstruction(Engine.ReadTerm(previous).code, {OP_retry, 0, ChoiceCell});
+    Engine.StoreInstruction(Engine.ReadTerm(previous).code, MakeInstruction(OP_retry, ChoiceCell));
   }
   Engine.SetClauseCode(Engine.NthClause(first, n), ChoiceCell);
-  Engine.StoreInstruction(ChoiceCell, {OP_trust, 0, 0});
+  Engine.StoreInstruction(ChoiceCell, MakeInstruction(OP_trust));
 }
 
 void TCoding::RunQuery() {
@@ -491,8 +510,8 @@ void TCoding::RunQuery() {
   for (int i = 1; i <= VarCount; ++i)
     Engine.AddQueryVariable(i, RegisterNames[i], DistinctVars[i].text);
   Engine.SetQueryEnd(Engine.GetCodeTop());
-  Engine.EmitInstruction({OP_answer, 0, 0});
-  Engine.EmitInstruction({});
+  Engine.EmitInstruction(MakeInstruction(OP_answer));
+  Engine.EmitInstruction(Instruction{});
   Engine.Run();
   Engine.EndQuery();
   // What the query alone made (texts, numbers, atoms, functors) is given back, so a

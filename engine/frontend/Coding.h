@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -46,9 +47,16 @@ class TCoding : public TLexical {
   // Read and finish one sentence (clause, query or directive) from `mode`.
   void RunTopLevel(int mode);
   void ConsultFile(std::string fileName);
-  // The console's contract for a submitted input: read sentences in console
-  // mode until the input runs out, an error is shown or halt is asked for.
-  void RunSubmittedInput();
+  // The console driver for a submitted input: read sentences in console mode
+  // until the input runs out, an error is shown or halt is asked for. The console
+  // tidies its display after each sentence and before the input is closed.
+  // Gives -1, or 0 when a stop flag ended the input.
+  int RunSubmittedInput(const std::function<void()>& afterSentence = {},
+                        const std::function<void()>& beforeClosing = {});
+  // Reporting, ErrorShown and the machine's stopped flag cleared, no comment or quote open.
+  void ClearStopFlags();
+  void ClearOpenMarks();
+  bool StopFlags() const;
   void ResetClauseState();
   void CheckOpenMarks(const std::string& sourceName);
   // The front end's range checks: false (reported) when counter reaches limit.

@@ -25,7 +25,7 @@ bool Encloses(const std::vector<Token>& t, int open, int close) {
 const Token Comma{TK_COMMA, ","};
 }  // namespace
 
-int32_t TCoding::Emit(uint16_t op, int32_t a, uint16_t b) { return Engine.EmitInstruction({op, b, a}); }
+int32_t TCoding::Emit(uint16_t op, int32_t a, uint16_t b) { return Engine.EmitInstruction(MakeInstruction(op, a, b)); }
 
 void TCoding::Patch(int32_t address, uint16_t op, int32_t a, uint16_t b) {
   Engine.StoreInstruction(address, {op, b, a});

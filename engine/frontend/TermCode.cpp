@@ -215,12 +215,12 @@ bool TCoding::EmitGoalCode(std::vector<TermNode>& arguments) {
     if (n->done) continue;
     int t = NewTemporary();
     if (!t) return RangeError(2);
-    if (!BuildCompound(*n, t, 2)) return false;
+    if (!BuildCompound(*n, t, VariableRegisters)) return false;
   }
   for (size_t k = 0; k < arguments.size(); ++k) {
     TermNode& arg = arguments[k];
     auto n = static_cast<uint16_t>(++ArgCounter);
-    if (!(arg.IsCompound() ? BuildCompound(arg, n, 1) : EmitArgument(arg, n, PutOps))) return false;
+    if (!(arg.IsCompound() ? BuildCompound(arg, n, ArgumentRegisters) : EmitArgument(arg, n, PutOps))) return false;
   }
   return true;
 }
@@ -231,7 +231,7 @@ bool TCoding::BuildCompound(TermNode& node, int reg, uint16_t selector) {
       if (!e.IsCompound() || e.done) continue;
       int t = NewTemporary();
       if (!t) return RangeError(2);
-      if (!BuildCompound(e, t, 2)) return false;
+      if (!BuildCompound(e, t, VariableRegisters)) return false;
     }
   }
   auto setAll = [&] {
@@ -242,7 +242,7 @@ bool TCoding::BuildCompound(TermNode& node, int reg, uint16_t selector) {
   auto count = static_cast<int32_t>(node.elements.size());
   switch (node.kind) {
     case TermNode::Struct:
-      Emit(selector == 1 ? OP_put_structure : OP_put_structure_x, node.value, static_cast<uint16_t>(reg));
+      Emit(selector == ArgumentRegisters ? OP_put_structure : OP_put_structure_x, node.value, static_cast<uint16_t>(reg));
       if (!setAll()) return false;
       break;
     case TermNode::Tuple:
@@ -259,12 +259,12 @@ bool TCoding::BuildCompound(TermNode& node, int reg, uint16_t selector) {
       int previous = 0;
       if (node.tail.empty()) {
         if (!(previous = NewTemporary())) return RangeError(2);
-        Emit(OP_put_nil, previous, 2);
+        Emit(OP_put_nil, previous, VariableRegisters);
       }
       for (int idx = count - 1; idx >= 0; --idx) {
         int r = idx == 0 ? reg : NewTemporary();
         if (!r) return RangeError(2);
-        Emit(OP_put_list, r, idx == 0 ? selector : 2);
+        Emit(OP_put_list, r, idx == 0 ? selector : uint16_t{VariableRegisters});
         if (!SetElement(node.elements[idx])) return false;
         if (idx == count - 1 && !node.tail.empty()) {
           if (!SetElement(node.tail[0])) return false;
@@ -303,14 +303,14 @@ bool TCoding::EmitHeadCode(std::vector<TermNode>& arguments) {
   for (size_t k = 0; k < arguments.size(); ++k) {
     TermNode& arg = arguments[k];
     auto n = static_cast<uint16_t>(++ArgCounter);
-    if (!(arg.IsCompound() ? MatchCompound(arg, n, 1) : EmitArgument(arg, n, GetOps))) return false;
+    if (!(arg.IsCompound() ? MatchCompound(arg, n, ArgumentRegisters) : EmitArgument(arg, n, GetOps))) return false;
   }
   std::vector<TermNode*> nested;
   CollectGroups(arguments, nested);
   std::erase_if(nested, [](TermNode* n) { return n->depth < 3; });
   std::sort(nested.begin(), nested.end(), [](TermNode* a, TermNode* b) { return a->open < b->open; });
   for (TermNode* n : nested)
-    if (!n->done && !MatchCompound(*n, n->reg, 2)) return false;
+    if (!n->done && !MatchCompound(*n, n->reg, VariableRegisters)) return false;
   return true;
 }
 
@@ -324,13 +324,13 @@ bool TCoding::MatchCompound(TermNode& node, int reg, uint16_t selector) {
   auto matchSequences = [&] {
     for (auto* row : {&node.elements, &node.tail})
       for (TermNode& e : *row)
-        if (e.kind == TermNode::Seq && !e.done && !MatchCompound(e, e.reg, 2)) return false;
+        if (e.kind == TermNode::Seq && !e.done && !MatchCompound(e, e.reg, VariableRegisters)) return false;
     return true;
   };
   auto count = static_cast<int32_t>(node.elements.size());
   switch (node.kind) {
     case TermNode::Struct:
-      Emit(selector == 1 ? OP_get_structure : OP_get_structure_x, node.value, static_cast<uint16_t>(reg));
+      Emit(selector == ArgumentRegisters ? OP_get_structure : OP_get_structure_x, node.value, static_cast<uint16_t>(reg));
       return unifyAll() && matchSequences();
     case TermNode::Tuple:
       Emit(OP_get_tuple, reg, selector);
@@ -342,7 +342,7 @@ bool TCoding::MatchCompound(TermNode& node, int reg, uint16_t selector) {
       if (!unifyAll()) return false;
       Emit(OP_unify_end, count);
       for (TermNode& e : node.elements)
-        if (e.IsCompound() && !e.done && !MatchCompound(e, e.reg, 2)) return false;
+        if (e.IsCompound() && !e.done && !MatchCompound(e, e.reg, VariableRegisters)) return false;
       return true;
     default: {  // list
       if (node.elements.empty()) {
@@ -352,7 +352,7 @@ bool TCoding::MatchCompound(TermNode& node, int reg, uint16_t selector) {
       Emit(OP_get_list, reg, selector);
       int tailTemp = 0;
       for (int idx = 0; idx < count; ++idx) {
-        if (idx > 0) Emit(OP_get_list, tailTemp, 2);
+        if (idx > 0) Emit(OP_get_list, tailTemp, VariableRegisters);
         if (!UnifyElement(node.elements[idx])) return false;
         if (idx < count - 1 || node.tail.empty()) {
           if (!(tailTemp = NewTemporary())) return RangeError(2);
@@ -362,7 +362,7 @@ bool TCoding::MatchCompound(TermNode& node, int reg, uint16_t selector) {
       if (!node.tail.empty()) {
         if (!UnifyElement(node.tail[0])) return false;
       } else {
-        Emit(OP_get_nil, tailTemp, 2);
+        Emit(OP_get_nil, tailTemp, VariableRegisters);
       }
       return matchSequences();
     }

@@ -34,6 +34,12 @@ struct Instruction {
   friend bool operator==(const Instruction&, const Instruction&) = default;
 };
 
+// An instruction with its operands in the order the opcode table lists them.
+constexpr Instruction MakeInstruction(uint16_t op, int32_t a = 0, uint16_t b = 0) { return Instruction{op, b, a}; }
+
+// The register set an operand b selects.
+enum RegisterSelector : uint16_t { ArgumentRegisters = 1, VariableRegisters = 2 };
+
 // One symbol-table record: a functor symbol (clause == 0) or one clause of a predicate.
 struct Term {
   std::string name;       // at most MaxNameLength characters

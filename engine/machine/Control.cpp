@@ -358,7 +358,7 @@ void TEngine::ReportAnswer() {
   auto lineEnd = [this] { PutToken(OutputToken{OutputToken::LineEnd, 0, {}}); };
   if (Failed) {
     lineEnd();
-    PutText("** no", 1, true);
+    PutText(MessageText(Msg::No), 1, true);
     return;
   }
   // each name the user wrote is printed once, from the register that holds it on
@@ -393,7 +393,7 @@ void TEngine::ReportAnswer() {
     }
   }
   lineEnd();
-  PutText(complete ? "** yes" : "** no", 1, true);
+  PutText(MessageText(complete ? Msg::Yes : Msg::No), 1, true);
   QueryVarCount = savedCount;
 }
 

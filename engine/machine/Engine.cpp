@@ -1,10 +1,17 @@
 #include "Engine.h"
 
+#include <chrono>
+
 #include "../builtins/BuiltinFamilies.h"
 
 namespace quorvel {
 
-TEngine::TEngine(Host& host) : host_(host) {
+TEngine::TEngine(Host& host)
+    : RandomGenerator(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+                      std::random_device{}()),
+      host_(host) {
+  std::error_code ec;
+  CurrentDirectory = std::filesystem::current_path(ec);
   builtinRows_.assign(256, nullptr);
   for (int n = 1; n < 256; ++n) builtinRows_[n] = CatalogueRow(n);
   ResetMachine();
@@ -12,16 +19,15 @@ TEngine::TEngine(Host& host) : host_(host) {
 
 TEngine::~TEngine() = default;
 
-void TEngine::MemoryFault(Msg message) {
-  Message = MessageText(message);
-  ReportRunError(1);
-  P = QueryEnd + 2;
-}
+void TEngine::MemoryFault(Msg message) { ReportRunError(1, message, ErrorExit::AtOnce); }
 
-void TEngine::ReportRunError(int code) {
-  if (Stopped) return;
-  Stopped = true;
-  host_.ShowRunError(code, Message);
+void TEngine::ReportRunError(int code, const std::string& message, ErrorExit exit) {
+  Message = message;
+  if (!Stopped) {
+    Stopped = true;
+    host_.ShowRunError(code, Message);
+  }
+  if (exit == ErrorExit::AtOnce) P = QueryEnd + 2;
 }
 
 void TEngine::ResetMachine() {
@@ -38,7 +44,7 @@ void TEngine::ResetMachine() {
   OutputTokenCount = 0;
   Visited.clear();
   BuiltinRedoList.clear();
-  Mode = 0;
+  Mode = NoMode;
   QueryFrameLimit = 1;
   FrameLimitSet = Answered = FreshChoicePoint = Failed = SilentRun = StopRequest = false;
   QuoteTexts = true;

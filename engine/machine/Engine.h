@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <cstdint>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,11 +45,18 @@ class TEngine : public TMachineStore {
 
   Host& host() { return host_; }
 
-  // Store the message and report it once; a run in progress ends.
-  virtual void ReportRunError(int code);
-  void ReportRunError(int code, const std::string& message) {
-    Message = message;
-    ReportRunError(code);
+  // How a run error ends the query: before the next instruction, or at once (P past the query's end).
+  enum class ErrorExit : uint8_t { NextInstruction, AtOnce };
+  // The one error exit of the machine: store the message, report it to the host
+  // once per run and set the stopped flag, which ends the run.
+  void ReportRunError(int code, const std::string& message, ErrorExit exit = ErrorExit::NextInstruction);
+  void ReportRunError(int code, Msg message, ErrorExit exit = ErrorExit::NextInstruction) {
+    ReportRunError(code, std::string(MessageText(message)), exit);
+  }
+  // Ends the run at once without a message (whoever failed has reported already).
+  void StopRun() {
+    Stopped = true;
+    P = QueryEnd + 2;
   }
   // Runs the query between QueryStart and QueryEnd and prints its answers.
   virtual void Run();
@@ -138,6 +147,16 @@ class TEngine : public TMachineStore {
   // false after the front end reported an error.
   std::function<bool()> CompileQueuedClause;
 
+  // random/1..3 draw from this generator, seeded from the clock; SeedRandom fixes it.
+  std::mt19937_64 RandomGenerator;
+  void SeedRandom(uint64_t seed) { RandomGenerator.seed(seed); }
+  int ParseDepth = 0;  // nesting of the runtime operator parser
+  // system/1 changes this directory, not the process's; relative file names resolve against it.
+  std::filesystem::path CurrentDirectory;
+  std::filesystem::path ResolvePath(const std::filesystem::path& name) const {
+    return name.is_relative() && !CurrentDirectory.empty() ? CurrentDirectory / name : name;
+  }
+
   // Call sites of functor/arg/=.. with a pending second answer.
   std::vector<int32_t> BuiltinRedoList;
 
@@ -207,7 +226,9 @@ class TEngine : public TMachineStore {
   int32_t HB = 0;  // heap top at the last choice point
   int32_t CP = 0;  // continuation
   int32_t S = 0;   // structure pointer
-  int Mode = 0;    // 1 write, 2 read
+  // How unify instructions act: build new cells, or match existing ones at S.
+  enum RunMode : int { NoMode = 0, WriteMode = 1, ReadMode = 2 };
+  RunMode Mode = NoMode;
   int32_t CallArity = 0;
   int32_t QueryFrameLimit = 1;
   int32_t QueryStart = 0;
@@ -239,7 +260,7 @@ class TEngine : public TMachineStore {
 
  private:
   void Execute(Instruction i);
-  Cell& Register(int32_t n, uint16_t selector) { return selector == 1 ? A[n] : X[n]; }
+  Cell& Register(int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : X[n]; }
   // A variable register; one never set on this path becomes a fresh variable.
   Cell& Var(int32_t n) {
     if (X[n].tag == 0) {

@@ -67,7 +67,7 @@ void TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
     Bind(d, H);
     if (tag == STR) PushHeap(Cell{symbol, ReadTerm(symbol).arity});
     S = H + 1;
-    Mode = 1;
+    Mode = WriteMode;
     ++P;
     return;
   }
@@ -79,15 +79,15 @@ void TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
   } else {
     S = c.value;
   }
-  Mode = 2;
+  Mode = ReadMode;
   ++P;
 }
 
 // unify_constant, unify_number, unify_string in read mode.
 void TEngine::UnifyConstant(Cell wanted) {
-  if (Mode == 1) {
+  if (Mode == WriteMode) {
     PushHeap(wanted);
-  } else if (Mode == 2) {
+  } else if (Mode == ReadMode) {
     int32_t d = Deref(S);
     if (!MatchConstant(ReadHeap(d), d, wanted)) return Fail();
   }
@@ -121,7 +121,7 @@ void TEngine::Execute(Instruction i) {
     case OP_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++P; break;
     case OP_put_nil:                                                           // [] into A a (b=1), X a (b=2)
       PushHeap(Cell{NIL, H + 1});
-      if (i.b == 1 || i.b == 2) Register(i.a, i.b) = ReadHeap(H);
+      if (i.b == ArgumentRegisters || i.b == VariableRegisters) Register(i.a, i.b) = ReadHeap(H);
       ++P;
       break;
     case OP_set_variable: PushFresh(X[i.a]); ++P; break;
@@ -168,9 +168,9 @@ void TEngine::Execute(Instruction i) {
 
     // unify_*: the elements after a compound get, in write (1) or read (2) mode
     case OP_unify_variable:
-      if (Mode == 1) {
+      if (Mode == WriteMode) {
         PushFresh(X[i.a]);
-      } else if (Mode == 2) {
+      } else if (Mode == ReadMode) {
         Cell c = ReadHeap(S);
         if (c.tag == END) {
           Fail();
@@ -182,9 +182,9 @@ void TEngine::Execute(Instruction i) {
       ++P;
       break;
     case OP_unify_value:
-      if (Mode == 1) {
+      if (Mode == WriteMode) {
         PushHeap(Var(i.a));
-      } else if (Mode == 2) {
+      } else if (Mode == ReadMode) {
         PushHeap(Var(i.a));
         if (!Unify(H, S)) {
           Fail();
@@ -198,9 +198,9 @@ void TEngine::Execute(Instruction i) {
     case OP_unify_number: UnifyConstant(Cell{NUM, i.a}); break;
     case OP_unify_string: UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a}); break;
     case OP_unify_end:
-      if (Mode == 1) {
+      if (Mode == WriteMode) {
         PushHeap(Cell{END, i.a});
-      } else if (Mode == 2 && ReadHeap(Deref(S)).tag != END) {
+      } else if (Mode == ReadMode && ReadHeap(Deref(S)).tag != END) {
         Fail();
         break;
       }
@@ -252,8 +252,7 @@ void TEngine::Execute(Instruction i) {
     case OP_answer: Answer(); break;
     case OP_collect_fact: CollectFact(); break;
     default:
-      Message = "Run time error: unknown operation ";
-      ReportRunError(0);
+      ReportRunError(0, Msg::UnknownOperation);
       Answer();
   }
 }

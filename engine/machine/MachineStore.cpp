@@ -280,10 +280,10 @@ int TMachineStore::CompareQuoted(int32_t first, int32_t second, bool exact) {
   if (first == second) return 0;
   std::string a = QuotedText(first), b = QuotedText(second);
   if (!exact) {
-    for (char& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (char& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : a) c = FoldCase(c);
+    for (char& c : b) c = FoldCase(c);
   }
-  return std::strcoll(a.c_str(), b.c_str());
+  return a.compare(b);  // byte order, whatever the process's locale
 }
 
 // ---- giving back what a finished query made

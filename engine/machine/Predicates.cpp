@@ -62,7 +62,7 @@ int32_t TEngine::CountClauses(int32_t record) {
     ++count;
     int32_t next = ReadTerm(record).next;
     if (next == record || count > most) {
-      ReportRunError(1, MessageText(Msg::PredicateRegistration));
+      ReportRunError(1, Msg::PredicateRegistration);
       return count;
     }
     record = next;
@@ -75,7 +75,7 @@ int32_t TEngine::NthClause(int32_t first, int32_t n) {
   for (int32_t i = 1; i < n; ++i) {
     int32_t next = ReadTerm(record).next;
     if (next == record) {
-      ReportRunError(1, MessageText(Msg::PredicateRegistration));
+      ReportRunError(1, Msg::PredicateRegistration);
       return record;
     }
     if (next == 0) break;
@@ -119,7 +119,7 @@ void TEngine::Renumber(int32_t first, int32_t n) {
     Term t = ReadTerm(record);
     if (i == n && n > 1) {
       SetClauseFields(record, static_cast<int16_t>(i), t.code, 0);
-      StoreInstruction(t.code, {OP_trust, 0, 0});
+      StoreInstruction(t.code, MakeInstruction(OP_trust));
       return;
     }
     SetClauseFields(record, static_cast<int16_t>(i), t.code, t.next);
@@ -138,13 +138,13 @@ int TEngine::MoveLastToFront(const std::string& name, int arity) {
   WriteTerm(first, Placed(oldLast, 1, last));
   if (n == 2) {
     WriteTerm(last, Placed(oldFirst, 2, 0));
-    StoreInstruction(oldLast.code, {OP_try, 0, oldFirst.code});
-    StoreInstruction(oldFirst.code, {OP_trust, 0, 0});
+    StoreInstruction(oldLast.code, MakeInstruction(OP_try, oldFirst.code));
+    StoreInstruction(oldFirst.code, MakeInstruction(OP_trust));
     return 1;
   }
   // The old first clause keeps its link to the old second; Renumber cuts the old last link.
   WriteTerm(last, oldFirst);
-  StoreInstruction(oldLast.code, {OP_try, 0, oldFirst.code});
+  StoreInstruction(oldLast.code, MakeInstruction(OP_try, oldFirst.code));
   Instruction choice = ReadInstruction(oldFirst.code);
   choice.op = OP_retry;
   StoreInstruction(oldFirst.code, choice);
@@ -171,7 +171,7 @@ int TEngine::MoveLastTo(int k, const std::string& name, int arity) {
   Instruction choice = ReadInstruction(ReadTerm(before).code);
   choice.a = lastChoice;
   StoreInstruction(ReadTerm(before).code, choice);
-  StoreInstruction(lastChoice, {OP_retry, 0, ReadTerm(at).code});
+  StoreInstruction(lastChoice, MakeInstruction(OP_retry, ReadTerm(at).code));
   Renumber(first, n);
   return 1;
 }
@@ -204,7 +204,7 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
   if (k == n) {
     int32_t previous = NthClause(first, n - 1);
     blank(NthClause(first, n), true);
-    StoreInstruction(ReadTerm(previous).code, {OP_trust, 0, 0});
+    StoreInstruction(ReadTerm(previous).code, MakeInstruction(OP_trust));
     Renumber(first, n - 1);
     return true;
   }
@@ -212,9 +212,9 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
     int32_t second = ReadTerm(first).next;
     Term moved = ReadTerm(second);
     int32_t choice = ReadTerm(first).code;
-    StoreInstruction(choice, {OP_try, 0, ReadInstruction(moved.code).a});
+    StoreInstruction(choice, MakeInstruction(OP_try, ReadInstruction(moved.code).a));
     // The first record keeps its entry point, which now leads into clause 2's code.
-    StoreInstruction(choice + 1, {OP_jump, 0, SkipJumps(*this, moved.code + 1)});
+    StoreInstruction(choice + 1, MakeInstruction(OP_jump, SkipJumps(*this, moved.code + 1)));
     moved.code = choice;
     WriteTerm(first, Placed(moved, 1, moved.next));
     blank(second, false);

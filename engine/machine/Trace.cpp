@@ -1,6 +1,5 @@
 // The execution trace: clause start, success and failure lines and built-in lines.
 #include <algorithm>
-#include <cstdio>
 
 #include "Engine.h"
 
@@ -8,17 +7,8 @@ namespace quorvel {
 
 namespace {
 
-// Names are at most 32 characters, so every trace line fits.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[192];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
-
 std::string StartLine(const Term& t) {
-  return Format("==>> Starting clause %d of %s/%d with argument(s) : ", int(t.clause), t.name.c_str(),
-                int(t.arity));
+  return MessageText(Msg::TraceStart, {std::to_string(t.clause), t.name, std::to_string(t.arity)});
 }
 
 }  // namespace
@@ -56,8 +46,8 @@ void TEngine::TraceClauseSuccess() {
   FlushTokens();
   host_.MarkTraceSuccess(StartLine(t));
   WriteText(1, std::string());
-  WriteText(1, "@" + std::to_string(host_.FTraceCount) +
-                   Format("<<== Clause %d of %s/%d has succeeded. ", int(t.clause), t.name.c_str(), int(t.arity)));
+  WriteText(1, MessageText(Msg::TraceSuccess, {std::to_string(host_.FTraceCount), std::to_string(t.clause), t.name,
+                                               std::to_string(t.arity)}));
 }
 
 void TEngine::TraceClauseFailure() {
@@ -66,8 +56,7 @@ void TEngine::TraceClauseFailure() {
   const Term& t = ReadTerm(r);
   FlushTokens();
   WriteText(1, std::string());
-  WriteText(1, Format("<<== Clause %d of %s/%d has failed. Backtracking...", int(t.clause), t.name.c_str(),
-                          int(t.arity)));
+  WriteText(1, MessageText(Msg::TraceFailure, {std::to_string(t.clause), t.name, std::to_string(t.arity)}));
 }
 
 void TEngine::DropFailedClause() {
@@ -83,14 +72,13 @@ void TEngine::TraceBuiltin(int number, int arity) {
   int shown = row->traceCallArity ? arity : row->minArity;
   FlushTokens();
   WriteText(1, std::string());
-  std::string name(row->name);
-  WriteText(1, Format(">><< Execute Built-in %s/%d ", name.c_str(), shown));
+  WriteText(1, MessageText(Msg::TraceBuiltin, {std::string(row->name), std::to_string(shown)}));
   TraceArguments(shown);
 }
 
 void TEngine::TraceArguments(int count) {
   for (int i = 1; i <= count && i < RegisterCount; ++i) {
-    PutText("Argument" + std::to_string(i) + " = ");
+    PutText(MessageText(Msg::TraceArgument, i));
     if (A[i].tag == REF) WriteAt(A[i].value);
     else WriteCell(A[i]);
     PutToken(OutputToken{OutputToken::LineEnd, 0, {}}, 0, true);

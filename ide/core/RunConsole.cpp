@@ -7,10 +7,6 @@
 namespace quorvel {
 
 namespace {
-constexpr const char* LineTooLong = "Error: A line can have length up to 254";
-constexpr const char* ErrorOccured = "An error occured. Your program may not be working properly.";
-constexpr const char* ClosingBanner = "Quorvel Version 4.3 for Linux. Goodbye.";
-
 std::string Trim(const std::string& s) {
   auto first = s.find_first_not_of(" \t\r\n\v\f");
   if (first == std::string::npos) return {};
@@ -47,7 +43,7 @@ TRunConsole::TRunConsole(ConsoleUi& ui) : ui_(ui) {}
 TRunConsole::~TRunConsole() = default;
 
 bool TRunConsole::StopFlags() const {
-  return coding_ && (coding_->Reporting || coding_->ErrorShown || engine_->Stopped);
+  return coding_ && coding_->StopFlags();
 }
 
 bool TRunConsole::IsMarker(const std::string& line) const {
@@ -88,19 +84,19 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
 
 void TRunConsole::SetReady() {
   FState = Ready;
-  StatusText = " Ready. At the end of input, type \".\" followed by Enter.";
+  StatusText = MessageText(Msg::StatusReady);
   ui_.StateChanged();
 }
 
 void TRunConsole::SetLoading() {
   FState = Loading;
-  StatusText = " Loading database.";
+  StatusText = MessageText(Msg::StatusLoading);
   ui_.StateChanged();
 }
 
 void TRunConsole::SetRunning() {
   FState = Running;
-  StatusText = " Running...  Press F4 to abort. Press F6 To exit.";
+  StatusText = MessageText(Msg::StatusRunning);
   ui_.StateChanged();
 }
 
@@ -150,9 +146,15 @@ bool TRunConsole::InputComplete() {
   return false;
 }
 
-void TRunConsole::Enter() {
+void TRunConsole::Enter(bool unfinished) {
   if (FState != Ready || !engine_) return;
-  if (!InputComplete()) return;
+  if (unfinished) {
+    bool typed = false;
+    for (size_t i = FInputStart + 1; i < Display.size(); ++i) typed = typed || !TrimControls(Display[i].text).empty();
+    if (!typed) return;
+  } else if (!InputComplete()) {
+    return;
+  }
   FNextInput = FInputStart + 1;
   FLastInput = static_cast<int>(Display.size()) - 1;
   if (FLastInput > FInputStart && TrimControls(Display[FLastInput].text).empty()) --FLastInput;
@@ -160,10 +162,16 @@ void TRunConsole::Enter() {
   RunQoProlog();
 }
 
+void TRunConsole::AbandonInput() {
+  while (static_cast<int>(Display.size()) > FInputStart + 1 && Display.back().origin == DisplayLine::Typed)
+    Display.pop_back();
+  ui_.DisplayChanged();
+}
+
 bool TRunConsole::HandOver(const std::string& text, size_t keep, std::string& line) {
   if (text.size() >= 255) {
-    ShowRunError(0, LineTooLong);
-    if (coding_) coding_->WriteOut(2, ErrorOccured);
+    ShowRunError(0, MessageText(Msg::ConsoleLineTooLong));
+    if (coding_) coding_->WriteOut(2, MessageText(Msg::ErrorOccured));
     return false;
   }
   line = text.substr(0, keep);
@@ -204,18 +212,17 @@ bool TRunConsole::OpenNextProjectFile() {
     return false;
   }
   if (StopFlags()) {
-    Append("Error occured in building project " + projectPath_, DisplayLine::Console);
+    Append(MessageText(Msg::ProjectBuildError, projectPath_), DisplayLine::Console);
     FProjectIndex = projectFiles_.size();
     return false;
   }
   PumpMessages();
   if (FProjectIndex == 0) {
     Display.clear();
-    Append("Project File : ", DisplayLine::Console);
+    Append(MessageText(Msg::ProjectFileHeading), DisplayLine::Console);
     Append("  " + projectPath_, DisplayLine::Console);
-    Append("Quorvel Source Files in the project : ", DisplayLine::Console);
-    coding_->InComment = coding_->InSingleQuote = coding_->InDoubleQuote = false;
-    coding_->QuoteText.clear();
+    Append(MessageText(Msg::ProjectSourcesHeading), DisplayLine::Console);
+    coding_->ClearOpenMarks();
   }
   const std::string& path = projectFiles_[FProjectIndex];
   Append("  " + path, DisplayLine::Console);
@@ -225,7 +232,7 @@ bool TRunConsole::OpenNextProjectFile() {
   if (!sourceInEditor_) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      ui_.ShowInformation(path + " does not exist");
+      ui_.ShowInformation(MessageText(Msg::FileDoesNotExist, path));
       FSourceLine = 0;
       FProjectIndex = projectFiles_.size();
       return false;
@@ -271,37 +278,27 @@ void TRunConsole::StartQoProlog(int kind) {
   }
 }
 
+void TRunConsole::EndPendingLine() {
+  if (!Display.empty() && !IsMarker(Display.back().text) && !Trim(Display.back().text).empty()) {
+    writing_ = DisplayLine::Console;
+    WriteOutput(1, " ");
+    writing_ = DisplayLine::Output;
+  }
+}
+
 int TRunConsole::RunQoProlog() {
   SetLoading();
-  coding_->Reporting = coding_->ErrorShown = false;
-  engine_->Stopped = false;
-  coding_->InComment = coding_->InSingleQuote = coding_->InDoubleQuote = false;
-  coding_->QuoteText.clear();
-  coding_->SourceText.clear();
-  int result = -1;
-  auto endPendingLine = [this] {
-    if (!Display.empty() && !IsMarker(Display.back().text) && !Trim(Display.back().text).empty()) {
-      writing_ = DisplayLine::Console;
-      WriteOutput(1, " ");
-      writing_ = DisplayLine::Output;
-    }
-  };
-  while (!coding_->HaltRequested && (InputMode == ConsoleLines || InputMode == ProjectLines)) {
-    coding_->RunTopLevel(ConsoleInput);
-    if (!FBuilding) endPendingLine();
-    if (StopFlags()) {
-      result = 0;
-      break;
-    }
-  }
-  if (!FBuilding && !Display.empty() && !IsMarker(Display.back().text)) {
-    endPendingLine();
-    ShowPrompt();
-    FInputStart = static_cast<int>(Display.size()) - 1;
-  }
-  coding_->CheckOpenMarks("Input");
-  coding_->ResetClauseState();
-  engine_->ResetAfterQuery();
+  int result = coding_->RunSubmittedInput(
+      [this] {
+        if (!FBuilding) EndPendingLine();
+      },
+      [this] {
+        if (!FBuilding && !Display.empty() && !IsMarker(Display.back().text)) {
+          EndPendingLine();
+          ShowPrompt();
+          FInputStart = static_cast<int>(Display.size()) - 1;
+        }
+      });
   EndTracing();
   if (coding_->HaltRequested) {
     ui_.CloseConsole();
@@ -322,7 +319,7 @@ void TRunConsole::RequestStop() {
 
 void TRunConsole::AbortKey() {
   if (FState == Ready || !engine_) return;
-  if (!ui_.Confirm("Are you sure that you want to abort it ?")) return;
+  if (!ui_.Confirm(MessageText(Msg::ConfirmAbort))) return;
   RequestStop();
   PumpMessages();
   engine_->ResetMachine();
@@ -330,7 +327,7 @@ void TRunConsole::AbortKey() {
 
 void TRunConsole::ExitKey() {
   if (FState == Ready || !engine_) return;
-  if (!ui_.Confirm("Do you really want to exit ?")) return;
+  if (!ui_.Confirm(MessageText(Msg::ConfirmExit))) return;
   RequestStop();
   PumpMessages();
   engine_->ResetAfterQuery();
@@ -348,7 +345,7 @@ void TRunConsole::StopQoProlog() {
   engine_->StopRequest = false;
   writing_ = DisplayLine::Console;
   coding_->WriteOut(1, "");
-  coding_->WriteOut(2, ClosingBanner);
+  coding_->WriteOut(2, MessageText(Msg::ClosingBanner));
   writing_ = DisplayLine::Output;
   ui_.Pause(2000);
   ReleaseEngine();
@@ -433,7 +430,7 @@ void TRunConsole::MarkTraceSuccess(const std::string& startLine) {
   int at = FindTraceLine(startLine);
   if (at < 0) return;
   ++FTraceCount;
-  Display[at].text = "@" + std::to_string(FTraceCount) + Display[at].text;
+  Display[at].text = MessageText(Msg::TraceNumber, FTraceCount) + Display[at].text;
   ui_.DisplayChanged();
 }
 

@@ -54,9 +54,9 @@ struct DisplayLine {
 class TRunConsole : public Host {
  public:
   enum State { Closed = 0, Ready = 1, Loading = 2, Running = 3 };
-  static constexpr const char* PromptMarker = "%%%%% Next Input Please %%%%%";
-  static constexpr const char* TypeBelowMarker = "%%%%%  Please type blow this line  %%%%%";
-  static constexpr const char* LimitMarker = "%%%%% Maximum 100000 Lines %%%%%";
+  inline static const char* const PromptMarker = MessageText(Msg::PromptMarker);
+  inline static const char* const TypeBelowMarker = MessageText(Msg::TypeBelowMarker);
+  inline static const char* const LimitMarker = MessageText(Msg::LimitMarker);
   static constexpr int DisplayLimit = 100000;
 
   explicit TRunConsole(ConsoleUi& ui);
@@ -72,7 +72,10 @@ class TRunConsole : public Host {
   // Typing: lines go below the input marker; Enter submits them when complete.
   void Type(const std::string& line) { Append(line, DisplayLine::Typed); }
   bool InputComplete();
-  void Enter();
+  // Enter; `unfinished` also submits input that ends inside a sentence (the typing has ended).
+  void Enter(bool unfinished = false);
+  // Drops the lines typed since the input marker (Ctrl-C at a continuation prompt).
+  void AbandonInput();
   void RequestStop();
   void AbortKey();  // F4
   void ExitKey();   // F6
@@ -122,6 +125,8 @@ class TRunConsole : public Host {
  private:
   void Append(std::string text, DisplayLine::Origin origin);
   bool StopFlags() const;
+  // Ends a pending partial output line with one blank.
+  void EndPendingLine();
   bool IsMarker(const std::string& line) const;
   bool NextProjectLine(std::string& line);
   bool OpenNextProjectFile();

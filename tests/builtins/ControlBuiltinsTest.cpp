@@ -433,6 +433,16 @@ TEST(ControlBuiltins, RandomRanges) {
   });
 }
 
+TEST(ControlBuiltins, SeededEnginesDrawTheSameNumbers) {
+  auto draws = [](uint64_t seed) {
+    Session s;
+    s.engine.SeedRandom(seed);
+    return Answers(s, "?- random(1000000000, A), random(B), random(5, 900000000, C).");
+  };
+  EXPECT_EQ(draws(7), draws(7));
+  EXPECT_NE(draws(7), draws(8));
+}
+
 TEST(ControlBuiltins, RevarGivesTheVariableAFreshValue) {
   ExpectAnswers({"p(X, Y) :- X = 1, revar(X), X = 2, Y = X.", "q(Y) :- revar(a), Y = 1.", "r(Y) :- Y = 1, revar(Y).",
                  "s(Y) :- Z = 1, revar(f(Z)), Y = Z."},

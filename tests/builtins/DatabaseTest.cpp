@@ -247,7 +247,7 @@ TEST(DatabaseFactstolist, CollectFactLeftInTheCodeActsAsAReturn) {
   Load(s, {"c(red).", "c(blue)."});
   int32_t at = s.engine.ClauseCode(s.engine.FindPredicate("c", 1));
   while (s.engine.ReadInstruction(at).op != OP_deallocate_return) ++at;
-  s.engine.StoreInstruction(at, {OP_collect_fact, 0, 0});  // as a stopped collection leaves it
+  s.engine.StoreInstruction(at, MakeInstruction(OP_collect_fact));  // as a stopped collection leaves it
   EXPECT_EQ(Values(s, "c(X)"), "red blue");
   EXPECT_EQ(s.engine.ReadInstruction(at).op, OP_deallocate_return);
 }

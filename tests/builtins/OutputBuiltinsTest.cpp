@@ -198,14 +198,27 @@ TEST_F(OutputBuiltinsSystem, RenameNeverReplacesAFile) {
   EXPECT_TRUE(fs::exists("f.txt"));
 }
 
-TEST_F(OutputBuiltinsSystem, ChangeDirAndGetDir) {
+TEST_F(OutputBuiltinsSystem, ChangeDirMovesTheEngineOnly) {
   fs::create_directory("sub");
-  EXPECT_EQ(Output("?- system(getDir(D))."), "\nD = '" + dir_.string() + "'\n** yes\n");
-  EXPECT_EQ(Output("?- system(changeDir(\"sub\"))."), Yes);
-  EXPECT_EQ(fs::current_path(), dir_ / "sub");
-  EXPECT_EQ(Output("?- system(getDir(D))."), "\nD = '" + (dir_ / "sub").string() + "'\n** yes\n");
-  EXPECT_EQ(Output("?- system(selectDir('..'))."), Yes);
-  EXPECT_EQ(fs::current_path(), dir_);
+  std::ofstream("sub/s.txt") << "text";
+  std::ofstream("sub/s.prl") << "fact(sub).\n";
+  Session s;
+  auto run = [&](const std::string& query) {
+    s.host.output.clear();
+    s.Type(query);
+    return s.host.output;
+  };
+  EXPECT_EQ(run("?- system(getDir(D))."), "\nD = '" + dir_.string() + "'\n** yes\n");
+  EXPECT_EQ(run("?- system(changeDir(\"sub\"))."), Yes);
+  EXPECT_EQ(fs::current_path(), dir_) << "the process's directory stays";
+  EXPECT_EQ(run("?- system(getDir(D))."), "\nD = '" + (dir_ / "sub").string() + "'\n** yes\n");
+  // relative names now resolve in sub
+  EXPECT_EQ(run("?- system(fileExists('s.txt')), system(makeDir(\"m\"))."), Yes);
+  EXPECT_TRUE(fs::is_directory(dir_ / "sub" / "m"));
+  EXPECT_EQ(run("consult('s.prl')."), "** Loading file s.prl\n** yes\n");
+  EXPECT_EQ(run("?- fact(X)."), "\nX = sub\n** yes\n");
+  EXPECT_EQ(Output("?- system(fileExists('s.txt'))."), No) << "another engine keeps its own directory";
+  EXPECT_EQ(run("?- system(selectDir('..')), system(getDir(D))."), "\nD = '" + dir_.string() + "'\n** yes\n");
 }
 
 TEST_F(OutputBuiltinsSystem, PathsAreNeverCommands) {

@@ -96,7 +96,7 @@ TEST(Control, VariablesOfBranchesAreOneVariable) {
 TEST(Control, UnknownInstructionEndsTheQuery) {
   Session s;
   s.Type("p(1).");
-  s.engine.StoreInstruction(s.engine.ClauseCode(s.engine.FindPredicate("p", 1)) + 2, Instruction{77, 0, 0});
+  s.engine.StoreInstruction(s.engine.ClauseCode(s.engine.FindPredicate("p", 1)) + 2, MakeInstruction(77));
   s.Type("?- p(X).");
   EXPECT_EQ(s.host.runErrors, (std::vector<std::string>{"Run time error: unknown operation "}));
 }

@@ -131,17 +131,17 @@ TEST(MachineStore, SplitLongLines) {
 
 TEST(MachineStore, ResetAfterQueryDropsQueryCode) {
   Session s;
-  s.engine.EmitInstruction({OP_jump, 0, 2});  // a stored clause's cell
+  s.engine.EmitInstruction(MakeInstruction(OP_jump, 2));  // a stored clause's cell
   int32_t top = s.engine.GetCodeTop();
   s.engine.NextCodeAddress();                 // query choice cell
   s.engine.SetQueryStart(s.engine.NextCodeAddress());
   s.engine.BeginQuery();
   s.engine.SetQueryEnd(s.engine.GetCodeTop());
-  s.engine.EmitInstruction({OP_answer, 0, 0});
-  s.engine.EmitInstruction({});
+  s.engine.EmitInstruction(MakeInstruction(OP_answer));
+  s.engine.EmitInstruction(Instruction{});
   s.engine.ResetAfterQuery();
   EXPECT_EQ(s.engine.GetCodeTop(), top);
-  s.engine.EmitInstruction({OP_jump, 0, 3});
+  s.engine.EmitInstruction(MakeInstruction(OP_jump, 3));
   s.engine.ResetAfterQuery();
   EXPECT_EQ(s.engine.GetCodeTop(), top + 1) << "only a query's own code is dropped, once";
 }

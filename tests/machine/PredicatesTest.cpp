@@ -32,15 +32,15 @@ class PredicatesTest : public ::testing::Test {
     int32_t first = e.RegisterClause(name, arity, &record);
     EXPECT_GT(record, 0);
     int32_t choice = e.GetCodeTop() + 1;
-    e.EmitInstruction({OP_jump, 0, choice + 1});
-    int32_t frame = e.EmitInstruction({OP_allocate, 2, 0});
-    e.EmitInstruction({OP_jump, 0, frame + 2});
-    e.EmitInstruction({OP_get_constant, 1, e.InternAtom(atom)});
+    e.EmitInstruction(MakeInstruction(OP_jump, choice + 1));
+    int32_t frame = e.EmitInstruction(MakeInstruction(OP_allocate, 0, 2));
+    e.EmitInstruction(MakeInstruction(OP_jump, frame + 2));
+    e.EmitInstruction(MakeInstruction(OP_get_constant, e.InternAtom(atom), 1));
     for (Instruction i : extra) {
       if (IsAddressOp(i.op)) i.a += frame;
       e.EmitInstruction(i);
     }
-    e.EmitInstruction({OP_deallocate_return, 0, 0});
+    e.EmitInstruction(MakeInstruction(OP_deallocate_return));
     e.StoreClauseText(record, atom);
     Link(first, choice, frame);
     return choice;
@@ -54,13 +54,13 @@ class PredicatesTest : public ::testing::Test {
     }
     if (n == 2) {
       int32_t start = e.ClauseCode(first);
-      e.StoreInstruction(start - 1, {OP_try, 0, choice});
+      e.StoreInstruction(start - 1, MakeInstruction(OP_try, choice));
       e.SetClauseCode(first, start - 1);
     } else {
-      e.StoreInstruction(e.ClauseCode(e.NthClause(first, n - 1)), {OP_retry, 0, choice});
+      e.StoreInstruction(e.ClauseCode(e.NthClause(first, n - 1)), MakeInstruction(OP_retry, choice));
     }
     e.SetClauseCode(e.NthClause(first, n), choice);
-    e.StoreInstruction(choice, {OP_trust, 0, 0});
+    e.StoreInstruction(choice, MakeInstruction(OP_trust));
   }
 
   void AddAll(const std::string& name, const std::vector<std::string>& atoms) {
@@ -363,23 +363,23 @@ TEST_F(PredicatesTest, CompareClausesByCode) {
     std::vector<Instruction> code1, code2;
     int same;
   };
-  const Instruction markOr{OP_mark_or, 0, 7}, unmark{OP_unmark, 0, 0}, cut{OP_cut, 0, 0};
+  const Instruction markOr = MakeInstruction(OP_mark_or, 7), unmark = MakeInstruction(OP_unmark), cut = MakeInstruction(OP_cut);
   const std::vector<Case> cases = {
       {"same head", "a", "A", {}, {}, 1},
       {"other atom", "a", "b", {}, {}, 0},
       {"disjunction", "a", "a",
-       {markOr, {OP_call, 1, 20}, {OP_jump, 0, 8}, unmark, {OP_call, 1, 21}, cut},
-       {markOr, {OP_call, 1, 20}, {OP_jump, 0, 8}, unmark, {OP_call, 1, 21}, cut}, 1},
-      {"other branch target", "a", "a", {{OP_mark_ite, 0, 5}, unmark}, {{OP_mark_ite, 0, 4}, unmark}, 0},
-      {"other call arity", "a", "a", {{OP_call, 1, 20}}, {{OP_call, 2, 20}}, 0},
-      {"extra goal", "a", "a", {{OP_call, 1, 20}}, {}, 0},
-      {"same string text", "a", "a", {{OP_get_dstring, 2, q1}}, {{OP_get_dstring, 2, q2}}, 1},
-      {"string case", "a", "a", {{OP_get_sstring, 2, q1}}, {{OP_get_sstring, 2, q3}}, 0},
-      {"string register", "a", "a", {{OP_put_dstring, 2, q1}}, {{OP_put_dstring, 3, q2}}, 0},
-      {"string kind", "a", "a", {{OP_unify_string, 2, q1}}, {{OP_unify_string, 1, q2}}, 0},
-      {"set_variable b", "a", "a", {{OP_set_variable, 1, 4}}, {{OP_set_variable, 2, 4}}, 1},
-      {"set_variable a", "a", "a", {{OP_set_variable, 0, 4}}, {{OP_set_variable, 0, 5}}, 0},
-      {"cut", "a", "a", {{OP_cut, 3, 0}}, {{OP_cut, 4, 9}}, 1},
+       {markOr, MakeInstruction(OP_call, 20, 1), MakeInstruction(OP_jump, 8), unmark, MakeInstruction(OP_call, 21, 1), cut},
+       {markOr, MakeInstruction(OP_call, 20, 1), MakeInstruction(OP_jump, 8), unmark, MakeInstruction(OP_call, 21, 1), cut}, 1},
+      {"other branch target", "a", "a", {MakeInstruction(OP_mark_ite, 5), unmark}, {MakeInstruction(OP_mark_ite, 4), unmark}, 0},
+      {"other call arity", "a", "a", {MakeInstruction(OP_call, 20, 1)}, {MakeInstruction(OP_call, 20, 2)}, 0},
+      {"extra goal", "a", "a", {MakeInstruction(OP_call, 20, 1)}, {}, 0},
+      {"same string text", "a", "a", {MakeInstruction(OP_get_dstring, q1, 2)}, {MakeInstruction(OP_get_dstring, q2, 2)}, 1},
+      {"string case", "a", "a", {MakeInstruction(OP_get_sstring, q1, 2)}, {MakeInstruction(OP_get_sstring, q3, 2)}, 0},
+      {"string register", "a", "a", {MakeInstruction(OP_put_dstring, q1, 2)}, {MakeInstruction(OP_put_dstring, q2, 3)}, 0},
+      {"string kind", "a", "a", {MakeInstruction(OP_unify_string, q1, 2)}, {MakeInstruction(OP_unify_string, q2, 1)}, 0},
+      {"set_variable b", "a", "a", {MakeInstruction(OP_set_variable, 4, 1)}, {MakeInstruction(OP_set_variable, 4, 2)}, 1},
+      {"set_variable a", "a", "a", {MakeInstruction(OP_set_variable, 4)}, {MakeInstruction(OP_set_variable, 5)}, 0},
+      {"cut", "a", "a", {MakeInstruction(OP_cut, 0, 3)}, {MakeInstruction(OP_cut, 9, 4)}, 1},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -397,16 +397,16 @@ TEST_F(PredicatesTest, CompareClausesNeedsWholeClauses) {
   int32_t y = Add("p", 1, "a");
   // A different frame size.
   int32_t z = Add("p", 1, "a");
-  e.StoreInstruction(z + 1, {OP_allocate, 5, 0});
+  e.StoreInstruction(z + 1, MakeInstruction(OP_allocate, 0, 5));
   EXPECT_EQ(e.CompareClauses(x, z), 0);
   EXPECT_EQ(e.CompareClauses(x, y), 1);
   EXPECT_EQ(e.CompareClauses(x, x - 1), 0) << "must start at an allocate";
   // Code that runs to the code top without deallocate_return.
   int32_t open = e.GetCodeTop() + 1;
-  e.EmitInstruction({OP_trust, 0, 0});
-  e.EmitInstruction({OP_allocate, 2, 0});
-  e.EmitInstruction({OP_jump, 0, open + 3});
-  e.EmitInstruction({OP_get_constant, 1, e.InternAtom("a")});
+  e.EmitInstruction(MakeInstruction(OP_trust));
+  e.EmitInstruction(MakeInstruction(OP_allocate, 0, 2));
+  e.EmitInstruction(MakeInstruction(OP_jump, open + 3));
+  e.EmitInstruction(MakeInstruction(OP_get_constant, e.InternAtom("a"), 1));
   EXPECT_EQ(e.CompareClauses(x, open), 0);
   EXPECT_EQ(e.CompareClauses(open, x), 0);
 }
