@@ -1,4 +1,6 @@
 // quorvel [--views] [--project FILE.ntr] [FILE...]: the terminal console.
+// quorvel --compile OUT.Prolog [--project FILE.ntr] [FILE...]: write a distribution file.
+// quorvel --load FILE.Prolog: the console on a distribution file's program.
 #include <unistd.h>
 
 #include <csignal>
@@ -7,6 +9,7 @@
 #include <filesystem>
 
 #include "TerminalView.h"
+#include "compiled/CompiledFile.h"
 #include "core/ProjectFile.h"
 
 namespace {
@@ -36,6 +39,8 @@ std::vector<std::string> ProjectFiles(const std::string& project) {
 void Usage() {
   std::fputs(
       "usage: quorvel [--views] [--project FILE.ntr] [FILE...]\n"
+      "       quorvel --compile OUT.Prolog [--project FILE.ntr] [FILE...]\n"
+      "       quorvel --load FILE.Prolog\n"
       "  Consults each FILE (or builds the project), then reads clauses and queries.\n"
       "  --views   print the predicate tree and clause list before leaving\n"
       "  At the prompt: \\views, \\traceall, \\trace, \\notrace; Ctrl-C stops a query, Ctrl-D leaves.\n",
@@ -49,10 +54,15 @@ int main(int argc, char** argv) {
   bool views = false;
   std::string project;
   std::vector<std::string> files;
+  std::string compileTo, loadFrom;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--views") {
       views = true;
+    } else if (arg == "--compile" && i + 1 < argc) {
+      compileTo = argv[++i];
+    } else if (arg == "--load" && i + 1 < argc) {
+      loadFrom = argv[++i];
     } else if (arg == "--project" && i + 1 < argc) {
       project = argv[++i];
     } else if (arg == "--help" || arg == "-h" || (arg.size() > 1 && arg[0] == '-')) {
@@ -82,10 +92,27 @@ int main(int argc, char** argv) {
   } else {
     console.StartQoProlog(1);
   }
+  if (!loadFrom.empty() && console.engine()) {
+    std::string reason;
+    if (!LoadCompiledFile(*console.engine(), loadFrom, reason)) {
+      std::fprintf(stderr, "quorvel: cannot load %s: %s\n", loadFrom.c_str(), reason.c_str());
+      return 1;
+    }
+  }
   for (const auto& file : files) {
     if (!console.engine()) break;
     console.Type("consult(" + Quoted(file) + ").");
     console.Enter();
+  }
+
+  if (!compileTo.empty()) {
+    if (!console.engine() || view.ErrorReported()) return 1;  // the error is on standard error already
+    std::string reason;
+    if (!WriteCompiledFile(*console.engine(), compileTo, reason)) {
+      std::fprintf(stderr, "quorvel: cannot write %s: %s\n", compileTo.c_str(), reason.c_str());
+      return 1;
+    }
+    return 0;
   }
 
   view.ReadUntilClosed();

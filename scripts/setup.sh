@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the system packages the build needs, when they are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libedit-dev pkg-config ccache)
+packages=(cmake ninja-build g++ libgtest-dev libedit-dev pkg-config ccache clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

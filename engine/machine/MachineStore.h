@@ -212,6 +212,11 @@ class TMachineStore {
   char QuotedChar(int32_t n, int32_t position);
   int CompareQuoted(int32_t first, int32_t second, bool exact);
   int32_t QuotedCount() const { return quotedCount_; }
+  // Forget every quoted string; a loaded program brings its own.
+  void ClearQuotedStrings() {
+    quoted_.Reset();
+    quotedCount_ = 0;
+  }
 
   // Queue of input lines not yet read.
   void QueueLine(std::string text) { inputLines_.push_back(std::move(text)); }

@@ -32,6 +32,7 @@ class PagedStore {
   // Element n, allocating its page when needed. n must be in [0, Capacity).
   T& At(int32_t n) {
     auto page = n / PageSize;
+    if (page >= static_cast<int32_t>(pages_.size())) pages_.resize(static_cast<size_t>(page) + 1);
     if (!pages_[page]) Allocate(page);
     return pages_[page].get()[n % PageSize];
   }
@@ -41,23 +42,20 @@ class PagedStore {
 
   // Element n when its page exists, else nullptr; never allocates.
   const T* Peek(int32_t n) const {
-    if (n < 0 || n >= Capacity) return nullptr;
+    if (n < 0 || n >= Capacity || n / PageSize >= static_cast<int32_t>(pages_.size())) return nullptr;
     const auto& page = pages_[n / PageSize];
     return page ? &page.get()[n % PageSize] : nullptr;
   }
 
   // Release every page but page 0, which is kept (cleared, unless the store is raw):
-  // resets come after every query, and giving page 0 back to the system each time costs.
+  // resets come after every query, and giving page 0 back each time costs. The table
+  // of pages grows as pages are added: a new engine should not pay for the largest one.
   void Reset() {
     if (pages_.empty()) {
-      pages_.resize(MaxPages);
+      pages_.resize(1);
       Allocate(0);
     } else {
-      for (int32_t page = 1; pageCount_ > 0 && page < MaxPages; ++page)
-        if (pages_[page]) {
-          pages_[page].reset();
-          --pageCount_;
-        }
+      pages_.resize(1);
       if constexpr (!Raw) std::fill_n(pages_[0].get(), PageSize + 1, T{});
     }
     pageCount_ = 0;

@@ -1,65 +1,48 @@
 // The front end fed with arbitrary console input: clauses, queries, directives
-// and commands, one input line per text line, with a small instruction budget.
+// and commands, one input line per text line, blank lines between submissions,
+// with the instruction budget and the file system switched off as FuzzHost has them.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 
-#include "Host.h"
-#include "frontend/Coding.h"
+#include "FuzzHost.h"
 
 namespace {
 
 using namespace quorvel;
 
-class FuzzHost : public Host {
+class LinesHost : public fuzzing::FuzzHost {
  public:
   std::deque<std::string> lines;
-  TEngine* engine = nullptr;
-  int pumps = 0;
-
-  bool NextInputLine(std::string& line) override {
+  bool NextInputLine(std::string& out) override {
     if (lines.empty()) {
       InputMode = NoInput;
       return false;
     }
-    line = std::move(lines.front());
+    out = std::move(lines.front());
     lines.pop_front();
     return true;
   }
-  void WriteOutput(int, const std::string&) override {}
-  void ShowCompileError(const std::string&) override { InputMode = NoInput; }
-  void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
-  // The budget: a stop request, as the console makes one, after a few pump calls.
-  void PumpMessages() override {
-    if (++pumps >= 2 && engine) {
-      engine->P = 0;
-      engine->StopRequest = true;
-    }
-  }
 };
-
-bool Refused(const std::string& text) {
-  // system/1 renames files and changes the working directory.
-  std::string folded;
-  for (char c : text) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return folded.find("system") != std::string::npos;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  if (Refused(text)) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
 
   // One engine for all inputs (making one per input costs more than most runs);
   // each input starts on an empty program, as after the console's "clear".
-  static FuzzHost host;
+  static LinesHost host;
   static TEngine engine(host);
   static TCoding coding(engine);
-  static const TableMarks empty = engine.Marks();
-  host.engine = &engine;
+  static const TableMarks empty = [] {
+    static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
+    engine.RegisterBuiltin(noSystem);
+    host.engine = &engine;
+    return engine.Marks();
+  }();
   coding.HaltRequested = engine.HaltRequested = false;
   host.FTraceAll = host.FTraceSucceeded = false;
   host.FTraceCount = 0;
@@ -69,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.Operators.Reset();
   coding.ClearTokens();
 
-  // Each blank-line-separated block is one submission, as typed at the console.
   std::deque<std::string> block;
   auto submit = [&] {
     if (block.empty() || coding.HaltRequested) return;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# quorvel --compile then --load answers as consulting the source does; missing
+# sources and bad files give status 1 and one line on standard error.
+set -u
+quorvel="$1"
+console="$(cd "$(dirname "$0")/../console" && pwd)"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failed=0
+check() {  # description, then the condition's command
+  local what="$1"
+  shift
+  if ! "$@"; then
+    echo "FAIL $what"
+    failed=1
+  fi
+}
+lines() { [ "$(wc -l < "$1")" -eq "$2" ]; }
+
+cd "$console"
+"$quorvel" --compile "$tmp/control.Prolog" control.pl > /dev/null 2> "$tmp/err"
+check "compile status" [ $? -eq 0 ]
+check "compile is silent on standard error" [ ! -s "$tmp/err" ]
+"$quorvel" --load "$tmp/control.Prolog" < control.in > "$tmp/out" 2> "$tmp/err"
+check "load status" [ $? -eq 0 ]
+check "loaded program answers as the source" cmp -s <(tail -n +3 control.out) "$tmp/out"
+
+printf 'extra(1).\n' > "$tmp/extra.prl"
+"$quorvel" --compile "$tmp/two.Prolog" control.pl "$tmp/extra.prl" > /dev/null 2>&1
+printf '?- extra(X), big(Y).\n' | "$quorvel" --load "$tmp/two.Prolog" > "$tmp/out" 2>&1
+check "several files go into one program" grep -q 'Y = 7' "$tmp/out"
+
+printf 'control.pl\n' > "$tmp/app.ntr"
+cp control.pl "$tmp/"
+"$quorvel" --compile "$tmp/project.Prolog" --project "$tmp/app.ntr" > /dev/null 2>&1
+check "project compile status" [ $? -eq 0 ]
+check "project compile wrote the file" [ -s "$tmp/project.Prolog" ]
+
+"$quorvel" --compile "$tmp/missing.Prolog" "$tmp/nowhere.prl" > /dev/null 2> "$tmp/err"
+check "missing source: status 1" [ $? -eq 1 ]
+check "missing source: one line" lines "$tmp/err" 1
+check "missing source: nothing written" [ ! -e "$tmp/missing.Prolog" ]
+
+printf 'p(1 .\n' > "$tmp/bad.prl"
+"$quorvel" --compile "$tmp/bad.Prolog" "$tmp/bad.prl" > /dev/null 2> "$tmp/err"
+check "build error: status 1" [ $? -eq 1 ]
+check "build error: nothing written" [ ! -e "$tmp/bad.Prolog" ]
+
+"$quorvel" --compile "$tmp/no/such/dir/x.Prolog" control.pl > /dev/null 2> "$tmp/err"
+check "unwritable target: status 1" [ $? -eq 1 ]
+check "unwritable target: one line naming it" grep -q "x.Prolog" "$tmp/err"
+check "unwritable target: one line" lines "$tmp/err" 1
+
+head -c 500 "$tmp/control.Prolog" > "$tmp/cut.Prolog"
+"$quorvel" --load "$tmp/cut.Prolog" < /dev/null > /dev/null 2> "$tmp/err"
+check "bad file: status 1" [ $? -eq 1 ]
+check "bad file: message names it" grep -q "cut.Prolog" "$tmp/err"
+"$quorvel" --load "$tmp/absent.Prolog" < /dev/null > /dev/null 2> "$tmp/err"
+check "absent file: status 1" [ $? -eq 1 ]
+
+exit $failed

@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+
+#include "Host.h"
+#include "frontend/Coding.h"
+
+namespace quorvel::fuzzing {
+
+// A host that discards output and stops any query after a bounded number of
+// instructions, with the built-ins that touch the file system switched off.
+class FuzzHost : public Host {
+ public:
+  TEngine* engine = nullptr;
+  std::string line;  // the one line the next run reads
+  int pumps = 0;
+
+  bool NextInputLine(std::string& out) override {
+    if (line.empty()) {
+      InputMode = NoInput;
+      return false;
+    }
+    out = std::move(line);
+    line.clear();
+    return true;
+  }
+  void WriteOutput(int, const std::string&) override {}
+  void ShowCompileError(const std::string&) override { InputMode = NoInput; }
+  void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
+  void PumpMessages() override {
+    if (++pumps > 8 && engine) {
+      engine->P = 0;
+      engine->StopRequest = true;
+    }
+  }
+};
+
+// An engine and front end on a FuzzHost.
+struct FuzzSession {
+  FuzzHost host;
+  TEngine engine{host};
+  TCoding coding{engine};
+
+  FuzzSession() {
+    host.engine = &engine;
+    static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
+    engine.RegisterBuiltin(noSystem);
+  }
+
+  // Runs one line of input (a clause, a query or a directive) to its end.
+  void Type(const std::string& text) {
+    host.line = text;
+    host.pumps = 0;
+    host.InputMode = ConsoleLines;
+    coding.RunSubmittedInput();
+  }
+};
+
+}  // namespace quorvel::fuzzing
