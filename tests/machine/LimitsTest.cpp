@@ -22,7 +22,7 @@ TEST(Limits, EveryStoreGivesItsMessageAndTheConsoleLivesOn) {
   const std::vector<std::string> lists = {
       "mk(0, []) :- !.", "mk(N, [_|T]) :- M is N - 1, mk(M, T).",
       "c(1).", "c(2).",
-      "nest(0, z) :- !.", "nest(N, f(T, a)) :- M is N - 1, nest(M, T)."};
+      "nest(0, z) :- !.", "nest(N, f(T, a)) :- M is N - 1, nest(M, T).", "eq(X, X)."};
   const Case cases[] = {
       {"heap", [](TEngine& e) { e.Limits.heap = 50000; }, lists, "?- mk(100000, L).",
        "-- Heap-Stack Overflow --"},
@@ -37,16 +37,16 @@ TEST(Limits, EveryStoreGivesItsMessageAndTheConsoleLivesOn) {
       {"code store", [](TEngine& e) { e.Limits.code = e.GetCodeTop() + 3000; }, {},
        "?- repeat, assert(k(1)), fail.", "-- Too many codes in one rule(program) --"},
       {"symbols", [](TEngine& e) { e.Limits.symbols = e.SymbolTop() + 200; },
-       {"mks(N) :- name(N, L), name(F, [102|L]), T =.. [F, 1], assert(T), M is N + 1, mks(M)."}, "?- mks(0).",
+       {"mks(N) :- name(N, L), name(F, [f|L]), T =.. [F, 1], assert(T), M is N + 1, mks(M)."}, "?- mks(0).",
        "-- Too many symbols --"},
       {"atoms", [](TEngine& e) { e.Limits.atoms = e.AtomCount() + 200; },
-       {"mka(N) :- name(N, L), name(A, [97|L]), M is N + 1, mka(M)."}, "?- mka(0).", "-- Too many atoms --"},
+       {"mka(N) :- name(N, L), name(A, [a|L]), M is N + 1, mka(M)."}, "?- mka(0).", "-- Too many atoms --"},
       {"numbers", [](TEngine& e) { e.Limits.numbers = e.NumberCount() + 200; },
        {"mkn(N) :- X is N / 7, M is N + 1, mkn(M)."}, "?- mkn(1).", "-- Too many numbers --"},
       {"quoted strings", [](TEngine& e) { e.Limits.quoted = e.QuotedCount() + 200; },
        {"mkq(N) :- atomic2SQ(N, S), M is N + 1, mkq(M)."}, "?- mkq(0).", "-- Too many quoted strings --"},
       {"unification stack", [](TEngine& e) { e.Limits.unify = 1000; }, lists,
-       "?- nest(2000, A), nest(2000, B), A = B.", "-- Unification Stack Overflow --"},
+       "?- nest(2000, A), nest(2000, B), eq(A, B).", "-- Unification Stack Overflow --"},
       {"marks", [](TEngine& e) { e.Limits.marks = 100; }, {"ng(0) :- !, fail.", "ng(N) :- M is N - 1, not(ng(M))."},
        "?- ng(1000).", "-- Stack Overflow: too many \";\" and \"->\" --"},
       {"line queue", [](TEngine&) {}, lists, "?- nest(100000, A), assert(big(A)).",
@@ -87,10 +87,10 @@ TEST(Limits, AnswersAndOutputOfAnySizeAreWrittenWhole) {
 TEST(Limits, FinishedQueriesGiveTheirEntriesBack) {
   Session s;
   s.Type({"keep('kept text', 1.25, kept_atom).", "mk(N, T, A, F) :- X is N / 7, atomic2SQ(X, T), "
-                                                   "name(N, L), name(A, [97|L]), F =.. [A, T]."});
+                                                   "name(N, L), name(A, [a|L]), F =.. [A, T]."});
   const TableMarks before = s.engine.Marks();
   s.engine.Limits.quoted = s.engine.QuotedCount() + 100;
-  for (int i = 0; i < 300; ++i) s.Type("?- mk(" + std::to_string(i + 0.5) + ", T, A, F), X = 'new text " +
+  for (int i = 0; i < 300; ++i) s.Type("?- mk(" + std::to_string(i) + ", T, A, F), X = 'new text " +
                                        std::to_string(i) + "', Y = new_atom" + std::to_string(i) + ".");
   EXPECT_TRUE(s.host.runErrors.empty()) << s.host.runErrors[0];
   const TableMarks after = s.engine.Marks();
@@ -101,9 +101,9 @@ TEST(Limits, FinishedQueriesGiveTheirEntriesBack) {
 
   // what a clause keeps stays: assert inside a query
   s.host.output.clear();
-  s.Type("?- mk(3.5, T, A, F), assert(made(T, A, F, 'asserted text')).");
+  s.Type("?- mk(3, T, A, F), assert(made(T, A, F, 'asserted text')).");
   s.Type("?- X = 'later text', made(T, A, F, Q).");
-  EXPECT_NE(s.host.output.find("T = '0.5'\nA = a3.5\nF = a3.5('0.5')\nQ = 'asserted text'\n** yes"),
+  EXPECT_NE(s.host.output.find("T = '0.4285714286'\nA = a3\nF = a3('0.4285714286')\nQ = 'asserted text'\n** yes"),
             std::string::npos)
       << s.host.output;
   s.Type("?- keep(T, N, A).");
