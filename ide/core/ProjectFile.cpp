@@ -4,12 +4,21 @@
 
 namespace quorvel {
 
+namespace {
+std::string TrimControls(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return s.substr(a, b - a);
+}
+}  // namespace
+
 bool ReadProjectFile(const std::string& path, std::vector<std::string>& entries) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   entries.clear();
   for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // the line end is CR LF or LF
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     entries.push_back(line);
   }
   return !in.bad();
@@ -18,11 +27,9 @@ bool ReadProjectFile(const std::string& path, std::vector<std::string>& entries)
 bool WriteProjectFile(const std::string& path, const std::vector<std::string>& entries) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  for (const std::string& entry : entries) {
-    size_t a = 0, b = entry.size();
-    while (a < b && static_cast<unsigned char>(entry[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(entry[b - 1]) <= ' ') --b;
-    if (a < b) out << entry.substr(a, b - a) << "\r\n";
+  for (const auto& entry : entries) {
+    std::string kept = TrimControls(entry);
+    if (!kept.empty()) out << kept << "\r\n";
   }
   out.flush();
   return static_cast<bool>(out);

@@ -1,0 +1,601 @@
+#include "MDIFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolBar>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+
+#include "MDIEdit.h"
+#include "PlainConsole.h"
+#include "about.h"
+#include "qofolder.h"
+
+namespace quorvel {
+
+namespace {
+constexpr int RecentCount = 8;
+constexpr const char* RecentFilesKey = "recentFiles";
+constexpr const char* RecentProjectsKey = "recentProjects";
+constexpr const char* OpenFilter = "Quorvel files (*.prl)|*.prl|Plain text files (*.txt)|*.txt|All files|*.*";
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+}  // namespace
+
+TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), ask_(ask), mdi_(new QMdiArea) {
+  setObjectName("FrameForm");
+  setWindowTitle("Quorvel");
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(mdi_);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, &TFrameForm::UpdateMenus);
+
+  StartupDirectory = QDir::currentPath().toStdString();
+  HelpFileName = (QApplication::applicationDirPath() + "/manual.html").toStdString();
+  slots_.ReserveFirst();
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  position_ = new QLabel;
+  statusBar()->addPermanentWidget(position_);
+
+  aboutBox_ = new TAboutBox(this);
+  projectFolder_ = new TProjectFolder(*this);
+  auto* first = new TEditForm(*this);
+  first->show();
+  console_ = new TPlainConsole(*this);
+  UpdateMenus();
+  UpdateRecentMenus();
+  qApp->installEventFilter(this);
+}
+
+TFrameForm::~TFrameForm() {
+  destroying_ = true;
+  qApp->removeEventFilter(this);
+  // Editors tell the frame when they go; they must go while it is whole.
+  for (QMdiSubWindow* window : mdi_->subWindowList()) delete window;
+}
+
+void TFrameForm::CreateActions() {
+  auto make = [this](const QString& text, void (TFrameForm::*slot)()) {
+    auto* action = new QAction(text, this);
+    if (slot) connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  auto onEditor = [this](const QString& text, void (TEditForm::*slot)()) {
+    auto* action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, [this, slot] {
+      if (TEditForm* form = ActiveForm()) (form->*slot)();
+    });
+    editorOnly_ << action;
+    return action;
+  };
+  newAct_ = make("&New", &TFrameForm::FileNew);
+  newAct_->setToolTip("File New");
+  openAct_ = make("&Open...", &TFrameForm::FileOpen);
+  openAct_->setToolTip("File Open");
+  closeAct_ = onEditor("&Close", &TEditForm::CloseWindow);
+  saveAct_ = onEditor("&Save", &TEditForm::SaveCommand);
+  saveAct_->setToolTip("File Save");
+  saveAsAct_ = onEditor("Save &as...", &TEditForm::SaveAsCommand);
+  printAct_ = onEditor("&Print", &TEditForm::Print);
+  printAct_->setToolTip("File Print");
+  printSetupAct_ = onEditor("Pri&nter setup...", &TEditForm::PrinterSetup);
+  exitAct_ = new QAction("E&xit", this);
+  connect(exitAct_, &QAction::triggered, this, &QWidget::close);
+
+  newProjectAct_ = make("New Project", &TFrameForm::OpenProject);
+  openProjectAct_ = make("&Open  Project", &TFrameForm::OpenProject);
+  openProjectAct_->setToolTip("Open Project");
+  editProjectAct_ = make("&Edit  Project ", &TFrameForm::EditProject);
+  editProjectAct_->setToolTip("Edit Project");
+  closeProjectAct_ = make("&Close  Project", &TFrameForm::CloseProject);
+
+  cutAct_ = onEditor("Cu&t", &TEditForm::Cut);
+  cutAct_->setShortcut(QKeySequence("Ctrl+X"));
+  cutAct_->setToolTip("Cut");
+  copyAct_ = onEditor("&Copy", &TEditForm::Copy);
+  copyAct_->setShortcut(QKeySequence("Ctrl+C"));
+  copyAct_->setToolTip("Copy");
+  pasteAct_ = onEditor("&Paste", &TEditForm::Paste);
+  pasteAct_->setShortcut(QKeySequence("Ctrl+V"));
+  pasteAct_->setToolTip("Paste");
+  deleteAct_ = onEditor("De&lete", &TEditForm::Delete);
+  deleteAct_->setShortcut(QKeySequence("Ctrl+D"));
+  selectAllAct_ = onEditor("Select &all", &TEditForm::SelectAll);
+  selectAllAct_->setShortcut(QKeySequence("Ctrl+A"));
+  colouringAct_ = new QAction("S&yntax colouring", this);
+  colouringAct_->setCheckable(true);
+  colouringAct_->setChecked(QSettings().value("syntaxColouring", true).toBool());
+  connect(colouringAct_, &QAction::toggled, this, [this](bool on) {
+    QSettings().setValue("syntaxColouring", on);
+    for (int i = 1; i <= slots_.SlotCount(); ++i)
+      if (TEditForm* form = Editor(i)) form->SetColouring(on);
+  });
+  // The editor's own key handler runs Find, Replace and Search Again; the items only name the keys.
+  findAct_ = onEditor("&Find                 Ctrl+F", &TEditForm::Find);
+  findAct_->setToolTip("Find");
+  replaceAct_ = onEditor("&Replace          Ctrl+R", &TEditForm::Replace);
+  replaceAct_->setToolTip("Replace");
+  searchAgainAct_ = onEditor("&Search Again   F3", &TEditForm::SearchAgain);
+  searchAgainAct_->setToolTip("Search again");
+
+  buildAct_ = make("&Build", &TFrameForm::Build);
+  buildAct_->setToolTip("Build");
+  runAct_ = make("&Run", &TFrameForm::Run);
+  runAct_->setToolTip("Run");
+
+  tileHAct_ = new QAction("Tile &Horizontally", this);
+  connect(tileHAct_, &QAction::triggered, this, [this] {
+    auto windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    int height = mdi_->viewport()->height() / windows.size();
+    for (int i = 0; i < windows.size(); ++i) {
+      windows[i]->showNormal();
+      windows[i]->setGeometry(0, i * height, mdi_->viewport()->width(), height);
+    }
+  });
+  tileVAct_ = new QAction("Tile &Vertically", this);
+  connect(tileVAct_, &QAction::triggered, this, [this] {
+    auto windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    int width = mdi_->viewport()->width() / windows.size();
+    for (int i = 0; i < windows.size(); ++i) {
+      windows[i]->showNormal();
+      windows[i]->setGeometry(i * width, 0, width, mdi_->viewport()->height());
+    }
+  });
+  cascadeAct_ = new QAction("&Cascade", this);
+  connect(cascadeAct_, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+  arrangeAct_ = new QAction("&Arrange icons", this);
+  connect(arrangeAct_, &QAction::triggered, this, [this] {
+    int x = 0;
+    for (QMdiSubWindow* window : mdi_->subWindowList())
+      if (window->isMinimized()) {
+        window->move(x, mdi_->viewport()->height() - window->height());
+        x += window->width();
+      }
+  });
+  closeAllAct_ = make("Clo&se All", &TFrameForm::CloseAll);
+  closeAllAct_->setToolTip("Close All");
+  nextAct_ = make("&Next        Ctrl + Tab", &TFrameForm::NextWindow);
+
+  contentsAct_ = make("&Contents", &TFrameForm::HelpContents);
+  aboutAct_ = make("&About", &TFrameForm::About);
+  exitTopAct_ = new QAction("E&xit", this);
+  connect(exitTopAct_, &QAction::triggered, this, &QWidget::close);
+}
+
+void TFrameForm::CreateMenus() {
+  fileMenu_ = menuBar()->addMenu("&File");
+  fileMenu_->addAction(newAct_);
+  fileMenu_->addAction(openAct_);
+  recentFilesMenu_ = fileMenu_->addMenu("Recent &Files");
+  fileMenu_->addAction(closeAct_);
+  fileMenu_->addAction(saveAct_);
+  fileMenu_->addAction(saveAsAct_);
+  fileMenu_->addAction(printAct_);
+  fileMenu_->addAction(printSetupAct_);
+  fileMenu_->addSeparator();
+  fileMenu_->addAction(exitAct_);
+
+  projectMenu_ = menuBar()->addMenu("&Project");
+  projectMenu_->addAction(newProjectAct_);
+  projectMenu_->addAction(openProjectAct_);
+  projectMenu_->addAction(editProjectAct_);
+  projectMenu_->addAction(closeProjectAct_);
+  recentProjectsMenu_ = projectMenu_->addMenu("Recent &Projects");
+
+  editMenu_ = menuBar()->addMenu("&Edit");
+  for (QAction* a : {cutAct_, copyAct_, pasteAct_, deleteAct_, selectAllAct_}) editMenu_->addAction(a);
+  editMenu_->addSeparator();
+  editMenu_->addAction(colouringAct_);
+  connect(editMenu_, &QMenu::aboutToShow, this, [this] {
+    if (TEditForm* form = ActiveForm()) {
+      pasteAct_->setEnabled(form->CanPaste());
+      for (QAction* a : {cutAct_, copyAct_, deleteAct_}) a->setEnabled(form->HasSelection());
+    }
+  });
+
+  searchMenu_ = menuBar()->addMenu("&Search");
+  searchMenu_->addAction(findAct_);
+  searchMenu_->addAction(replaceAct_);
+  searchMenu_->addAction(searchAgainAct_);
+
+  runMenu_ = menuBar()->addMenu("&Run");
+  runMenu_->addAction(buildAct_);
+  runMenu_->addAction(runAct_);
+
+  windowMenu_ = menuBar()->addMenu("&Window");
+  for (QAction* a : {tileHAct_, tileVAct_, cascadeAct_, arrangeAct_}) windowMenu_->addAction(a);
+  windowMenu_->addSeparator();
+  windowMenu_->addAction(closeAllAct_);
+  windowMenu_->addAction(nextAct_);
+
+  helpMenu_ = menuBar()->addMenu("&Help");
+  helpMenu_->addAction(contentsAct_);
+  helpMenu_->addAction(aboutAct_);
+  menuBar()->addAction(exitTopAct_);
+}
+
+void TFrameForm::CreateToolBar() {
+  QToolBar* bar = addToolBar("Tools");
+  bar->setObjectName("ToolBar");
+  bar->setMovable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto button = [bar](QAction* action, const QString& label) {
+    auto* shown = new QAction(label, bar);
+    shown->setToolTip(action->toolTip());
+    QObject::connect(shown, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::enabledChanged, shown, &QAction::setEnabled);
+    bar->addAction(shown);
+    return shown;
+  };
+  button(newAct_, "New");
+  button(openAct_, "Open");
+  button(saveAct_, "Save");
+  button(printAct_, "Print");
+  bar->addSeparator();
+  button(openProjectAct_, "Project");
+  button(editProjectAct_, "Edit Project");
+  button(closeAllAct_, "Close All");
+  bar->addSeparator();
+  button(cutAct_, "Cut");
+  button(copyAct_, "Copy");
+  button(pasteAct_, "Paste");
+  bar->addSeparator();
+  button(replaceAct_, "Replace");
+  button(findAct_, "Find");
+  button(searchAgainAct_, "Again");
+  bar->addSeparator();
+  buildRunButtons_ << button(runAct_, "Run") << button(buildAct_, "Build");
+  progress_ = new QProgressBar;
+  progress_->setFixedSize(150, 9);
+  progress_->setTextVisible(false);
+  progress_->setRange(0, 30);
+  progress_->setValue(0);
+  bar->addWidget(progress_);
+  cancelCompiling_ = new QPushButton("&Cancel Compiling");
+  connect(cancelCompiling_, &QPushButton::clicked, this, &TFrameForm::CancelCompiling);
+  bar->addWidget(cancelCompiling_);
+}
+
+TEditForm* TFrameForm::Editor(int slot) const { return static_cast<TEditForm*>(slots_.Window(slot)); }
+
+TEditForm* TFrameForm::ActiveForm() const { return Editor(slots_.ActiveEditor()); }
+
+void TFrameForm::UpdateMenus() {
+  if (destroying_) return;
+  bool editing = ActiveForm() != nullptr;
+  // An active editor's menus take the place of the main window's.
+  for (QAction* a : {closeAct_, saveAct_, saveAsAct_, printAct_, printSetupAct_}) a->setVisible(editing);
+  editMenu_->menuAction()->setVisible(editing);
+  searchMenu_->menuAction()->setVisible(editing);
+  newProjectAct_->setText(editing ? "New Project File" : "New Project");
+  openProjectAct_->setText(editing ? "&Open Project" : "&Open  Project");
+  editProjectAct_->setText(editing ? "&Edit Project" : "&Edit  Project ");
+  closeProjectAct_->setText(editing ? "&Close Project" : "&Close  Project");
+  for (QAction* a : editorOnly_) a->setEnabled(editing);
+  if (TEditForm* form = ActiveForm()) form->ReportPosition();
+  else position_->clear();
+}
+
+void TFrameForm::ShowCursorPosition(int line, int column) {
+  position_->setText(QString(" Line %1, Column %2 ").arg(line).arg(column));
+}
+
+// ---- editor windows
+
+int TFrameForm::NewEditorWindow() {
+  int slot = slots_.TakeSlot();
+  if (slot == 0) {
+    ask_.ShowInformation("All 64 editor windows are open. Please close one first.");
+    return 0;
+  }
+  auto* form = new TEditForm(*this, slot);
+  form->show();
+  return slot;
+}
+
+void TFrameForm::ShowEditor(int slot) {
+  if (TEditForm* form = Editor(slot)) {
+    QMdiSubWindow* window = form->SubWindow();
+    if (window->isMinimized()) window->showNormal();
+    mdi_->setActiveSubWindow(window);
+    form->FocusEditor();
+  }
+}
+
+void TFrameForm::EditorClosed(int slot) {
+  slots_.Free(slot);
+  if (!destroying_) UpdateMenus();
+}
+
+void TFrameForm::FileNew() {
+  if (FindDialogOpen) {
+    ask_.ShowInformation("Please close FindDialog.");
+    return;
+  }
+  if (ReplaceDialogOpen) {
+    ask_.ShowInformation("Please close ReplaceDialog.");
+    return;
+  }
+  NewEditorWindow();
+}
+
+void TFrameForm::FileOpen() {
+  TAskUser::FileChoice choice;
+  choice.title = "Open";
+  choice.filter = OpenFilter;
+  choice.defaultSuffix = "prl";
+  if (!ask_.ChooseOpenFile(choice) || choice.fileName.empty()) return;
+  if (!FileExists(choice.fileName)) {
+    if (!ask_.Confirm(choice.fileName + " does not exist. Would you like to create it?")) return;
+    std::ofstream created(choice.fileName);
+    if (!created) {
+      ask_.ShowError("Can not create " + choice.fileName);
+      return;
+    }
+  }
+  OpenFile(QString::fromStdString(choice.fileName));
+}
+
+bool TFrameForm::OpenFile(const QString& path) {
+  std::string file = QFileInfo(path).absoluteFilePath().toStdString();
+  if (int slot = FindOpenEditor(file)) {
+    ShowEditor(slot);
+    return true;
+  }
+  int slot = NewEditorWindow();
+  if (slot == 0) return false;
+  if (!Editor(slot)->LoadFile(file)) {
+    Editor(slot)->SubWindow()->close();
+    return false;
+  }
+  AddRecentFile(QString::fromStdString(file));
+  return true;
+}
+
+void TFrameForm::CloseAll() {
+  auto windows = mdi_->subWindowList();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->close();
+  slots_.ClosedAll();
+  UpdateMenus();
+}
+
+void TFrameForm::NextWindow() {
+  if (int slot = slots_.NextWindow()) ShowEditor(slot);
+}
+
+// Ctrl+Tab goes through the slot table, in place of the multiple-document area's own order.
+bool TFrameForm::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && isActiveWindow()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+      if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) NextWindow();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrameForm::CloseEveryFindDialog() {
+  for (int i = 1; i <= slots_.SlotCount(); ++i)
+    if (TEditForm* form = Editor(i)) form->CloseFindDialog();
+  FindDialogOpen = false;
+}
+
+void TFrameForm::CloseEveryReplaceDialog() {
+  for (int i = 1; i <= slots_.SlotCount(); ++i)
+    if (TEditForm* form = Editor(i)) form->CloseReplaceDialog();
+  ReplaceDialogOpen = false;
+}
+
+// ---- projects
+
+void TFrameForm::OpenProject() {
+  CloseAll();
+  TAskUser::FileChoice choice;
+  choice.title = "Open Project";
+  choice.fileName = "*.ntr";
+  choice.filter = "Project file *.ntr |*.ntr";
+  choice.defaultSuffix = "ntr";
+  if (!ask_.ChooseOpenFile(choice) || choice.fileName.empty()) return;
+  OpenProjectFile(QString::fromStdString(choice.fileName));
+}
+
+bool TFrameForm::OpenProjectFile(const QString& path) {
+  std::string file = QFileInfo(path).absoluteFilePath().toStdString();
+  projectFolder_->LoadProject(file);
+  ProjectOpen = true;
+  ProjectPath = file;
+  AddRecent(RecentProjectsKey, QString::fromStdString(file));
+  projectFolder_->ShowPath(file);
+  projectFolder_->exec();
+  return true;
+}
+
+bool TFrameForm::OpenRecentProject(const QString& path) {
+  CloseAll();
+  return OpenProjectFile(path);
+}
+
+void TFrameForm::EditProject() {
+  if (ProjectOpen) projectFolder_->LoadAll();
+  else ask_.ShowInformation("You need to open a project file first.");
+}
+
+void TFrameForm::CloseProject() {
+  projectFolder_->Clear();
+  ProjectOpen = false;
+  ProjectPath.clear();
+  CloseAll();
+}
+
+// ---- building and running
+
+void TFrameForm::DisableBuildRun() {
+  buildAct_->setEnabled(false);
+  runAct_->setEnabled(false);
+}
+
+void TFrameForm::EnableBuildRun() {
+  buildAct_->setEnabled(true);
+  runAct_->setEnabled(true);
+}
+
+bool TFrameForm::BuildRunEnabled() const { return buildAct_->isEnabled() && runAct_->isEnabled(); }
+
+void TFrameForm::AnimateProgress(int range, int steps, int ms, int more) {
+  progress_->setRange(0, range);
+  for (int round = 0; round < 2; ++round) {
+    int count = round == 0 ? steps : more;
+    for (int i = 0; i < count; ++i) {
+      progress_->setValue(i % (range + 1));
+      QApplication::processEvents();
+      QThread::msleep(ms);
+    }
+  }
+}
+
+void TFrameForm::Build() {
+  if (!ProjectOpen) {
+    if (ask_.Confirm("You need to open a project file first. Do it now?")) OpenProject();
+    return;
+  }
+  AnimateProgress(30, 31, 2, 16);
+  if (FileExists(ProjectPath)) {
+    RunBuild();
+    return;
+  }
+  if (!ask_.Confirm("You need a project file to begin with. Would you like to create one now?")) {
+    progress_->setValue(0);
+    return;
+  }
+  buildStarted_ = false;
+  OpenProject();
+  // The project manager's own Build has already started one.
+  if (buildStarted_) return;
+  if (!projectFolder_->Entries().empty()) {
+    RunBuild();
+  } else {
+    console_->Model().InputMode = NoInput;
+    ask_.ShowInformation("Project file is empty.");
+  }
+}
+
+void TFrameForm::RunBuild() {
+  DisableBuildRun();
+  BuildProject();
+  progress_->setValue(0);
+  progress_->update();
+}
+
+void TFrameForm::BuildProject() {
+  buildStarted_ = true;
+  // Relative entries are taken from the project's folder, as the terminal console takes them.
+  QDir folder = QFileInfo(QString::fromStdString(ProjectPath)).absoluteDir();
+  std::vector<std::string> files;
+  for (const auto& entry : projectFolder_->Entries()) {
+    QString path = QString::fromStdString(entry).trimmed();
+    if (!path.isEmpty()) files.push_back(QDir::cleanPath(folder.absoluteFilePath(path)).toStdString());
+  }
+  console_->BuildAndRun(ProjectPath, files);
+}
+
+void TFrameForm::Run() { console_->Run(); }
+
+void TFrameForm::CancelCompiling() {
+  if (progress_->value() <= 0) return;
+  console_->Model().InputMode = NoInput;
+  console_->Model().RequestStop();
+  console_->Model().PumpMessages();
+}
+
+// ---- help
+
+void TFrameForm::HelpContents() {
+  QString manual = QString::fromStdString(HelpFileName);
+  if (!QFileInfo::exists(manual)) {
+    ask_.ShowError("The manual " + HelpFileName + " is missing.");
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+    ask_.ShowError("No program is set up to open " + HelpFileName + ".");
+}
+
+void TFrameForm::About() {
+  aboutBox_->show();
+  aboutBox_->raise();
+}
+
+// ---- recent files and projects
+
+QStringList TFrameForm::Recent(const char* key) const { return QSettings().value(key).toStringList(); }
+
+void TFrameForm::AddRecent(const char* key, const QString& path) {
+  QStringList list = Recent(key);
+  list.removeAll(path);
+  list.prepend(path);
+  while (list.size() > RecentCount) list.removeLast();
+  QSettings().setValue(key, list);
+  UpdateRecentMenus();
+}
+
+void TFrameForm::AddRecentFile(const QString& path) { AddRecent(RecentFilesKey, path); }
+
+void TFrameForm::UpdateRecentMenus() {
+  auto fill = [this](QMenu* menu, const QStringList& paths, bool (TFrameForm::*open)(const QString&)) {
+    menu->clear();
+    for (const QString& path : paths) {
+      QAction* a = menu->addAction(path);
+      connect(a, &QAction::triggered, this, [this, path, open] { (this->*open)(path); });
+    }
+    menu->setEnabled(!paths.isEmpty());
+  };
+  fill(recentFilesMenu_, Recent(RecentFilesKey), &TFrameForm::OpenFile);
+  fill(recentProjectsMenu_, Recent(RecentProjectsKey), &TFrameForm::OpenRecentProject);
+}
+
+bool TFrameForm::SyntaxColouring() const { return colouringAct_->isChecked(); }
+
+// ---- closing
+
+void TFrameForm::closeEvent(QCloseEvent* event) {
+  if (FindDialogOpen) {
+    CloseEveryFindDialog();
+    ask_.ShowInformation("Please close FindDialog first next time.");
+  }
+  if (ReplaceDialogOpen) {
+    CloseEveryReplaceDialog();
+    ask_.ShowInformation("Please close ReplaceDialog first next time.");
+  }
+  mdi_->closeAllSubWindows();
+  // A window whose save was cancelled or failed keeps the program open.
+  if (!mdi_->subWindowList().isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,322 @@
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "CodeEditor.h"
+#include "MDIEdit.h"
+#include "MDIFrame.h"
+#include "PlainConsole.h"
+#include "ScriptedAskUser.h"
+#include "qofolder.h"
+
+using namespace quorvel;
+
+namespace {
+// Runs `act` on the next modal window once it is up (the test's own code is blocked in its exec).
+void WhenModal(std::function<void(QWidget*)> act, QWidget* not_ = nullptr) {
+  QTimer::singleShot(20, [act, not_] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != not_) act(modal);
+    else WhenModal(act, not_);
+  });
+}
+
+QString Text(TEditForm* form) { return form->Editor()->toPlainText(); }
+
+void WriteFile(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+}  // namespace
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+class LorvaneTest : public QObject {
+  Q_OBJECT
+  TScriptedAskUser* ask = nullptr;
+  TFrameForm* frame = nullptr;
+  QTemporaryDir dir;
+
+  TEditForm* Editor(int slot) { return frame->Editor(slot); }
+  QString Path(const QString& name) { return dir.filePath(name); }
+
+ private slots:
+  void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName("QuorvelTest");
+  }
+  void init() {
+    ask = new TScriptedAskUser;
+    frame = new TFrameForm(*ask);
+    frame->Console()->ClosingPause = 0;
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+  }
+  void cleanup() {
+    delete frame;
+    delete ask;
+  }
+
+  void startsWithTheFirstEditorInSlotOne() {
+    QCOMPARE(frame->windowTitle(), QString("Quorvel"));
+    QCOMPARE(frame->Slots().SlotCount(), 1);
+    QVERIFY(Editor(1));
+    QCOMPARE(Editor(1)->FilePath(), std::string("Untitled"));
+    QCOMPARE(frame->ActiveEditor(), 1);
+  }
+
+  void newWhileAFindDialogIsOpen() {
+    Editor(1)->Find();
+    QVERIFY(frame->FindDialogOpen);
+    frame->FileNew();
+    QCOMPARE(ask->infos, std::vector<std::string>{"Please close FindDialog."});
+    QCOMPARE(frame->Slots().SlotCount(), 1);
+    Editor(1)->FindDialog()->close();
+    QVERIFY(!frame->FindDialogOpen);
+    frame->FileNew();
+    QCOMPARE(frame->Slots().SlotCount(), 2);
+  }
+
+  void openCreatesAMissingFileAndReusesAnOpenOne() {
+    QString fresh = Path("fresh.prl");
+    QFile::remove(fresh);
+    ask->fileNames = {fresh.toStdString()};
+    frame->FileOpen();
+    QCOMPARE(ask->questions, std::vector<std::string>{fresh.toStdString() + " does not exist. Would you like to create it?"});
+    QVERIFY(QFile::exists(fresh));
+    QCOMPARE(frame->Slots().SlotCount(), 2);
+    QCOMPARE(Editor(2)->FilePath(), fresh.toStdString());
+
+    frame->ShowEditor(1);
+    ask->fileNames = {fresh.toStdString()};
+    frame->FileOpen();
+    QCOMPARE(frame->Slots().SlotCount(), 2);
+    QCOMPARE(frame->ActiveEditor(), 2);
+
+    ask->answers = {TAskUser::No};
+    ask->fileNames = {Path("never.prl").toStdString()};
+    frame->FileOpen();
+    QVERIFY(!QFile::exists(Path("never.prl")));
+    QCOMPARE(frame->Slots().SlotCount(), 2);
+  }
+
+  void ctrlTabGoesDownTheSlots() {
+    frame->FileNew();
+    frame->FileNew();
+    frame->ShowEditor(3);
+    QCOMPARE(frame->ActiveEditor(), 3);
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(Editor(frame->ActiveEditor())->Editor(), Qt::Key_Tab, Qt::ControlModifier);
+      order.push_back(frame->ActiveEditor());
+    }
+    QCOMPARE(order, (std::vector<int>{2, 1, 3}));
+  }
+
+  void buildWithoutAProjectAsksToOpenOne() {
+    ask->answers = {TAskUser::No};
+    frame->Build();
+    QCOMPARE(ask->questions, std::vector<std::string>{"You need to open a project file first. Do it now?"});
+    QVERIFY(ask->dialogs.empty());
+  }
+
+  void findAndSearchAgain() {
+    TEditForm* form = Editor(1);
+    form->Editor()->setPlainText("p(a).\np(b).\nq(P).");
+    form->Find();
+    form->FindDialog()->SetFindText("p(");
+    QTest::mouseClick(form->FindDialog()->FindButton(), Qt::LeftButton);
+    QVERIFY(!form->FindDialog()->isVisible());
+    QCOMPARE(frame->LastFindText, std::string("p("));
+    QCOMPARE(form->Editor()->textCursor().selectionStart(), 0);
+    form->SearchAgain();
+    QCOMPARE(form->Editor()->textCursor().selectionStart(), 6);
+    form->SearchAgain();
+    QCOMPARE(ask->infos, std::vector<std::string>{"p( is not found"});
+    form->SearchAgain();
+    QCOMPARE(form->Editor()->textCursor().selectionStart(), 0);
+    form->FindDialog()->SetOptions(false, false);
+    form->SearchAgain();
+    form->SearchAgain();
+    QCOMPARE(form->Editor()->textCursor().selectedText(), QString("p("));
+    QCOMPARE(form->Editor()->textCursor().selectionStart(), 6);
+  }
+
+  void replaceAllAndReplaceOneByOne() {
+    TEditForm* form = Editor(1);
+    form->Editor()->setPlainText("p(a).\np(b).\nq(p).");
+    form->Replace();
+    form->ReplaceDialog()->SetFindText("p");
+    form->ReplaceDialog()->SetReplaceText("pp");
+    QTest::mouseClick(form->ReplaceDialog()->ReplaceAllButton(), Qt::LeftButton);
+    QTRY_COMPARE(Text(form), QString("pp(a).\npp(b).\nq(pp)."));
+    QTRY_COMPARE(ask->infos, std::vector<std::string>{"p is not found"});
+
+    form->Editor()->setPlainText("p(a).\np(b).\np(c).");
+    ask->answers = {TAskUser::No, TAskUser::Yes, TAskUser::Cancel};
+    form->Replace();
+    form->ReplaceDialog()->SetReplaceText("X");
+    QTest::mouseClick(form->ReplaceDialog()->ReplaceButton(), Qt::LeftButton);
+    QTRY_COMPARE(ask->questions.size(), size_t(3));
+    QCOMPARE(ask->questions[0], std::string("Replace this one?"));
+    QCOMPARE(Text(form), QString("p(a).\nX(b).\np(c)."));
+  }
+
+  void controlF3SearchesAgainThenOpensReplace() {
+    TEditForm* form = Editor(1);
+    form->Editor()->setPlainText("ab ab");
+    form->FindDialog()->SetFindText("ab");
+    QTest::keyClick(form->Editor(), Qt::Key_F3, Qt::ControlModifier);
+    QCOMPARE(form->Editor()->textCursor().selectionStart(), 0);
+    QVERIFY(form->ReplaceDialog()->isVisible());
+    QVERIFY(frame->ReplaceDialogOpen);
+  }
+
+  void closingAModifiedWindowAsksToSave() {
+    TEditForm* form = Editor(1);
+    form->Editor()->insertPlainText("p.");
+    ask->answers = {TAskUser::Cancel};
+    QVERIFY(!form->SubWindow()->close());
+    QCOMPARE(ask->questions.back(), std::string("Save changes to Untitled?"));
+    QCOMPARE(Text(form), QString("p."));
+
+    // Yes on an untitled window asks for a name; cancelling keeps the window.
+    ask->answers = {TAskUser::Yes};
+    QVERIFY(!form->SubWindow()->close());
+    QCOMPARE(ask->dialogs.back().fileName, std::string("Untitled.prl"));
+
+    // A save that fails says so and keeps the text and its modified flag.
+    std::string unwritable = Path("no/such/dir/x.prl").toStdString();
+    form->SetSource(unwritable, {"q."});
+    form->Editor()->appendPlainText("r.");
+    ask->answers = {TAskUser::Yes};
+    QVERIFY(!form->SubWindow()->close());
+    QCOMPARE(ask->errors.size(), size_t(1));
+    QVERIFY(form->IsModified());
+
+    // Saving under a name works and the main window closes without asking again.
+    std::string saved = Path("saved.prl").toStdString();
+    ask->fileNames = {saved};
+    QVERIFY(form->SaveAs());
+    QFile file(QString::fromStdString(saved));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("q.\nr.\n"));
+    size_t asked = ask->questions.size();
+    QVERIFY(frame->close());
+    QCOMPARE(ask->questions.size(), asked);
+  }
+
+  void closingTheMainWindowKeepsUnsavedText() {
+    Editor(1)->Editor()->insertPlainText("p.");
+    ask->answers = {TAskUser::Cancel};
+    QVERIFY(!frame->close());
+    QVERIFY(Editor(1));
+  }
+
+  void projectIsSavedAndBuiltWithUnsavedEditorText() {
+    QString first = Path("fam.prl"), second = Path("extra.prl"), project = Path("p.ntr");
+    WriteFile(first, "parent(tom, bob).\n");
+    WriteFile(second, "q(0).\n");
+    QFile::remove(project);
+    ask->fileNames = {project.toStdString()};
+    QString answer;
+    WhenModal([&](QWidget* modal) {
+      auto* folder = qobject_cast<TProjectFolder*>(modal);
+      QVERIFY(folder);
+      QCOMPARE(folder->ProjectList()->count(), 0);
+      folder->List().Entries = {first.toStdString(), second.toStdString()};
+      frame->OpenFile(second);
+      Editor(frame->FindOpenEditor(second.toStdString()))->Editor()->setPlainText("q(1).");
+      WhenModal([&](QWidget* console) {
+        auto* run = qobject_cast<TPlainConsole*>(console);
+        QVERIFY(run);
+        run->Submit("?- parent(tom, X), q(Y).");
+        answer = run->DisplayText();
+        run->close();
+      }, folder);
+      QTest::mouseClick(folder->findChild<QPushButton*>("BuildButton"), Qt::LeftButton);
+    });
+    frame->OpenProject();
+    QTRY_VERIFY(answer.contains("Y = 1"));
+    QVERIFY(answer.contains("Project File : \n  " + project));
+    QVERIFY(answer.contains("X = bob"));
+    QTRY_VERIFY(frame->BuildRunEnabled());
+    QFile file(project);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (first + "\r\n" + second + "\r\n").toUtf8());
+    QCOMPARE(frame->ProjectPath, project.toStdString());
+
+    // Reopening reads the same list back.
+    ask->fileNames = {project.toStdString()};
+    QStringList shown;
+    WhenModal([&](QWidget* modal) {
+      auto* folder = qobject_cast<TProjectFolder*>(modal);
+      for (int i = 0; i < folder->ProjectList()->count(); ++i) shown << folder->ProjectList()->item(i)->text();
+      folder->reject();
+    });
+    frame->OpenProject();
+    QCOMPARE(shown, (QStringList{first, second}));
+  }
+
+  void aBuildErrorSelectsTheLineInANewEditor() {
+    QString source = Path("broken.prl"), project = Path("broken.ntr");
+    WriteFile(source, "p(1).\nfoo bar baz.\np(2).\n");
+    WriteFile(project, (source + "\r\n").toUtf8());
+    frame->ProjectOpen = true;
+    frame->ProjectPath = project.toStdString();
+    frame->ProjectFolder()->LoadProject(project.toStdString());
+    frame->Build();
+    QCOMPARE(ask->errors.size(), size_t(1));
+    QVERIFY(!frame->Console()->isVisible());
+    QVERIFY(frame->BuildRunEnabled());
+    int slot = frame->FindOpenEditor(source.toStdString());
+    QVERIFY(slot != 0);
+    QCOMPARE(frame->ActiveEditor(), slot);
+    QCOMPARE(Editor(slot)->Editor()->textCursor().selectedText(), QString("foo bar baz."));
+    QVERIFY(!Editor(slot)->IsModified());
+  }
+
+  void projectManagerBuildOnAnEmptyList() {
+    frame->ProjectPath = Path("empty.ntr").toStdString();
+    TProjectFolder* folder = frame->ProjectFolder();
+    folder->Clear();
+    auto* build = folder->findChild<QPushButton*>("BuildButton");
+    QTest::mouseClick(build, Qt::LeftButton);
+    QCOMPARE(ask->infos, std::vector<std::string>{"Project file is empty."});
+    QVERIFY(build->isEnabled());
+    QVERIFY(!QFile::exists(Path("empty.ntr")));
+  }
+
+  void helpContentsOpensTheManual() {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    frame->HelpContents();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY(catcher.urls[0].toLocalFile().endsWith("/manual.html"));
+    QVERIFY(ask->errors.empty());
+  }
+};
+
+QTEST_MAIN(LorvaneTest)
+#include "LorvaneTest.moc"
