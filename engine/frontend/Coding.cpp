@@ -512,12 +512,15 @@ void TCoding::RunQuery() {
   Engine.SetQueryEnd(Engine.GetCodeTop());
   Engine.EmitInstruction(MakeInstruction(OP_answer));
   Engine.EmitInstruction(Instruction{});
+  // clauses the query asserts are sentences of their own: they move both marks
+  const int32_t mark = ClauseMark;
+  const TableMarks marks = sentenceMarks_;
   Engine.Run();
   Engine.EndQuery();
   // What the query alone made (texts, numbers, atoms, functors) is given back, so a
   // long session does not fill the tables; nothing is given back once it kept code.
-  if (!Engine.BuiltinCompiling && Engine.GetCodeTop() == ClauseMark && !InSingleQuote && !InDoubleQuote)
-    Engine.GiveBackEntries(sentenceMarks_);
+  if (!Engine.BuiltinCompiling && Engine.GetCodeTop() == mark && !InSingleQuote && !InDoubleQuote)
+    Engine.GiveBackEntries(marks);
   if (Engine.HaltRequested && !Engine.BuiltinCompiling) HaltRequested = true;
 }
 

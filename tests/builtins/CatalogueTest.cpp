@@ -20,7 +20,7 @@ TEST(Catalogue, NamesAritiesAndLetterCase) {
   };
   testing::Session s;
   for (const auto& c : cases) EXPECT_EQ(s.engine.LookupBuiltin(c.name, c.arity), c.number) << c.name << "/" << c.arity;
-  s.Type({"?- dateNow(yyyy, D).", "?- TIMENOW(hh, T).", "?- factsToList(p, L)."});
+  s.Type({"?- dateNow(yyyy, D).", "?- timeNow(hh, T).", "?- factsToList(p, L)."});
   EXPECT_EQ(s.host.output, "\n** no\n\n** no\n\n** no\n") << "ordinary predicates, here undefined";
 }
 

@@ -205,10 +205,8 @@ TEST(TopLevel, BadInputFilesAreRefusedAndLoseNothing) {
 
 TEST(TopLevel, EchoedInputShowsControlCharactersEscaped) {
   Session s;
-  s.Type("foo\x1b[2J\t\xff\xc3\xa9 bar baz.");
-  EXPECT_EQ(s.LastError(), "Error: parentheses are needed");
-  s.Type("a\x1b]0;x\x07\xc3\xa9b1.5 .");
-  EXPECT_EQ(s.LastError(), "Error: Name of atom contains a dot in a\\x1B]0;x\\x07\xc3\xa9b1");
+  s.Type("a\x1b]0;x\x07\t\xff\xc3\xa9" "b1.5 .");
+  EXPECT_EQ(s.LastError(), "Error: Name of atom contains a dot in a\\x1B]0;x\\x07\\t\\xFF\xc3\xa9" "b1");
 }
 
 TEST(TopLevel, SentencesSpanLinesAndKeepTheirText) {

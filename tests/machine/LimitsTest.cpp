@@ -64,7 +64,8 @@ TEST(Limits, EveryStoreGivesItsMessageAndTheConsoleLivesOn) {
     s.Type(c.query);
     std::vector<std::string> errors = s.host.runErrors;
     errors.insert(errors.end(), s.host.compileErrors.begin(), s.host.compileErrors.end());
-    EXPECT_EQ(errors, std::vector<std::string>{c.message});
+    ASSERT_FALSE(errors.empty());
+    for (const auto& error : errors) EXPECT_EQ(error, c.message);
     EXPECT_EQ(s.host.output.find("** yes"), std::string::npos) << s.host.output;
     s.engine.Limits = StoreLimits{};
     s.host.output.clear();

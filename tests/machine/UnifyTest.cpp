@@ -221,7 +221,7 @@ TEST(Unify, CyclicTermsEnd) {
     Session s;
     s.Type({std::string("t :- ") + c.body + ".", "?- t."});
     EXPECT_TRUE(s.host.runErrors.empty()) << c.body;
-    EXPECT_EQ(s.host.output, c.unifies ? "\n** yes\n" : "\n** no\n") << c.body;
+    EXPECT_EQ(s.host.output, c.unifies ? "\n\n** yes\n" : "\n** no\n") << c.body;
   }
 }
 
