@@ -42,7 +42,11 @@ void TerminalView::Print() {
 void TerminalView::ShowError(const std::string& message) {
   errorReported_ = true;
   Print();
-  std::fprintf(stderr, "%s%s\n", interactive_ ? "*** " : "", message.c_str());
+  // a consult error's place first, as compilers and editors show it
+  std::string place;
+  if (console_ && !console_->ErrorFile.empty())
+    place = console_->ErrorFile + ":" + std::to_string(console_->ErrorLine) + ": ";
+  std::fprintf(stderr, "%s%s%s\n", interactive_ ? "*** " : "", place.c_str(), message.c_str());
   std::fflush(stderr);
 }
 
@@ -72,9 +76,11 @@ bool TerminalView::ReadLine(std::string& line) {
 #ifdef QUORVEL_HAVE_EDITLINE
   if (interactive_) {
     char* text = readline(prompt);
-    while (!text && Interrupted) {  // Ctrl-C at the prompt drops the line being typed
+    while (!text && Interrupted) {  // Ctrl-C at the prompt drops the line being typed, and the unfinished input
       Interrupted = 0;
       std::fputc('\n', stdout);
+      if (continuing && console_) console_->AbandonInput();
+      prompt = "> ";
       text = readline(prompt);
     }
     if (!text) return false;
@@ -112,6 +118,8 @@ void TerminalView::ReadUntilClosed() {
     }
     Interrupted = 0;
   }
+  // input that ends inside a clause is handed over, so that it is reported
+  if (console.engine() && !Closed()) console.Enter(true);
   if (console.engine()) {
     if (interactive_) std::fputc('\n', stdout);
     CloseConsole();

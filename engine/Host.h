@@ -49,6 +49,10 @@ class Host {
   int FTraceCount = 0;
   bool HasTraceDisplay = true;  // false: the trace switches change nothing
   bool ReportsAnswers = false;
+  // Where the front-end error being shown was found while consulting a file
+  // (its name and 1-based line); empty and 0 for any other input.
+  std::string ErrorFile;
+  int ErrorLine = 0;
 };
 
 }  // namespace quorvel

@@ -3,7 +3,8 @@
 # arguments go to the terminal console.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh" >/dev/null
+echo "Building (the first build takes a few minutes)..." >&2
+bash "$root/scripts/build.sh" >&2  # progress on the terminal, standard output left to the console
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$root/build/bin/Lorvane"
 fi

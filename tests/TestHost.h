@@ -16,6 +16,7 @@ class TestHost : public Host {
   std::deque<std::string> input;
   std::string output;                 // text written, line ends as "\n"
   std::vector<std::string> compileErrors;
+  std::vector<std::string> errorPlaces;  // "file:line" of each compile error, ":0" for typed input
   std::vector<std::string> runErrors;
 
   bool NextInputLine(std::string& line) override {
@@ -33,6 +34,7 @@ class TestHost : public Host {
   }
   void ShowCompileError(const std::string& message) override {
     compileErrors.push_back(message);
+    errorPlaces.push_back(ErrorFile + ":" + std::to_string(ErrorLine));
     InputMode = NoInput;
   }
   void ShowRunError(int, const std::string& message) override {

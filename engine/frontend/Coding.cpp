@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace quorvel {
 
@@ -14,6 +15,41 @@ std::string Trim(const std::string& s, std::string_view blanks) {
 }
 
 namespace {
+// Input echoed in a message: line ends dropped, control characters and bytes that
+// are not UTF-8 shown escaped, so they cannot act on the user's terminal.
+std::string EscapedEcho(const std::string& text) {
+  std::string out;
+  auto hex = [&](unsigned char c) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n' || c == '\b') continue;
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c < 32 || c == 127) {
+      hex(c);
+    } else if (c < 128) {
+      out += static_cast<char>(c);
+    } else {
+      // a well-formed sequence of 2 to 4 bytes, not a C1 control (U+0080..U+009F), is kept
+      size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+      bool ok = length > 0 && i + length <= text.size() && !(c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+      for (size_t k = 1; ok && k < length; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      if (ok) {
+        out.append(text, i, length);
+        i += length - 1;
+      } else {
+        hex(c);
+      }
+    }
+  }
+  return out;
+}
+
 bool IsControlSeparator(uint16_t kind) {
   return kind == TK_ARROW || kind == TK_END || kind == TK_NECK || kind == TK_SEMICOLON;
 }
@@ -54,12 +90,14 @@ void TCoding::ReportError() {
   ErrorShown = true;
   Reporting = true;
   std::string message = ErrorText;
-  if (static_cast<int>(Line.size()) > LinePos) {
-    message += " in ";
-    for (char c : Line.substr(0, LinePos > 1 ? LinePos - 1 : 0))
-      if (c != '\r' && c != '\n' && c != '\b') message += c;
-  }
-  Engine.host().ShowCompileError(message);
+  if (static_cast<int>(Line.size()) > LinePos)
+    message += " in " + EscapedEcho(Line.substr(0, LinePos > 1 ? LinePos - 1 : 0));
+  Host& host = Engine.host();
+  host.ErrorFile = fileInput_ ? fileName_ : std::string();
+  host.ErrorLine = fileInput_ ? fileLine_ : 0;
+  host.ShowCompileError(message);
+  host.ErrorFile.clear();
+  host.ErrorLine = 0;
   Reporting = false;
 }
 
@@ -98,6 +136,7 @@ bool TCoding::ReadLine(int mode) {
     case FileInput:
       if (!fileInput_) break;
       for (std::string text; std::getline(*fileInput_, text);) {
+        ++fileLine_;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (!text.empty() && text[0] == '%') continue;
         Line = text + "\r\n";
@@ -135,6 +174,7 @@ void TCoding::StartSentence() {
   KnownFlag.fill(false);
 
   ClauseMark = Engine.GetCodeTop();
+  sentenceMarks_ = Engine.Marks();
   ChoiceCell = Engine.NextCodeAddress();
   Engine.StoreInstruction(ChoiceCell, MakeInstruction(OP_jump, ChoiceCell + 1));
   FrameCell = Engine.NextCodeAddress();
@@ -150,6 +190,7 @@ void TCoding::RunTopLevel(int mode) {
   std::vector<Token> carried;
   std::vector<int> separators;
   bool lastLine = false;
+  bool begun = false;  // a line with tokens has been read
   int parenDepth = 0, bracketDepth = 0;
 
   auto gather = [&](int from, int to) {
@@ -191,10 +232,19 @@ void TCoding::RunTopLevel(int mode) {
     if (mode != FileInput || (fileInput_ && *fileInput_)) ReadLine(mode);
     else Line.clear();
     SourceText += Line + "\r\n";
+    const bool inComment = InComment;
+    if (Line.empty() && begun && mode != QueueInput) sentenceOpen_ = true;
     if (!Tokenize()) break;
 
     if (TokenCount >= 1 && TopLevelCommand()) return;
-    if (TokenCount == 0 && mode == FileInput) break;
+    if (TokenCount == 0 && mode == FileInput) {
+      if (!begun) break;
+      if (inComment || InComment) continue;  // a block comment inside a clause
+      Fail(Msg::BlankLineInClause);
+      SkipToEndMark();
+      break;
+    }
+    if (TokenCount > 0) begun = true;
     if (!Tokens[TokenCount].text.empty() && Tokens[TokenCount].text[0] == '.') lastLine = true;
 
     separators.clear();
@@ -237,6 +287,15 @@ void TCoding::RunTopLevel(int mode) {
     if (failed || !carry(separators.back() + 1)) break;
   }
   AbandonSentence();
+}
+
+// The rest of a clause broken by an empty line is read up to its end mark and dropped.
+void TCoding::SkipToEndMark() {
+  while (fileInput_ && *fileInput_ && ReadLine(FileInput)) {
+    Tokenize();
+    if (TokenCount > 0 && Tokens[TokenCount].kind == TK_END) break;
+  }
+  SourceText.clear();
 }
 
 // A sentence that ends unfinished leaves no code and no clause record behind.
@@ -304,28 +363,21 @@ void TCoding::ConsultFile(std::string fileName) {
   fileName = Trim(fileName);
   ClearTokens();
   std::error_code ec;
+  auto refuse = [&](Msg message) {
+    ErrorText = MessageText(message, fileName);
+    ReportError();
+    WriteOut(1, MessageText(Msg::No));
+  };
   std::string name = fileName;
   bool confined = Engine.host().ConfinePath(name);
   std::filesystem::path path = Engine.ResolvePath(name);  // system/1 may have changed directory
-  if (fileName.find_first_of("*?") != std::string::npos || !confined ||
-      !std::filesystem::is_regular_file(path, ec)) {
-    ErrorText = MessageText(Msg::FileNotFound, fileName);
-    ReportError();
-    WriteOut(1, MessageText(Msg::No));
-    return;
-  }
-  WriteOut(1, MessageText(Msg::LoadingFile) + fileName);
-  InComment = InSingleQuote = InDoubleQuote = false;
-  QuoteText.clear();
+  if (fileName.find_first_of("*?") != std::string::npos || !confined || !std::filesystem::exists(path, ec))
+    return refuse(Msg::FileNotFound);
+  if (std::filesystem::is_directory(path, ec)) return refuse(Msg::FileIsDirectory);
+  if (!std::filesystem::is_regular_file(path, ec)) return refuse(Msg::FileNotRegular);
 
   std::ifstream file(path, std::ios::binary);
-  std::istream* outer = fileInput_;  // a consult inside a consulted file
-  fileInput_ = &file;
-  while (file && file.peek() != std::ifstream::traits_type::eof() && !HaltRequested &&
-         !Engine.Stopped)
-    RunTopLevel(FileInput);
-  fileInput_ = outer;
-
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (!file.is_open() || file.bad()) {
     ErrorText = MessageText(Msg::FileNotAccessible);
     ReportError();
@@ -334,6 +386,27 @@ void TCoding::ConsultFile(std::string fileName) {
     Engine.ResetAfterQuery();
     return;
   }
+  if (text.find('\0') != std::string::npos) return refuse(Msg::FileNotText);
+
+  WriteOut(1, MessageText(Msg::LoadingFile) + fileName);
+  ClearOpenMarks();
+  sentenceOpen_ = false;
+
+  std::istringstream lines(std::move(text));
+  // a consult inside a consulted file
+  std::istream* outer = fileInput_;
+  std::string outerName = std::move(fileName_);
+  int outerLine = fileLine_;
+  fileInput_ = &lines;
+  fileName_ = fileName;
+  fileLine_ = 0;
+  while (lines && lines.peek() != std::istringstream::traits_type::eof() && !HaltRequested &&
+         !Engine.Stopped)
+    RunTopLevel(FileInput);
+  fileInput_ = outer;
+  fileName_ = std::move(outerName);
+  fileLine_ = outerLine;
+
   CheckOpenMarks(fileName);
   WriteOut(1, MessageText(StopFlags() ? Msg::No : Msg::Yes));
 }
@@ -349,6 +422,7 @@ void TCoding::CheckOpenMarks(const std::string& sourceName) {
   check(InComment, Msg::CommentNotClosed);
   check(InSingleQuote, Msg::SingleQuoteNotClosed);
   check(InDoubleQuote, Msg::DoubleQuoteNotClosed);
+  check(sentenceOpen_, Msg::ClauseNotFinished);
 }
 
 void TCoding::ClearOpenMarks() {
@@ -357,7 +431,7 @@ void TCoding::ClearOpenMarks() {
 }
 
 void TCoding::ClearStopFlags() {
-  Reporting = ErrorShown = false;
+  Reporting = ErrorShown = sentenceOpen_ = false;
   Engine.Stopped = false;
   ClearOpenMarks();
   SourceText.clear();
@@ -440,8 +514,15 @@ void TCoding::RunQuery() {
   Engine.SetQueryEnd(Engine.GetCodeTop());
   Engine.EmitInstruction(MakeInstruction(OP_answer));
   Engine.EmitInstruction(Instruction{});
+  // clauses the query asserts are sentences of their own: they move both marks
+  const int32_t mark = ClauseMark;
+  const TableMarks marks = sentenceMarks_;
   Engine.Run();
   Engine.EndQuery();
+  // What the query alone made (texts, numbers, atoms, functors) is given back, so a
+  // long session does not fill the tables; nothing is given back once it kept code.
+  if (!Engine.BuiltinCompiling && Engine.GetCodeTop() == mark && !InSingleQuote && !InDoubleQuote)
+    Engine.GiveBackEntries(marks);
   if (Engine.HaltRequested && !Engine.BuiltinCompiling) HaltRequested = true;
 }
 

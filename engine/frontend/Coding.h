@@ -140,6 +140,7 @@ class TCoding : public TLexical {
   void StartSentence();
   void FinishSentence();
   void AbandonSentence();
+  void SkipToEndMark();
   void LinkClause();
   void RunQuery();
   void StoreSentenceText();
@@ -177,6 +178,10 @@ class TCoding : public TLexical {
   int tempBase_ = 0;
 
   std::istream* fileInput_ = nullptr;  // the file being consulted
+  TableMarks sentenceMarks_;           // the tables when the sentence began
+  std::string fileName_;               // the file being consulted and its line last read
+  int fileLine_ = 0;
+  bool sentenceOpen_ = false;          // input ran out inside a sentence
 };
 
 }  // namespace quorvel

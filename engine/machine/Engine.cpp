@@ -31,6 +31,11 @@ void TEngine::ReportRunError(int code, const std::string& message, ErrorExit exi
 }
 
 void TEngine::ResetMachine() {
+  if (running_) {
+    StopRequest = true;
+    P = 0;
+    return;
+  }
   FlushNumbering();
   ResetStores();
   E = B = HB = CP = 0;
@@ -51,6 +56,7 @@ void TEngine::ResetMachine() {
 }
 
 void TEngine::ResetAfterQuery() {
+  if (running_) return ResetMachine();
   if (TemporaryQuery && GetCodeTop() == QueryEnd + 2) ClearCode(QueryStart - 2);
   TemporaryQuery = false;
   ResetMachine();

@@ -74,7 +74,8 @@ class TEngine : public TMachineStore {
   // Runs the query between QueryStart and QueryEnd and prints its answers.
   virtual void Run();
 
-  // Empty heap, stacks, trail and registers; the program stays.
+  // Empty heap, stacks, trail and registers; the program stays. Asked for while
+  // a query runs (a host's stop handler), it only ends the run, which resets at its end.
   void ResetMachine();
   // The same, after dropping the code of a query that has just run.
   void ResetAfterQuery();
@@ -243,6 +244,13 @@ class TEngine : public TMachineStore {
   bool BuiltinCompiling = false;  // a built-in is adding a clause: output is captured
   bool SilentRun = false;         // a directive is running: output is discarded
   bool StopRequest = false;       // the host asked the run to stop
+  // Long loops inside one instruction call this now and then; true when the run must end.
+  bool StopPolled() {
+    if (--pollCountdown_ > 0) return StopRequest || Stopped;
+    pollCountdown_ = PollInterval;
+    host_.PumpMessages();
+    return StopRequest || Stopped;
+  }
   bool HaltRequested = false;     // halt/exit ran: the console should close
   std::string Message;            // text of the last error
   std::string ClauseTextBuffer;   // output captured while BuiltinCompiling
@@ -408,6 +416,9 @@ class TEngine : public TMachineStore {
   int32_t callTargetsGeneration_ = -1;
   int32_t nextHeapRelease_ = 0;
 
+  static constexpr int PollInterval = 4096;  // instructions or loop steps between two PumpMessages
+  int pollCountdown_ = PollInterval;
+  bool running_ = false;
   Host& host_;
 };
 

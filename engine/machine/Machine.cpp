@@ -248,7 +248,10 @@ void TEngine::Run() {
   nextHeapRelease_ = H + HeapReleaseStep;
   const int32_t end = QueryEnd + 2;
   int countdown = PumpInterval;
-  while (P != end && P > 0 && !Stopped) {
+  const bool outer = running_;
+  running_ = true;
+  // A stop request may come while an instruction is half done; it ends the run all the same.
+  while (P != end && P > 0 && !Stopped && !StopRequest) {
     Execute(ReadInstruction(P));
     if (--countdown == 0) {
       countdown = PumpInterval;
@@ -256,6 +259,7 @@ void TEngine::Run() {
       host_.PumpMessages();
     }
   }
+  running_ = outer;
   host_.InputMode = savedMode;
   host_.SetReady();
   ResetAfterQuery();

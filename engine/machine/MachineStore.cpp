@@ -37,7 +37,7 @@ bool TMachineStore::HeapOverflow() {
 }
 
 bool TMachineStore::PushMark(Mark m) {
-  if (markTop_ + 1 >= MarkLimit) {
+  if (markTop_ + 1 >= Limits.marks) {
     MemoryFault(Msg::MarkOverflow);
     return false;
   }
@@ -52,7 +52,7 @@ int32_t TMachineStore::EmitInstruction(Instruction i) {
 }
 
 int32_t TMachineStore::NextCodeAddress() {
-  if (codeTop_ + 1 >= CodeLimit) {
+  if (codeTop_ + 1 >= Limits.code) {
     MemoryFault(Msg::CodeOverflow);
     return 0;
   }
@@ -146,7 +146,7 @@ void TMachineStore::WriteTerm(int32_t n, const Term& t) {
 }
 
 int32_t TMachineStore::AppendTerm(const Term& t) {
-  if (symbolTop_ + 1 >= TableLimit) {
+  if (symbolTop_ + 1 >= Limits.symbols) {
     MemoryFault(Msg::SymbolOverflow);
     return 0;
   }
@@ -209,7 +209,7 @@ void TMachineStore::StoreAtomName(int32_t n, const std::string& name) {
 
 int32_t TMachineStore::InternAtom(const std::string& name) {
   if (auto it = atomIndex_.find(FoldName(name)); it != atomIndex_.end()) return it->second;
-  if (atomCount_ + 1 >= TableLimit) {
+  if (atomCount_ + 1 >= Limits.atoms) {
     MemoryFault(Msg::AtomOverflow);
     return 0;
   }
@@ -236,7 +236,7 @@ void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
 int32_t TMachineStore::InternNumber(const std::string& text) {
   auto it = text.size() <= MaxNameLength ? numberIndex_.find(text) : numberIndex_.find(text.substr(0, MaxNameLength));
   if (it != numberIndex_.end()) return it->second;
-  if (numberCount_ + 1 >= TableLimit) {
+  if (numberCount_ + 1 >= Limits.numbers) {
     MemoryFault(Msg::NumberOverflow);
     return 0;
   }
@@ -258,7 +258,7 @@ int32_t TMachineStore::NumberForValue(double value) {
 // ---- quoted strings
 
 int32_t TMachineStore::NewQuotedString() {
-  if (quotedCount_ + 1 >= QuotedLimit) {
+  if (quotedCount_ + 1 >= Limits.quoted) {
     MemoryFault(Msg::QuotedOverflow);
     return 0;
   }
@@ -320,6 +320,45 @@ int TMachineStore::CompareQuoted(int32_t first, int32_t second, bool exact) {
   return a.compare(b);  // byte order, whatever the process's locale
 }
 
+// ---- giving back what a finished query made
+
+void TMachineStore::GiveBackEntries(const TableMarks& marks) {
+  bool plainSymbols = marks.symbols >= FirstSymbol - 1 && marks.symbols <= symbolTop_;
+  for (int32_t n = marks.symbols + 1; plainSymbols && n <= symbolTop_; ++n) {
+    const Term* t = symbols_.Peek(n);
+    plainSymbols = !t || (t->clause == 0 && t->code == 0 && t->next == 0);
+  }
+  if (plainSymbols && marks.symbols < symbolTop_) {
+    for (int32_t n = symbolTop_; n > marks.symbols; --n) {
+      const Term& t = symbols_.At(n);
+      auto it = symbolIndex_.find(Key(t.name, t.arity));
+      if (it != symbolIndex_.end()) {
+        std::erase(it->second, n);
+        if (it->second.empty()) symbolIndex_.erase(it);
+      }
+      symbols_.At(n) = Term{};
+    }
+    symbolTop_ = marks.symbols;
+    ++codeGeneration_;  // callers' index entries may be gone
+  }
+  for (int32_t n = atomCount_; n > marks.atoms && n >= 1; --n) {
+    std::string& name = atoms_.At(n);
+    auto it = atomIndex_.find(FoldName(name));
+    if (it != atomIndex_.end() && it->second == n) atomIndex_.erase(it);
+    std::string().swap(name);
+  }
+  if (marks.atoms >= 0 && marks.atoms < atomCount_) atomCount_ = marks.atoms;
+  for (int32_t n = numberCount_; n > marks.numbers && n >= 1; --n) {
+    NumberEntry& e = numbers_.At(n);
+    auto it = numberIndex_.find(e.text);
+    if (it != numberIndex_.end() && it->second == n) numberIndex_.erase(it);
+    e = NumberEntry{};
+  }
+  if (marks.numbers >= 0 && marks.numbers < numberCount_) numberCount_ = marks.numbers;
+  for (int32_t n = quotedCount_; n > marks.quoted && n >= 1; --n) std::string().swap(quoted_.At(n));
+  if (marks.quoted >= 0 && marks.quoted < quotedCount_) quotedCount_ = marks.quoted;
+}
+
 // ---- input line queue
 
 std::string TMachineStore::TakeInputLine() {
@@ -332,19 +371,27 @@ std::string TMachineStore::TakeInputLine() {
 void TMachineStore::SplitLongLines() {
   constexpr size_t From = 100, To = 200;  // 1-based positions where a cut may go
   for (auto it = inputLines_.begin(); it != inputLines_.end(); ++it) {
-    while (it->size() > MaxLineLength) {
+    if (it->size() <= MaxLineLength) continue;
+    // Pieces are cut from the whole text by offset, each its own small string,
+    // so a long clause costs time and memory linear in its length.
+    const std::string whole = std::move(*it);
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    while (whole.size() - from > MaxLineLength) {
       // the cut goes after the last break character of the highest-ranked kind in the window
       size_t cut = 0;
       for (const char* kind : {"}", "{", ";", ",", ")]", " "}) {
-        for (size_t pos = std::min(To, it->size()); pos >= From && !cut; --pos)
-          if (std::strchr(kind, (*it)[pos - 1])) cut = pos;
+        for (size_t pos = To; pos >= From && !cut; --pos)
+          if (std::strchr(kind, whole[from + pos - 1])) cut = pos;
         if (cut) break;
       }
       if (!cut) cut = To;
-      std::string rest = it->substr(cut);
-      it->resize(cut);
-      it = inputLines_.insert(std::next(it), std::move(rest));
+      pieces.push_back(whole.substr(from, cut));
+      from += cut;
     }
+    pieces.push_back(whole.substr(from));
+    *it = std::move(pieces.front());
+    for (size_t k = 1; k < pieces.size(); ++k) it = inputLines_.insert(std::next(it), std::move(pieces[k]));
   }
 }
 

@@ -22,12 +22,25 @@ constexpr int32_t MarkLimit = 65526;          // a push reaching this overflows
 constexpr int32_t QuotedLimit = 65526;        // a new quoted string reaching this overflows
 constexpr int32_t TableLimit = 16777216;      // atoms, numbers and symbols grow up to this
 constexpr int32_t MaxLineLength = 254;        // longest input line the lexer takes
+constexpr int32_t UnifyLimit = 1 << 24;       // unification stack entries
+
+// Where each store overflows; the defaults above, lowered only by tests that drive a store to its limit.
+struct StoreLimits {
+  int32_t heap = HeapLimit, frames = FrameLimit, trail = FrameLimit, code = CodeLimit, marks = MarkLimit;
+  int32_t symbols = TableLimit, atoms = TableLimit, numbers = TableLimit, quoted = QuotedLimit;
+  int32_t unify = UnifyLimit;
+};
 
 // One entry of the mark stack; marks are pushed in pairs (E, alternative) then (B, alternative).
 struct Mark {
   int32_t frame = 0;        // E or B when the mark was pushed
   int32_t alternative = 0;  // where failure resumes
   int32_t saved = 0;        // TR (with E) or H (with B) when the mark was pushed
+};
+
+// How far the atom, number, quoted-string and symbol tables were filled at a moment.
+struct TableMarks {
+  int32_t atoms = 0, numbers = 0, quoted = 0, symbols = 0;
 };
 
 struct NumberEntry {
@@ -46,7 +59,7 @@ class TMachineStore {
 
   // Heap. H is the address of the last cell written.
   bool PushHeap(Cell c) {
-    if (H + 1 >= HeapLimit) return HeapOverflow();
+    if (H + 1 >= Limits.heap) return HeapOverflow();
     heap_[++H] = c;
     return true;
   }
@@ -86,12 +99,15 @@ class TMachineStore {
     return frames_[address];
   }
   void WriteFrame(int32_t address, Cell c) {
-    if (address >= 1 && address < FrameLimit) frames_[address] = c;
-    else if (address >= FrameLimit) FrameOverflow();
+    if (address >= 1 && address < Limits.frames) frames_[address] = c;
+    else if (address >= Limits.frames) FrameOverflow();
   }
 
   // Trail of bound heap addresses. TR is the top.
-  void PushTrail(int32_t address) { WriteTrail(++TR, address); }
+  void PushTrail(int32_t address) {
+    if (TR + 1 >= Limits.trail) return FrameOverflow();
+    WriteTrail(++TR, address);
+  }
   int32_t ReadTrail(int32_t index) const {
     return index >= 1 && index < FrameLimit ? trail_[index] : 0;
   }
@@ -99,8 +115,15 @@ class TMachineStore {
     if (index >= 1 && index < FrameLimit) trail_[index] = address;
   }
 
-  // Unification stack; it grows as needed.
-  void PushUnify(Cell c) { unify_.push_back(c); }
+  // Unification stack; it grows as needed up to its limit.
+  bool PushUnify(Cell c) {
+    if (static_cast<int32_t>(unify_.size()) + 1 >= Limits.unify) {
+      MemoryFault(Msg::UnifyOverflow);
+      return false;
+    }
+    unify_.push_back(c);
+    return true;
+  }
   Cell PopUnify() {
     Cell c = unify_.back();
     unify_.pop_back();
@@ -231,7 +254,7 @@ class TMachineStore {
   void ReleaseLines() { inputLines_.clear(); }
   const std::list<std::string>& InputLines() const { return inputLines_; }
 
-  // Counts ClearCode(0) calls, so caches keyed by symbol number know when to drop.
+  // Counts ClearCode(0) calls and symbols given back, so caches keyed by symbol number know when to drop.
   int32_t CodeGeneration() const { return codeGeneration_; }
 
   // The heap's cells as one array, indexed by address.
@@ -245,6 +268,14 @@ class TMachineStore {
   }
   bool chainEditing_ = false;
 
+
+  TableMarks Marks() const { return {atomCount_, numberCount_, quotedCount_, symbolTop_}; }
+  // Empty the table entries made since `marks`, when no stored code can refer to them:
+  // the caller knows that no code was kept; symbols are given back only while every
+  // record made since is a plain functor symbol.
+  void GiveBackEntries(const TableMarks& marks);
+
+  StoreLimits Limits;
   int32_t H = 0;   // heap top
   int32_t TR = 0;  // trail top
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -46,12 +47,17 @@ class PagedStore {
     return page ? &page.get()[n % PageSize] : nullptr;
   }
 
-  // Release every page, then allocate page 0 again. The table of pages grows as
-  // pages are added: a new engine should not pay for the largest one.
+  // Release every page but page 0, which is kept (cleared, unless the store is raw):
+  // resets come after every query, and giving page 0 back each time costs. The table
+  // of pages grows as pages are added: a new engine should not pay for the largest one.
   void Reset() {
-    pages_.clear();
-    pages_.resize(1);
-    Allocate(0);
+    if (pages_.empty()) {
+      pages_.resize(1);
+      Allocate(0);
+    } else {
+      pages_.resize(1);
+      if constexpr (!Raw) std::fill_n(pages_[0].get(), PageSize + 1, T{});
+    }
     pageCount_ = 0;
   }
 

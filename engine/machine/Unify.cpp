@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include <unordered_set>
+
 namespace quorvel {
 
 void TEngine::Bind(int32_t a, int32_t b) {
@@ -94,7 +96,12 @@ bool TEngine::Unify(int32_t a, int32_t b) {
     return true;
   };
 
-  while (!failure && UnifyTop() > base) {
+  // Past this many steps the pairs of compound terms met are remembered: a pair met
+  // again is taken as equal, so that two cyclic terms unify in finitely many steps.
+  constexpr int64_t RememberAfter = 1 << 16;
+  int64_t steps = 0;
+  std::unordered_set<uint64_t> seen;
+  while (!failure && !Stopped && UnifyTop() > base) {
     Cell d1 = PopUnify();
     Cell d2 = PopUnify();
     int32_t a1 = locate(d1);
@@ -104,6 +111,16 @@ bool TEngine::Unify(int32_t a, int32_t b) {
       break;
     }
     if (a1 == a2) continue;
+    if (++steps > RememberAfter) {
+      if (StopPolled()) {
+        failure = true;
+        break;
+      }
+      if (d1.tag == d2.tag && (d1.tag == STR || d1.tag == LIST || d1.tag == TUP) &&
+          !seen.insert(static_cast<uint64_t>(static_cast<uint32_t>(d1.value)) << 32 |
+                       static_cast<uint32_t>(d2.value)).second)
+        continue;
+    }
     if (d1.tag == REF || d2.tag == REF) {
       // Bind would fail the goal itself; the caller fails on our result instead.
       if (d1.tag == END || d2.tag == END)
@@ -181,6 +198,7 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         break;
     }
   }
+  failure = failure || Stopped;
   if (failure)
     while (UnifyTop() > base) PopUnify();
   return !failure;

@@ -143,14 +143,26 @@ bool TRunConsole::InputComplete() {
   return false;
 }
 
-void TRunConsole::Enter() {
+void TRunConsole::Enter(bool unfinished) {
   if (FState != Ready || !engine_) return;
-  if (!InputComplete()) return;
+  if (unfinished) {
+    bool typed = false;
+    for (size_t i = FInputStart + 1; i < Display.size(); ++i) typed = typed || !TrimControls(Display[i].text).empty();
+    if (!typed) return;
+  } else if (!InputComplete()) {
+    return;
+  }
   FNextInput = FInputStart + 1;
   FLastInput = static_cast<int>(Display.size()) - 1;
   if (FLastInput > FInputStart && TrimControls(Display[FLastInput].text).empty()) --FLastInput;
   InputMode = ConsoleLines;
   RunQoProlog();
+}
+
+void TRunConsole::AbandonInput() {
+  while (static_cast<int>(Display.size()) > FInputStart + 1 && Display.back().origin == DisplayLine::Typed)
+    Display.pop_back();
+  ui_.DisplayChanged();
 }
 
 bool TRunConsole::HandOver(const std::string& text, size_t keep, std::string& line) {

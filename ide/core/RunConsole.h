@@ -72,7 +72,10 @@ class TRunConsole : public Host {
   // Typing: lines go below the input marker; Enter submits them when complete.
   void Type(const std::string& line) { Append(line, DisplayLine::Typed); }
   bool InputComplete();
-  void Enter();
+  // Enter; `unfinished` also submits input that ends inside a sentence (the typing has ended).
+  void Enter(bool unfinished = false);
+  // Drops the lines typed since the input marker (Ctrl-C at a continuation prompt).
+  void AbandonInput();
   void RequestStop();
   void AbortKey();  // F4
   void ExitKey();   // F6

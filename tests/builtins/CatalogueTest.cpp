@@ -16,10 +16,12 @@ TEST(Catalogue, NamesAritiesAndLetterCase) {
       {"nl", 0, 26},       {"NL", 0, 26},        {"Nl", 0, 26},      {"datenow", 2, 120}, {"DateNow", 2, 0},
       {"print", 0, 19},    {"print", 126, 19},   {"print", 127, 0},  {"random", 3, 97},   {"random", 4, 0},
       {"asserti", 1, 0},   {"asserti", 2, 47},   {"assertz", 1, 49}, {"assert", 3, 49},   {"=..", 2, 109},
-      {"predicateNdx", 0, 62}, {"doit3", 3, 0},  {"true", 1, 0},
+      {"predicateNdx", 0, 62}, {"doit3", 3, 0},  {"true", 1, 0},   {"timeNow", 2, 0},   {"factsToList", 2, 0},
   };
   testing::Session s;
   for (const auto& c : cases) EXPECT_EQ(s.engine.LookupBuiltin(c.name, c.arity), c.number) << c.name << "/" << c.arity;
+  s.Type({"?- dateNow(yyyy, D).", "?- timeNow(hh, T).", "?- factsToList(p, L)."});
+  EXPECT_EQ(s.host.output, "\n** no\n\n** no\n\n** no\n") << "ordinary predicates, here undefined";
 }
 
 BuiltinResult Doit(BuiltinContext&) { return BuiltinResult::Succeed; }

@@ -137,20 +137,76 @@ TEST(TopLevel, ConsultedClausesLinkIntoChains) {
       "% a comment line\n"
       "p(1).\n"
       "p(2) :-\n"
-      "\n"          // a blank line abandons the unfinished clause
-      "  q.\n"      // and this line reads as the fact q
+      "\n"          // an empty line breaks the clause: reported, and
+      "  q.\n"      // nothing of it is stored, this line neither
       "p(3).\n"
       "p(4) :- foo bar baz.\n"
-      "p(5).\n"
+      "p(5) :-\n"
+      "  /* a comment\n"
+      "\n"          // inside a block comment an empty line does no harm
+      "  */ true.\n"
       "r(X) :-\n  p(X).\n");
   Session s;
   s.Type("consult(\"" + file.path() + "\").");
+  EXPECT_EQ(s.host.compileErrors,
+            (std::vector<std::string>{"Error: an empty line inside a clause", "Error: parentheses are needed"}));
+  EXPECT_EQ(s.host.errorPlaces, (std::vector<std::string>{file.path() + ":4", file.path() + ":7"}));
   EXPECT_EQ(ChainOps(s.engine, "p", 1), (std::vector<std::string>{"try", "retry", "trust"}));
   EXPECT_EQ(ChainOps(s.engine, "r", 1), (std::vector<std::string>{"allocate"}));
-  EXPECT_EQ(ChainOps(s.engine, "q", 0), (std::vector<std::string>{"allocate"}));
+  EXPECT_EQ(s.engine.FindPredicate("q", 0), 0);
   s.Type("?- p(X).");
   EXPECT_NE(s.host.output.find("X = 1\n** yes\n\nX = 3\n** yes\n\nX = 5\n** yes\n"), std::string::npos)
       << s.host.output;
+  EXPECT_EQ(s.host.errorPlaces.size(), 2u);
+}
+
+TEST(TopLevel, InputEndingInsideAClauseIsReported) {
+  for (const char* text : {"p(1).\np(2", "p(1).\np(2) :-\n"}) {
+    TempFile file(text);
+    Session s;
+    s.coding.ConsultFile(file.path());
+    EXPECT_EQ(s.host.compileErrors, (std::vector<std::string>{file.path() + " Error: the last clause is not finished "}));
+    EXPECT_EQ(s.host.output, "** Loading file " + file.path() + "\n** no\n");
+    EXPECT_EQ(ChainOps(s.engine, "p", 1), (std::vector<std::string>{"allocate"}));
+  }
+  Session s;
+  s.Type({"p(1).", "p(2) :-"});
+  EXPECT_EQ(s.host.compileErrors, (std::vector<std::string>{"Input Error: the last clause is not finished "}));
+  s.Type("?- p(X).");
+  EXPECT_EQ(s.host.output, "\nX = 1\n** yes\n");
+}
+
+TEST(TopLevel, BadInputFilesAreRefusedAndLoseNothing) {
+  TempFile nul(std::string("q(1).\0\n", 7));
+  TempFile empty("");
+  TempFile latin("q('caf\xe9').\n");
+  const std::string folder = std::filesystem::path(nul.path()).parent_path().string();
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {folder, "Error: \"" + folder + "\" is a directory, not a file"},
+      {"/dev/null", "Error: \"/dev/null\" is not a regular file"},
+      {nul.path(), "Error: \"" + nul.path() + "\" is not a text file (it holds NUL bytes)"},
+      {folder + "/none.prl", "File \"" + folder + "/none.prl\" is not found. Some clauses may not be available"},
+      {empty.path(), ""},
+      {latin.path(), ""},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.Type("p(1).");
+    s.Type("consult('" + c.path + "').");
+    EXPECT_EQ(s.LastError(), c.error) << c.path;
+    s.host.output.clear();
+    s.Type("?- p(X).");
+    EXPECT_EQ(s.host.output, "\nX = 1\n** yes\n") << c.path;
+  }
+}
+
+TEST(TopLevel, EchoedInputShowsControlCharactersEscaped) {
+  Session s;
+  s.Type("a\x1b]0;x\x07\t\xff\xc3\xa9" "b1.5 .");
+  EXPECT_EQ(s.LastError(), "Error: Name of atom contains a dot in a\\x1B]0;x\\x07\\t\\xFF\xc3\xa9" "b1");
 }
 
 TEST(TopLevel, SentencesSpanLinesAndKeepTheirText) {

@@ -202,5 +202,28 @@ TEST_F(UnifyFixture, LongListsUnifyWithoutRecursion) {
   EXPECT_EQ(e.UnifyTop(), 0);
 }
 
+// Cyclic terms unify in finitely many steps: equal shapes succeed, different ones fail.
+TEST(Unify, CyclicTermsEnd) {
+  struct Case {
+    const char* body;
+    bool unifies;
+  };
+  const Case cases[] = {
+      {"X = f(X), Y = f(Y), X = Y", true},
+      {"X = f(X, a), Y = f(Y, b), X = Y", false},
+      {"X = f(X, a), Y = f(f(Y, a), a), X = Y", true},
+      {"X = [a|X], Y = [a, a|Y], X = Y", true},
+      {"X = [a|X], Y = [a, b|Y], X = Y", false},
+      {"X = (X, 1), Y = (Y, 1), X = Y", true},
+      {"X = (X, 1), Y = (Y, 2), X = Y", false},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.Type({std::string("t :- ") + c.body + ".", "?- t."});
+    EXPECT_TRUE(s.host.runErrors.empty()) << c.body;
+    EXPECT_EQ(s.host.output, c.unifies ? "\n\n** yes\n" : "\n** no\n") << c.body;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
