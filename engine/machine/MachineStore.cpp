@@ -330,12 +330,7 @@ void TMachineStore::GiveBackEntries(const TableMarks& marks) {
   }
   if (plainSymbols && marks.symbols < symbolTop_) {
     for (int32_t n = symbolTop_; n > marks.symbols; --n) {
-      const Term& t = symbols_.At(n);
-      auto it = symbolIndex_.find(Key(t.name, t.arity));
-      if (it != symbolIndex_.end()) {
-        std::erase(it->second, n);
-        if (it->second.empty()) symbolIndex_.erase(it);
-      }
+      Unindex(n);
       symbols_.At(n) = Term{};
     }
     symbolTop_ = marks.symbols;
