@@ -18,7 +18,7 @@
 
 namespace quorvel {
 
-TPlainConsole::TPlainConsole(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(*this) {
+TPlainConsole::TPlainConsole(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(frame.Ask(), *this) {
   setObjectName("RunBox");
   setWindowTitle("Quorvel Run");
   setModal(true);
@@ -91,9 +91,6 @@ void TPlainConsole::Render() {
   lastRender_.restart();
 }
 
-void TPlainConsole::ShowError(const std::string& message) { frame_.Ask().ShowError(message); }
-void TPlainConsole::ShowInformation(const std::string& message) { frame_.Ask().ShowInformation(message); }
-bool TPlainConsole::Confirm(const std::string& question) { return frame_.Ask().Confirm(question); }
 
 void TPlainConsole::PumpEvents() {
   if (dirty_ && lastRender_.elapsed() > 100) Render();
@@ -148,7 +145,7 @@ void TPlainConsole::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F4) console_.AbortKey();
   else if (event->key() == Qt::Key_F6 && Busy()) {
     // Nothing is freed while the machine runs: stop it, then close once it has returned.
-    if (Confirm("Do you really want to exit ?")) {
+    if (frame_.Ask().Confirm("Do you really want to exit ?")) {
       console_.RequestStop();
       closeAfterRun_ = true;
     }

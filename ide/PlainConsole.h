@@ -13,7 +13,7 @@ namespace quorvel {
 class TFrameForm;
 
 // A plain window on the run console: the display, one input line and the status text.
-class TPlainConsole : public QDialog, public ConsoleUi {
+class TPlainConsole : public QDialog, public ConsoleView {
   Q_OBJECT
  public:
   explicit TPlainConsole(TFrameForm& frame);
@@ -31,13 +31,12 @@ class TPlainConsole : public QDialog, public ConsoleUi {
   void Submit(const QString& line);
   QString DisplayText() const;
 
-  void ShowError(const std::string& message) override;
-  void ShowInformation(const std::string& message) override;
-  bool Confirm(const std::string& question) override;
   void PumpEvents() override;
   void Pause(int milliseconds) override;
   void StateChanged() override;
-  void DisplayChanged() override { dirty_ = true; }
+  void LinesAppended(int, int) override { dirty_ = true; }
+  void LinesChanged(int, int) override { dirty_ = true; }
+  void LinesRemoved(int, int) override { dirty_ = true; }
   void CloseConsole() override;
   void BuildFinished() override;
   bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) override;

@@ -38,7 +38,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 }  // namespace
 
-TRunConsole::TRunConsole(ConsoleUi& ui) : ui_(ui) {}
+TRunConsole::TRunConsole(TAskUser& ask, ConsoleView& view) : ask_(ask), view_(view) {}
 
 TRunConsole::~TRunConsole() = default;
 
@@ -55,6 +55,28 @@ void TRunConsole::Append(std::string text, DisplayLine::Origin origin) {
   Display.push_back({std::move(text), origin});
 }
 
+void TRunConsole::ShowAppended() {
+  const int size = static_cast<int>(Display.size());
+  if (size <= shown_) return;
+  const int first = shown_;
+  shown_ = size;
+  view_.LinesAppended(first, size - first);
+}
+
+void TRunConsole::ChangeLine(int at, std::string text) {
+  Display[at].text = std::move(text);
+  if (at < shown_) view_.LinesChanged(at, 1);
+}
+
+void TRunConsole::TruncateDisplay(int size) {
+  if (size >= static_cast<int>(Display.size())) return;
+  Display.resize(size);
+  if (size >= shown_) return;
+  const int removed = shown_ - size;
+  shown_ = size;
+  view_.LinesRemoved(size, removed);
+}
+
 // ---- output
 
 void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
@@ -62,7 +84,7 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
     Append(FPartialLine, DisplayLine::Output);
     for (int i = 1; i < lineEnds; ++i) Append("", writing_);
     FPartialLine = text;
-    ui_.DisplayChanged();
+    ShowAppended();
     return;
   }
   bool completing = writing_ == DisplayLine::Console && !FPartialLine.empty();
@@ -72,11 +94,11 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
   FPartialLine.clear();
   for (int i = 1; i < lineEnds; ++i) Append(" ", writing_);
   if (static_cast<int>(Display.size()) > DisplayLimit) {
-    Display.clear();
+    ClearDisplay();
     Append(LimitMarker, DisplayLine::Marker);
     FInputStart = 0;
   }
-  ui_.DisplayChanged();
+  ShowAppended();
   if (!StopFlags()) PumpMessages();
 }
 
@@ -85,26 +107,26 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
 void TRunConsole::SetReady() {
   FState = Ready;
   StatusText = MessageText(Msg::StatusReady);
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::SetLoading() {
   FState = Loading;
   StatusText = MessageText(Msg::StatusLoading);
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::SetRunning() {
   FState = Running;
   StatusText = MessageText(Msg::StatusRunning);
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::ShowPrompt() {
   SetReady();
   Append(PromptMarker, DisplayLine::Marker);
   FPartialLine.clear();
-  ui_.DisplayChanged();
+  ShowAppended();
 }
 
 void TRunConsole::ResetInputArea() {
@@ -128,7 +150,7 @@ bool TRunConsole::InputComplete() {
   if (stop != FInputStart) {
     Append(TypeBelowMarker, DisplayLine::Marker);
     FInputStart = static_cast<int>(Display.size()) - 1;
-    ui_.DisplayChanged();
+    ShowAppended();
     return false;
   }
   if (!typed) return false;
@@ -206,7 +228,7 @@ bool TRunConsole::OpenNextProjectFile() {
   }
   PumpMessages();
   if (FProjectIndex == 0) {
-    Display.clear();
+    ClearDisplay();
     Append(MessageText(Msg::ProjectFileHeading), DisplayLine::Console);
     Append("  " + projectPath_, DisplayLine::Console);
     Append(MessageText(Msg::ProjectSourcesHeading), DisplayLine::Console);
@@ -214,13 +236,13 @@ bool TRunConsole::OpenNextProjectFile() {
   }
   const std::string& path = projectFiles_[FProjectIndex];
   Append("  " + path, DisplayLine::Console);
-  ui_.DisplayChanged();
+  ShowAppended();
   source_.clear();
-  sourceInEditor_ = ui_.ReadOpenEditor(path, source_);
+  sourceInEditor_ = view_.ReadOpenEditor(path, source_);
   if (!sourceInEditor_) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      ui_.ShowInformation(MessageText(Msg::FileDoesNotExist, path));
+      ask_.ShowInformation(MessageText(Msg::FileDoesNotExist, path));
       FSourceLine = 0;
       FProjectIndex = projectFiles_.size();
       return false;
@@ -240,11 +262,11 @@ void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<
   FSourceLine = 0;
   FProjectIndex = 0;
   StartQoProlog(2);
-  if (RunQoProlog() == 0) ui_.BuildFinished();
+  if (RunQoProlog() == 0) view_.BuildFinished();
 }
 
 void TRunConsole::ShowErrorLine() {
-  ui_.ShowSourceLine(sourcePath_, source_, errorLine_, !sourceInEditor_);
+  view_.ShowSourceLine(sourcePath_, source_, errorLine_, !sourceInEditor_);
 }
 
 // ---- running
@@ -255,7 +277,7 @@ void TRunConsole::StartQoProlog(int kind) {
   coding_.reset();
   engine_ = std::make_unique<TEngine>(*this);
   coding_ = std::make_unique<TCoding>(*engine_);
-  Display.clear();
+  ClearDisplay();
   FPartialLine.clear();
   Views.Clear();
   if (kind == 1) {
@@ -289,7 +311,7 @@ int TRunConsole::RunQoProlog() {
       });
   EndTracing();
   if (coding_->HaltRequested) {
-    ui_.CloseConsole();
+    view_.CloseConsole();
     StopQoProlog();
   } else {
     FillPredicateViews();
@@ -307,7 +329,7 @@ void TRunConsole::RequestStop() {
 
 void TRunConsole::AbortKey() {
   if (FState == Ready || !engine_) return;
-  if (!ui_.Confirm(MessageText(Msg::ConfirmAbort))) return;
+  if (!ask_.Confirm(MessageText(Msg::ConfirmAbort))) return;
   RequestStop();
   PumpMessages();
   engine_->ResetMachine();
@@ -315,11 +337,11 @@ void TRunConsole::AbortKey() {
 
 void TRunConsole::ExitKey() {
   if (FState == Ready || !engine_) return;
-  if (!ui_.Confirm(MessageText(Msg::ConfirmExit))) return;
+  if (!ask_.Confirm(MessageText(Msg::ConfirmExit))) return;
   RequestStop();
   PumpMessages();
   engine_->ResetAfterQuery();
-  ui_.CloseConsole();
+  view_.CloseConsole();
   StopQoProlog();
 }
 
@@ -335,9 +357,9 @@ void TRunConsole::StopQoProlog() {
   coding_->WriteOut(1, "");
   coding_->WriteOut(2, MessageText(Msg::ClosingBanner));
   writing_ = DisplayLine::Output;
-  ui_.Pause(2000);
+  view_.Pause(2000);
   ReleaseEngine();
-  ui_.BuildFinished();
+  view_.BuildFinished();
   FInputStart = 0;
 }
 
@@ -348,11 +370,11 @@ void TRunConsole::ReleaseEngine() {
   coding_.reset();
   engine_.reset();
   Views.Clear();
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::EraseDisplay() {
-  Display.clear();
+  ClearDisplay();
   ResetInputArea();
 }
 
@@ -367,18 +389,18 @@ void TRunConsole::ShowCompileError(const std::string& message) {
   if (InputMode == ProjectLines) ShowErrorLine();
   if (HaltRequested() || message.empty()) return;
   InputMode = NoInput;
-  ui_.ShowError(message);
+  ask_.ShowError(message);
 }
 
 void TRunConsole::ShowRunError(int code, const std::string& message) {
   (void)code;
   if (message.empty()) return;
   if (HaltRequested()) {
-    ui_.CloseConsole();
+    view_.CloseConsole();
     return;
   }
   InputMode = NoInput;
-  ui_.ShowError(message);
+  ask_.ShowError(message);
 }
 
 // ---- trace
@@ -387,25 +409,25 @@ void TRunConsole::TraceAllClauses() {
   FTraceAll = true;
   FTraceSucceeded = false;
   FTraceCount = 0;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::TraceSucceeded() {
   FTraceAll = false;
   FTraceSucceeded = true;
   FTraceCount = 0;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::ResetDebug() {
   FTraceAll = FTraceSucceeded = false;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::EndTracing() {
   FTraceAll = FTraceSucceeded = false;
   FTraceCount = 0;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 int TRunConsole::FindTraceLine(const std::string& text) const {
@@ -418,16 +440,16 @@ void TRunConsole::MarkTraceSuccess(const std::string& startLine) {
   int at = FindTraceLine(startLine);
   if (at < 0) return;
   ++FTraceCount;
-  Display[at].text = MessageText(Msg::TraceNumber, FTraceCount) + Display[at].text;
-  ui_.DisplayChanged();
+  ChangeLine(at, MessageText(Msg::TraceNumber, FTraceCount) + Display[at].text);
+  ShowAppended();
 }
 
 void TRunConsole::DropFailedTrace(const std::string& startLine) {
   int at = FindTraceLine(startLine);
   if (at < 0) return;
-  Display.resize(at);
-  if (!Display.empty() && Trim(Display.back().text).empty()) Display.pop_back();
-  ui_.DisplayChanged();
+  if (at > 0 && Trim(Display[at - 1].text).empty()) --at;
+  TruncateDisplay(at);
+  ShowAppended();
 }
 
 }  // namespace quorvel
