@@ -77,6 +77,14 @@ void TRunConsole::TruncateDisplay(int size) {
   view_.LinesRemoved(size, removed);
 }
 
+void TRunConsole::TakeEditedLines(const std::vector<std::string>& lines) {
+  size_t same = 0;
+  while (same < lines.size() && same < Display.size() && Display[same].text == lines[same]) ++same;
+  Display.resize(same);
+  for (size_t i = same; i < lines.size(); ++i) Append(lines[i], DisplayLine::Typed);
+  shown_ = static_cast<int>(Display.size());
+}
+
 // ---- output
 
 void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
@@ -280,6 +288,7 @@ void TRunConsole::StartQoProlog(int kind) {
   ClearDisplay();
   FPartialLine.clear();
   Views.Clear();
+  view_.ViewsChanged();
   if (kind == 1) {
     InputMode = ConsoleLines;
     ResetInputArea();
@@ -370,6 +379,7 @@ void TRunConsole::ReleaseEngine() {
   coding_.reset();
   engine_.reset();
   Views.Clear();
+  view_.ViewsChanged();
   view_.StateChanged();
 }
 

@@ -32,6 +32,7 @@ class ConsoleView {
   virtual void PumpEvents() {}
   virtual void Pause(int milliseconds) { (void)milliseconds; }
   virtual void StateChanged() {}    // status line and enabled menus
+  virtual void ViewsChanged() {}    // the predicate views were refilled or emptied
   virtual void CloseConsole() {}    // the console window goes away
   virtual void BuildFinished() {}   // the main window enables Build and Run again
   // The text of an editor window holding `path` (compared without letter case), if one is open.
@@ -81,6 +82,9 @@ class TRunConsole : public Host {
 
   // Typing: lines go below the input marker; Enter submits them when complete.
   void Type(const std::string& line) { Append(line, DisplayLine::Typed); }
+  // The display as the user edited it in the window: lines from the first that differs on become typed
+  // lines. The window already shows them, so no notification follows.
+  void TakeEditedLines(const std::vector<std::string>& lines);
   bool InputComplete();
   void Enter();
   void RequestStop();
@@ -106,7 +110,10 @@ class TRunConsole : public Host {
   void PumpMessages() override { view_.PumpEvents(); }
   void MarkTraceSuccess(const std::string& startLine) override;
   void DropFailedTrace(const std::string& startLine) override;
-  void ClearProgramViews() override { Views.Clear(); }
+  void ClearProgramViews() override {
+    Views.Clear();
+    view_.ViewsChanged();
+  }
 
   void SetLoading();
   void ShowPrompt();
@@ -145,7 +152,9 @@ class TRunConsole : public Host {
   void ShowErrorLine();
   void EndTracing();
   void FillPredicateViews() {
-    if (FillViewsAfterRun) Views.Fill(*engine_);
+    if (!FillViewsAfterRun) return;
+    Views.Fill(*engine_);
+    view_.ViewsChanged();
   }
   int FindTraceLine(const std::string& text) const;
   bool HandOver(const std::string& text, size_t keep, std::string& line);
