@@ -581,6 +581,12 @@ bool TFrameForm::SyntaxColouring() const { return colouringAct_->isChecked(); }
 // ---- closing
 
 void TFrameForm::closeEvent(QCloseEvent* event) {
+  // A query still runs below this handler: stop it and let the console close once it has returned.
+  if (console_->Busy()) {
+    console_->close();
+    event->ignore();
+    return;
+  }
   if (FindDialogOpen) {
     CloseEveryFindDialog();
     ask_.ShowInformation("Please close FindDialog first next time.");

@@ -35,6 +35,7 @@ class TRunBox : public QDialog, public ConsoleView {
   // Types a line at the end of the display and presses Enter, as the user would.
   void Submit(const QString& line);
   QString DisplayText() const;
+  bool Busy() const;  // the machine is loading or running
 
   void Save();
   void SaveAs();
@@ -69,7 +70,6 @@ class TRunBox : public QDialog, public ConsoleView {
   void TakeEdits();
   void FillViews();
   void JumpToRow(QTreeWidgetItem* item);
-  bool Busy() const;
 
   TFrameForm& frame_;
   TRunConsole console_;

@@ -390,6 +390,26 @@ class LorvaneTest : public QObject {
     QVERIFY(display.endsWith("%%%%% Next Input Please %%%%%"));
   }
 
+  void closingWhileALoopRunsStopsItAndAFailedSaveKeepsTheDisplay() {
+    bool stillOpen = false;
+    QString before, after;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QTimer::singleShot(300, frame, [this] { frame->close(); });
+      TypeInto(run->Display(), "?- repeat, fail.");
+      stillOpen = run->isVisible();
+      before = run->DisplayText();
+      run->FResultFileName = Path("no such folder/result.txt").toStdString();
+      run->Save();
+      after = run->DisplayText();
+    });
+    frame->Run();
+    QVERIFY(frame->isVisible());
+    QVERIFY(!stillOpen);
+    QCOMPARE(ask->errors, std::vector<std::string>{"Can not save " + Path("no such folder/result.txt").toStdString()});
+    QCOMPARE(after, before);
+  }
+
   void helpContentsOpensTheManual() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Open");
