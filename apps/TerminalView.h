@@ -9,7 +9,7 @@ namespace quorvel {
 // The run console on a terminal: typed lines come from standard input (with line
 // editing on a terminal), the display's output lines go to standard output and
 // message boxes become lines on standard error.
-class TerminalView : public ConsoleUi {
+class TerminalView : public TAskUser, public ConsoleView {
  public:
   explicit TerminalView(bool interactive) : interactive_(interactive) {}
   void Attach(TRunConsole& console) { console_ = &console; }
@@ -18,7 +18,12 @@ class TerminalView : public ConsoleUi {
   void ShowInformation(const std::string& message) override;
   bool Confirm(const std::string& question) override;
   void PumpEvents() override;
-  void DisplayChanged() override { Print(); }
+  void LinesAppended(int, int) override { Print(); }
+  void LinesChanged(int, int) override { Print(); }
+  void LinesRemoved(int first, int) override {
+    if (printed_ > static_cast<size_t>(first)) printed_ = first;
+    Print();
+  }
   void StateChanged() override { Print(); }
   void CloseConsole() override {
     if (!closed_ && viewsOnClose_) PrintViews();

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const bool interactive = isatty(STDIN_FILENO);
   std::signal(SIGINT, OnInterrupt);
   TerminalView view(interactive);
-  TRunConsole console(view);
+  TRunConsole console(view, view);
   view.Attach(console);
   console.FillViewsAfterRun = false;  // filled when they are printed
   if (views) view.PrintViewsOnClose();

@@ -22,7 +22,7 @@
 #include <fstream>
 
 #include "MDIEdit.h"
-#include "PlainConsole.h"
+#include "RControl.h"
 #include "about.h"
 #include "qofolder.h"
 
@@ -62,7 +62,7 @@ TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), as
   projectFolder_ = new TProjectFolder(*this);
   auto* first = new TEditForm(*this);
   first->show();
-  console_ = new TPlainConsole(*this);
+  console_ = new TRunBox(*this);
   UpdateMenus();
   UpdateRecentMenus();
   qApp->installEventFilter(this);
@@ -581,6 +581,12 @@ bool TFrameForm::SyntaxColouring() const { return colouringAct_->isChecked(); }
 // ---- closing
 
 void TFrameForm::closeEvent(QCloseEvent* event) {
+  // A query still runs below this handler: stop it and let the console close once it has returned.
+  if (console_->Busy()) {
+    console_->close();
+    event->ignore();
+    return;
+  }
   if (FindDialogOpen) {
     CloseEveryFindDialog();
     ask_.ShowInformation("Please close FindDialog first next time.");

@@ -19,7 +19,7 @@ namespace quorvel {
 class TEditForm;
 class TAboutBox;
 class TProjectFolder;
-class TPlainConsole;
+class TRunBox;
 
 // The main window: the editors' area, menus and tool bar, the editor slot table and the project.
 class TFrameForm : public QMainWindow {
@@ -32,7 +32,7 @@ class TFrameForm : public QMainWindow {
   TEditorSlots& Slots() { return slots_; }
   TEditForm* Editor(int slot) const;
   TProjectFolder* ProjectFolder() const { return projectFolder_; }
-  TPlainConsole* Console() const { return console_; }
+  TRunBox* Console() const { return console_; }
   TAboutBox* AboutBox() const { return aboutBox_; }
   QProgressBar* ProgressBar() const { return progress_; }
   QMdiArea* MdiArea() const { return mdi_; }
@@ -103,7 +103,7 @@ class TFrameForm : public QMainWindow {
   QMdiArea* mdi_;
   TAboutBox* aboutBox_ = nullptr;
   TProjectFolder* projectFolder_ = nullptr;
-  TPlainConsole* console_ = nullptr;
+  TRunBox* console_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* cancelCompiling_ = nullptr;
   QLabel* position_ = nullptr;

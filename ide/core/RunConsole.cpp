@@ -35,7 +35,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 }  // namespace
 
-TRunConsole::TRunConsole(ConsoleUi& ui) : ui_(ui) {}
+TRunConsole::TRunConsole(TAskUser& ask, ConsoleView& view) : ask_(ask), view_(view) {}
 
 TRunConsole::~TRunConsole() = default;
 
@@ -52,6 +52,36 @@ void TRunConsole::Append(std::string text, DisplayLine::Origin origin) {
   Display.push_back({std::move(text), origin});
 }
 
+void TRunConsole::ShowAppended() {
+  const int size = static_cast<int>(Display.size());
+  if (size <= shown_) return;
+  const int first = shown_;
+  shown_ = size;
+  view_.LinesAppended(first, size - first);
+}
+
+void TRunConsole::ChangeLine(int at, std::string text) {
+  Display[at].text = std::move(text);
+  if (at < shown_) view_.LinesChanged(at, 1);
+}
+
+void TRunConsole::TruncateDisplay(int size) {
+  if (size >= static_cast<int>(Display.size())) return;
+  Display.resize(size);
+  if (size >= shown_) return;
+  const int removed = shown_ - size;
+  shown_ = size;
+  view_.LinesRemoved(size, removed);
+}
+
+void TRunConsole::TakeEditedLines(const std::vector<std::string>& lines) {
+  size_t same = 0;
+  while (same < lines.size() && same < Display.size() && Display[same].text == lines[same]) ++same;
+  Display.resize(same);
+  for (size_t i = same; i < lines.size(); ++i) Append(lines[i], DisplayLine::Typed);
+  shown_ = static_cast<int>(Display.size());
+}
+
 // ---- output
 
 void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
@@ -59,7 +89,7 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
     Append(FPartialLine, DisplayLine::Output);
     for (int i = 1; i < lineEnds; ++i) Append("", writing_);
     FPartialLine = text;
-    ui_.DisplayChanged();
+    ShowAppended();
     return;
   }
   bool completing = writing_ == DisplayLine::Console && !FPartialLine.empty();
@@ -69,11 +99,11 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
   FPartialLine.clear();
   for (int i = 1; i < lineEnds; ++i) Append(" ", writing_);
   if (static_cast<int>(Display.size()) > DisplayLimit) {
-    Display.clear();
+    ClearDisplay();
     Append(LimitMarker, DisplayLine::Marker);
     FInputStart = 0;
   }
-  ui_.DisplayChanged();
+  ShowAppended();
   if (!StopFlags()) PumpMessages();
 }
 
@@ -82,26 +112,26 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
 void TRunConsole::SetReady() {
   FState = Ready;
   StatusText = MessageText(Msg::StatusReady);
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::SetLoading() {
   FState = Loading;
   StatusText = MessageText(Msg::StatusLoading);
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::SetRunning() {
   FState = Running;
   StatusText = MessageText(Msg::StatusRunning);
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::ShowPrompt() {
   SetReady();
   Append(PromptMarker, DisplayLine::Marker);
   FPartialLine.clear();
-  ui_.DisplayChanged();
+  ShowAppended();
 }
 
 void TRunConsole::ResetInputArea() {
@@ -125,7 +155,7 @@ bool TRunConsole::InputComplete() {
   if (stop != FInputStart) {
     Append(TypeBelowMarker, DisplayLine::Marker);
     FInputStart = static_cast<int>(Display.size()) - 1;
-    ui_.DisplayChanged();
+    ShowAppended();
     return false;
   }
   if (!typed) return false;
@@ -160,9 +190,9 @@ void TRunConsole::Enter(bool unfinished) {
 }
 
 void TRunConsole::AbandonInput() {
-  while (static_cast<int>(Display.size()) > FInputStart + 1 && Display.back().origin == DisplayLine::Typed)
-    Display.pop_back();
-  ui_.DisplayChanged();
+  int size = static_cast<int>(Display.size());
+  while (size > FInputStart + 1 && Display[size - 1].origin == DisplayLine::Typed) --size;
+  TruncateDisplay(size);
 }
 
 bool TRunConsole::HandOver(const std::string& text, size_t keep, std::string& line) {
@@ -215,7 +245,7 @@ bool TRunConsole::OpenNextProjectFile() {
   }
   PumpMessages();
   if (FProjectIndex == 0) {
-    Display.clear();
+    ClearDisplay();
     Append(MessageText(Msg::ProjectFileHeading), DisplayLine::Console);
     Append("  " + projectPath_, DisplayLine::Console);
     Append(MessageText(Msg::ProjectSourcesHeading), DisplayLine::Console);
@@ -223,13 +253,13 @@ bool TRunConsole::OpenNextProjectFile() {
   }
   const std::string& path = projectFiles_[FProjectIndex];
   Append("  " + path, DisplayLine::Console);
-  ui_.DisplayChanged();
+  ShowAppended();
   source_.clear();
-  sourceInEditor_ = ui_.ReadOpenEditor(path, source_);
+  sourceInEditor_ = view_.ReadOpenEditor(path, source_);
   if (!sourceInEditor_) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      ui_.ShowInformation(MessageText(Msg::FileDoesNotExist, path));
+      ask_.ShowInformation(MessageText(Msg::FileDoesNotExist, path));
       FSourceLine = 0;
       FProjectIndex = projectFiles_.size();
       return false;
@@ -249,11 +279,11 @@ void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<
   FSourceLine = 0;
   FProjectIndex = 0;
   StartQoProlog(2);
-  if (RunQoProlog() == 0) ui_.BuildFinished();
+  if (RunQoProlog() == 0) view_.BuildFinished();
 }
 
 void TRunConsole::ShowErrorLine() {
-  ui_.ShowSourceLine(sourcePath_, source_, errorLine_, !sourceInEditor_);
+  view_.ShowSourceLine(sourcePath_, source_, errorLine_, !sourceInEditor_);
 }
 
 // ---- running
@@ -264,9 +294,10 @@ void TRunConsole::StartQoProlog(int kind) {
   coding_.reset();
   engine_ = std::make_unique<TEngine>(*this);
   coding_ = std::make_unique<TCoding>(*engine_);
-  Display.clear();
+  ClearDisplay();
   FPartialLine.clear();
   Views.Clear();
+  view_.ViewsChanged();
   if (kind == 1) {
     InputMode = ConsoleLines;
     ResetInputArea();
@@ -298,7 +329,7 @@ int TRunConsole::RunQoProlog() {
       });
   EndTracing();
   if (coding_->HaltRequested) {
-    ui_.CloseConsole();
+    view_.CloseConsole();
     StopQoProlog();
   } else {
     FillPredicateViews();
@@ -316,7 +347,7 @@ void TRunConsole::RequestStop() {
 
 bool TRunConsole::StopConfirmed(Msg question) {
   if (FState == Ready || !engine_) return false;
-  if (!ui_.Confirm(MessageText(question))) return false;
+  if (!ask_.Confirm(MessageText(question))) return false;
   RequestStop();
   PumpMessages();
   return true;
@@ -329,7 +360,7 @@ void TRunConsole::AbortKey() {
 void TRunConsole::ExitKey() {
   if (!StopConfirmed(Msg::ConfirmExit)) return;
   engine_->ResetAfterQuery();
-  ui_.CloseConsole();
+  view_.CloseConsole();
   StopQoProlog();
 }
 
@@ -345,9 +376,9 @@ void TRunConsole::StopQoProlog() {
   coding_->WriteOut(1, "");
   coding_->WriteOut(2, MessageText(Msg::ClosingBanner));
   writing_ = DisplayLine::Output;
-  ui_.Pause(2000);
+  view_.Pause(2000);
   ReleaseEngine();
-  ui_.BuildFinished();
+  view_.BuildFinished();
   FInputStart = 0;
 }
 
@@ -358,11 +389,12 @@ void TRunConsole::ReleaseEngine() {
   coding_.reset();
   engine_.reset();
   Views.Clear();
-  ui_.StateChanged();
+  view_.ViewsChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::EraseDisplay() {
-  Display.clear();
+  ClearDisplay();
   ResetInputArea();
 }
 
@@ -377,18 +409,18 @@ void TRunConsole::ShowCompileError(const std::string& message) {
   if (InputMode == ProjectLines) ShowErrorLine();
   if (HaltRequested() || message.empty()) return;
   InputMode = NoInput;
-  ui_.ShowError(message);
+  ask_.ShowError(message);
 }
 
 void TRunConsole::ShowRunError(int code, const std::string& message) {
   (void)code;
   if (message.empty()) return;
   if (HaltRequested()) {
-    ui_.CloseConsole();
+    view_.CloseConsole();
     return;
   }
   InputMode = NoInput;
-  ui_.ShowError(message);
+  ask_.ShowError(message);
 }
 
 // ---- trace
@@ -397,25 +429,25 @@ void TRunConsole::TraceAllClauses() {
   FTraceAll = true;
   FTraceSucceeded = false;
   FTraceCount = 0;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::TraceSucceeded() {
   FTraceAll = false;
   FTraceSucceeded = true;
   FTraceCount = 0;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::ResetDebug() {
   FTraceAll = FTraceSucceeded = false;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 void TRunConsole::EndTracing() {
   FTraceAll = FTraceSucceeded = false;
   FTraceCount = 0;
-  ui_.StateChanged();
+  view_.StateChanged();
 }
 
 int TRunConsole::FindTraceLine(const std::string& text) const {
@@ -428,16 +460,16 @@ void TRunConsole::MarkTraceSuccess(const std::string& startLine) {
   int at = FindTraceLine(startLine);
   if (at < 0) return;
   ++FTraceCount;
-  Display[at].text = MessageText(Msg::TraceNumber, FTraceCount) + Display[at].text;
-  ui_.DisplayChanged();
+  ChangeLine(at, MessageText(Msg::TraceNumber, FTraceCount) + Display[at].text);
+  ShowAppended();
 }
 
 void TRunConsole::DropFailedTrace(const std::string& startLine) {
   int at = FindTraceLine(startLine);
   if (at < 0) return;
-  Display.resize(at);
-  if (!Display.empty() && Trim(Display.back().text, DisplayBlanks).empty()) Display.pop_back();
-  ui_.DisplayChanged();
+  if (at > 0 && Trim(Display[at - 1].text, DisplayBlanks).empty()) --at;
+  TruncateDisplay(at);
+  ShowAppended();
 }
 
 }  // namespace quorvel

@@ -3,25 +3,36 @@
 #include <string>
 #include <vector>
 
+#include "AskUser.h"
 #include "Host.h"
 #include "PredicateViews.h"
 #include "frontend/Coding.h"
 
 namespace quorvel {
 
-// Everything the run console needs from a window system: message boxes and their
-// answers, editors, refreshing and event dispatch. Tests script it; the desktop
-// program implements it with widgets and the terminal console with a terminal.
-class ConsoleUi {
+// What the run console tells its window: which display lines were appended, changed
+// or removed (first index and count, in the order they happened, so a view can apply
+// them to its own copy), state changes, and the editors it reads and points into.
+// Questions to the user go through TAskUser instead.
+class ConsoleView {
  public:
-  virtual ~ConsoleUi() = default;
-  virtual void ShowError(const std::string& message) = 0;        // error box, OK
-  virtual void ShowInformation(const std::string& message) = 0;  // information box, OK
-  virtual bool Confirm(const std::string& question) = 0;         // Yes (true) or No
+  virtual ~ConsoleView() = default;
+  virtual void LinesAppended(int first, int count) {
+    (void)first;
+    (void)count;
+  }
+  virtual void LinesChanged(int first, int count) {
+    (void)first;
+    (void)count;
+  }
+  virtual void LinesRemoved(int first, int count) {
+    (void)first;
+    (void)count;
+  }
   virtual void PumpEvents() {}
   virtual void Pause(int milliseconds) { (void)milliseconds; }
   virtual void StateChanged() {}    // status line and enabled menus
-  virtual void DisplayChanged() {}  // lines were added, replaced or removed
+  virtual void ViewsChanged() {}    // the predicate views were refilled or emptied
   virtual void CloseConsole() {}    // the console window goes away
   virtual void BuildFinished() {}   // the main window enables Build and Run again
   // The text of an editor window holding `path` (compared without letter case), if one is open.
@@ -59,7 +70,7 @@ class TRunConsole : public Host {
   inline static const char* const LimitMarker = MessageText(Msg::LimitMarker);
   static constexpr int DisplayLimit = 100000;
 
-  explicit TRunConsole(ConsoleUi& ui);
+  TRunConsole(TAskUser& ask, ConsoleView& view);
   ~TRunConsole() override;
 
   // Lifecycle.
@@ -71,6 +82,9 @@ class TRunConsole : public Host {
 
   // Typing: lines go below the input marker; Enter submits them when complete.
   void Type(const std::string& line) { Append(line, DisplayLine::Typed); }
+  // The display as the user edited it in the window: lines from the first that differs on become typed
+  // lines. The window already shows them, so no notification follows.
+  void TakeEditedLines(const std::vector<std::string>& lines);
   bool InputComplete();
   // Enter; `unfinished` also submits input that ends inside a sentence (the typing has ended).
   void Enter(bool unfinished = false);
@@ -96,10 +110,13 @@ class TRunConsole : public Host {
   void ShowRunError(int code, const std::string& message) override;
   void SetRunning() override;
   void SetReady() override;
-  void PumpMessages() override { ui_.PumpEvents(); }
+  void PumpMessages() override { view_.PumpEvents(); }
   void MarkTraceSuccess(const std::string& startLine) override;
   void DropFailedTrace(const std::string& startLine) override;
-  void ClearProgramViews() override { Views.Clear(); }
+  void ClearProgramViews() override {
+    Views.Clear();
+    view_.ViewsChanged();
+  }
 
   void SetLoading();
   void ShowPrompt();
@@ -124,6 +141,11 @@ class TRunConsole : public Host {
 
  private:
   void Append(std::string text, DisplayLine::Origin origin);
+  // Tells the view about the lines appended since it last heard.
+  void ShowAppended();
+  void ChangeLine(int at, std::string text);
+  void ClearDisplay() { TruncateDisplay(0); }
+  void TruncateDisplay(int size);
   bool StopFlags() const;
   // Stops a running console once the user confirms `question`.
   bool StopConfirmed(Msg question);
@@ -135,12 +157,16 @@ class TRunConsole : public Host {
   void ShowErrorLine();
   void EndTracing();
   void FillPredicateViews() {
-    if (FillViewsAfterRun) Views.Fill(*engine_);
+    if (!FillViewsAfterRun) return;
+    Views.Fill(*engine_);
+    view_.ViewsChanged();
   }
   int FindTraceLine(const std::string& text) const;
   bool HandOver(const std::string& text, size_t keep, std::string& line);
 
-  ConsoleUi& ui_;
+  TAskUser& ask_;
+  ConsoleView& view_;
+  int shown_ = 0;  // display lines the view knows of
   DisplayLine::Origin writing_ = DisplayLine::Output;  // origin of lines WriteOutput appends
   std::unique_ptr<TEngine> engine_;
   std::unique_ptr<TCoding> coding_;

@@ -7,6 +7,10 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QAction>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,7 +20,7 @@
 #include "CodeEditor.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
-#include "PlainConsole.h"
+#include "RControl.h"
 #include "ScriptedAskUser.h"
 #include "qofolder.h"
 
@@ -248,7 +252,7 @@ class LorvaneTest : public QObject {
       frame->OpenFile(second);
       Editor(frame->FindOpenEditor(second.toStdString()))->Editor()->setPlainText("q(1).");
       WhenModal([&](QWidget* console) {
-        auto* run = qobject_cast<TPlainConsole*>(console);
+        auto* run = qobject_cast<TRunBox*>(console);
         QVERIFY(run);
         run->Submit("?- parent(tom, X), q(Y).");
         answer = run->DisplayText();
@@ -305,6 +309,105 @@ class LorvaneTest : public QObject {
     QCOMPARE(ask->infos, std::vector<std::string>{"Project file is empty."});
     QVERIFY(build->isEnabled());
     QVERIFY(!QFile::exists(Path("empty.ntr")));
+  }
+
+  // Typed into the display by keys: the first Enter below the marker only opens a line.
+  static void TypeInto(QPlainTextEdit* display, const QString& text) {
+    QTest::keyClick(display, Qt::Key_Return);
+    QTest::keyClicks(display, text);
+    QTest::keyClick(display, Qt::Key_Return);
+  }
+
+  void consoleRunsTypedInputFillsTheViewsAndTraces() {
+    QString answer;
+    QStringList tree, rows;
+    int p1Row = -1, p10Row = -1, letterRow = -1;
+    QList<bool> switches;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      QPlainTextEdit* display = run->Display();
+      TypeInto(display, "p(1).");
+      TypeInto(display, "p(2).");
+      TypeInto(display, "q(a, b).");
+      TypeInto(display, "p(1,2,3,4,5,6,7,8,9,10).");
+      TypeInto(display, "?- p(X), q(Y, Z).");
+      answer = run->DisplayText();
+      for (QTreeWidgetItemIterator it(run->Tree()); *it; ++it) tree << (*it)->text(0);
+      for (int r = 0; r < run->List()->rowCount(); ++r)
+        rows << run->List()->item(r, 0)->text() + "|" + run->List()->item(r, 1)->text() + "|" +
+                    run->List()->item(r, 2)->text();
+      auto jump = [&](const QString& node) {
+        auto found = run->Tree()->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty()) return -2;
+        run->Tree()->setCurrentItem(found[0]);
+        return run->List()->currentRow();
+      };
+      p10Row = jump("p/10");
+      p1Row = jump("p/1");
+      letterRow = jump("q");
+      auto actions = run->findChildren<QAction*>();
+      auto enabled = [&](const QString& text) {
+        for (auto* a : actions)
+          if (a->text() == text) return a->isEnabled();
+        return false;
+      };
+      switches << enabled("Trace &All") << enabled("&No Trace");
+      run->Model().TraceAllClauses();
+      switches << enabled("Trace &All") << enabled("&No Trace");
+      TypeInto(display, "?- q(A, B).");
+      switches << enabled("Trace &All") << enabled("&No Trace");
+      answer += "\n" + run->DisplayText();
+      run->close();
+    });
+    frame->Run();
+    QVERIFY2(answer.contains("X = 1\nY = a\nZ = b"), qPrintable(answer));
+    QCOMPARE(tree, (QStringList{"p", "p/1", "p/10", "q", "q/2"}));
+    QCOMPARE(rows, (QStringList{"p/1|1 of 2|p(1).", "p/1|2 of 2|p(2).", "||", "q/2|1 of 1|q(a, b).", "||",
+                                "p/10|1 of 1|p(1,2,3,4,5,6,7,8,9,10).", "||"}));
+    QCOMPARE(p1Row, 1);  // the search starts at row 1
+    QCOMPARE(p10Row, 5);
+    QCOMPARE(letterRow, 3);
+    QCOMPARE(switches, (QList<bool>{true, false, false, true, true, false}));
+    QVERIFY(answer.contains("Clause 1 of q/2 has succeeded"));
+  }
+
+  void f4StopsARunningLoop() {
+    bool ready = false;
+    QString display;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      QTimer::singleShot(300, run, [run] { QTest::keyClick(run->Display(), Qt::Key_F4); });
+      TypeInto(run->Display(), "?- repeat, fail.");
+      ready = run->Model().FState == TRunConsole::Ready;
+      display = run->DisplayText();
+      run->close();
+    });
+    frame->Run();
+    QCOMPARE(ask->questions, std::vector<std::string>{"Are you sure that you want to abort it ?"});
+    QVERIFY(ready);
+    QVERIFY(display.endsWith("%%%%% Next Input Please %%%%%"));
+  }
+
+  void closingWhileALoopRunsStopsItAndAFailedSaveKeepsTheDisplay() {
+    bool stillOpen = false;
+    QString before, after;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QTimer::singleShot(300, frame, [this] { frame->close(); });
+      TypeInto(run->Display(), "?- repeat, fail.");
+      stillOpen = run->isVisible();
+      before = run->DisplayText();
+      run->FResultFileName = Path("no such folder/result.txt").toStdString();
+      run->Save();
+      after = run->DisplayText();
+    });
+    frame->Run();
+    QVERIFY(frame->isVisible());
+    QVERIFY(!stillOpen);
+    QCOMPARE(ask->errors, std::vector<std::string>{"Can not save " + Path("no such folder/result.txt").toStdString()});
+    QCOMPARE(after, before);
   }
 
   void helpContentsOpensTheManual() {

@@ -12,13 +12,32 @@ namespace quorvel {
 namespace {
 
 // A window system whose answers are scripted and whose boxes are recorded.
-class ScriptedUi : public ConsoleUi {
+class ScriptedUi : public TAskUser, public ConsoleView {
  public:
   std::vector<std::string> errors, infos, questions;
   bool answer = true;
   bool closed = false;
   std::map<std::string, std::vector<std::string>> editors;  // open editor texts by path
   std::vector<std::pair<std::string, int>> shownLines;
+  // A copy of the display kept only from the change notifications, as a window keeps one.
+  const TRunConsole* source = nullptr;
+  std::vector<std::string> mirror;
+
+  void LinesAppended(int first, int count) override {
+    if (!source) return;
+    ASSERT_EQ(first, static_cast<int>(mirror.size()));
+    for (int i = first; i < first + count; ++i) mirror.push_back(source->Display.at(i).text);
+  }
+  void LinesChanged(int first, int count) override {
+    if (!source) return;
+    ASSERT_LE(first + count, static_cast<int>(mirror.size()));
+    for (int i = first; i < first + count; ++i) mirror[i] = source->Display.at(i).text;
+  }
+  void LinesRemoved(int first, int count) override {
+    if (!source) return;
+    ASSERT_LE(first + count, static_cast<int>(mirror.size()));
+    mirror.erase(mirror.begin() + first, mirror.begin() + first + count);
+  }
 
   void ShowError(const std::string& m) override { errors.push_back(m); }
   void ShowInformation(const std::string& m) override { infos.push_back(m); }
@@ -40,7 +59,7 @@ class ScriptedUi : public ConsoleUi {
 
 struct Console {
   ScriptedUi ui;
-  TRunConsole console{ui};
+  TRunConsole console{ui, ui};
   Console() { console.StartQoProlog(1); }
 
   std::vector<std::string> Texts() const {
@@ -202,6 +221,42 @@ TEST(RunConsole, SucceededOnlyTraceDropsFailedClauses) {
   EXPECT_EQ(c.console.FTraceCount, 0);
 }
 
+TEST(RunConsole, ChangeNotificationsKeepACopyOfTheDisplay) {
+  ScriptedUi ui;
+  TRunConsole console(ui, ui);
+  ui.source = &console;
+  auto same = [&](const char* step) {
+    std::vector<std::string> texts;
+    for (const auto& l : console.Display) texts.push_back(l.text);
+    EXPECT_EQ(ui.mirror, texts) << step;
+  };
+  console.StartQoProlog(1);
+  same("start");
+  auto submit = [&](std::vector<std::string> lines) {
+    for (const auto& l : lines) console.Type(l);
+    console.Enter();
+  };
+  submit({"p(1) :- fail.", "p(2).", "q(X) :- p(X), write(X), nl."});
+  same("clauses");
+  console.TraceSucceeded();
+  submit({"?- q(X)."});
+  same("trace: numbered and dropped lines");
+  console.TraceAllClauses();
+  submit({"?- q(X)."});
+  same("trace of all clauses");
+  console.EraseDisplay();
+  same("erase");
+  submit({"?- write(a), nl, write(b)."});
+  same("a pending line ended by the console");
+  console.Refresh();
+  same("refresh");
+  while (console.Display.size() < TRunConsole::DisplayLimit) console.WriteOutput(1, "line");
+  console.WriteOutput(1, "one more");
+  same("limit");
+  submit({"halt."});
+  same("halt");
+}
+
 TEST(RunConsole, PredicateViews) {
   Console c;
   c.Submit({"p(1).", "q(X, Y) :-", "   p(X),", "   p(Y).", "p(2)."});
@@ -240,7 +295,7 @@ TEST_F(ProjectBuild, BuildsFilesAndPrefersOpenEditors) {
   auto b = Write("b.prl", "q(saved).\n");
   ScriptedUi ui;
   ui.editors[b] = {"q(unsaved).", "r :-", "  q(_)."};
-  TRunConsole console(ui);
+  TRunConsole console(ui, ui);
   console.BuildAndRun(Write("p.ntr", a + "\n" + b + "\n"), {a, b});
   ASSERT_TRUE(ui.errors.empty());
   std::vector<std::string> texts;
@@ -262,14 +317,14 @@ TEST_F(ProjectBuild, BuildsFilesAndPrefersOpenEditors) {
 TEST_F(ProjectBuild, MissingFilesAndErrorsStopTheBuild) {
   auto a = Write("a.prl", "p(1).\n");
   ScriptedUi ui;
-  TRunConsole console(ui);
+  TRunConsole console(ui, ui);
   auto missing = (dir_ / "missing.prl").string();
   console.BuildAndRun("p.ntr", {a, missing});
   EXPECT_EQ(ui.infos, (std::vector<std::string>{missing + " does not exist"}));
 
   auto bad = Write("bad.prl", "q(1).\nfoo bar baz.\nq(2).\n");
   ScriptedUi ui2;
-  TRunConsole console2(ui2);
+  TRunConsole console2(ui2, ui2);
   console2.BuildAndRun("p.ntr", {bad, a});
   EXPECT_EQ(ui2.errors, (std::vector<std::string>{"Error: parentheses are needed"}));
   ASSERT_EQ(ui2.shownLines.size(), 1u);

@@ -42,7 +42,6 @@ focus "$(window '^Quorvel Run$')"
 xdotool type --delay 5 '?- grandparent(tom, W).'
 xdotool key Return
 sleep 0.5
-xdotool key shift+Tab
 text=""
 for _ in $(seq 20); do
   xdotool key ctrl+a ctrl+c

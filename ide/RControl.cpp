@@ -1,0 +1,406 @@
+#include "RControl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "MDIEdit.h"
+#include "MDIFrame.h"
+
+namespace quorvel {
+
+TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(frame.Ask(), *this) {
+  setObjectName("RunBox");
+  setWindowTitle("Quorvel Run");
+  setModal(true);
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+
+  status_ = new QLineEdit(" Ready");
+  status_->setObjectName("StatusBar");
+  status_->setToolTip("Status Bar");
+  status_->setReadOnly(true);
+  status_->setFocusPolicy(Qt::NoFocus);
+  status_->setStyleSheet("background: white; color: blue");
+
+  display_ = new QPlainTextEdit;
+  display_->setObjectName("RunInterface");
+  QFont courier("Courier New");
+  courier.setPixelSize(13);
+  display_->setFont(courier);
+  display_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  display_->installEventFilter(this);
+
+  tree_ = new QTreeWidget;
+  tree_->setObjectName("TreeView1");
+  tree_->setHeaderHidden(true);
+  list_ = new QTableWidget(0, 3);
+  list_->setObjectName("ListView1");
+  list_->setHorizontalHeaderLabels({"Predicate/Arity", "Serial Order", "Fact or Rule"});
+  list_->horizontalHeader()->setStretchLastSection(true);
+  list_->verticalHeader()->hide();
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { JumpToRow(item); });
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { JumpToRow(item); });
+
+  auto* top = new QHBoxLayout;
+  auto button = [&](const QString& text, void (TRunBox::*act)()) {
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setToolTip(text);
+    connect(b, &QToolButton::clicked, this, act);
+    top->addWidget(b);
+    return b;
+  };
+  auto* saveAs = button("Save As", &TRunBox::SaveAs);
+  auto* print = button("Print", &TRunBox::Print);
+  auto* erase = button("Erase Result Display", &TRunBox::EraseDisplay);
+  top->addWidget(status_, 1);
+  auto* distribution = new QPushButton("Build Distribution");
+  distribution->setObjectName("BuildDistribution");
+  top->addWidget(distribution);
+
+  auto* centre = new QSplitter(Qt::Horizontal);
+  centre->addWidget(tree_);
+  centre->addWidget(display_);
+  centre->setStretchFactor(1, 1);
+  auto* split = new QSplitter(Qt::Vertical);
+  split->addWidget(centre);
+  split->addWidget(list_);
+  split->setStretchFactor(0, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* menus = new QMenuBar;
+  layout->setMenuBar(menus);
+  layout->addLayout(top);
+  layout->addWidget(split, 1);
+  CreateMenus();
+  readyButtons_ = {saveAs, print, erase};
+  resize(900, 640);
+}
+
+TRunBox::~TRunBox() {
+  // Nothing is freed while the machine runs: the console stops it first.
+  if (console_.engine()) console_.RequestStop();
+  console_.ReleaseEngine();
+}
+
+void TRunBox::CreateMenus() {
+  auto* bar = static_cast<QMenuBar*>(layout()->menuBar());
+  auto add = [this](QMenu* menu, const QString& text, auto act, bool readyOnly = true) {
+    QAction* a = menu->addAction(text, this, act);
+    if (readyOnly) readyOnly_ << a;
+    return a;
+  };
+  QMenu* file = bar->addMenu("&File");
+  add(file, "&Save", [this] { Save(); });
+  add(file, "Save &As...", [this] { SaveAs(); });
+  add(file, "&Print...", [this] { Print(); });
+  add(file, "P&rint Setup...", [this] { frame_.Ask().PrintSetup(); });
+  add(file, "&Close", [this] { close(); });
+  QMenu* settings = bar->addMenu("&Settings");
+  add(settings, "Erase Result Display", [this] { EraseDisplay(); });
+  add(settings, "&Refresh", [this] { Refresh(); });
+  QMenu* debug = bar->addMenu("&Debug");
+  traceAll_ = add(debug, "Trace &All", [this] { console_.TraceAllClauses(); });
+  trace_ = add(debug, "&Trace", [this] { console_.TraceSucceeded(); });
+  noTrace_ = add(debug, "&No Trace", [this] { console_.ResetDebug(); });
+  noTrace_->setEnabled(false);
+  QMenu* help = bar->addMenu("&Help");
+  add(help, "&Contents", [this] { frame_.HelpContents(); });
+  add(help, "&About", [this] { frame_.About(); });
+  add(bar->addMenu("E&xit"), "E&xit", [this] { close(); });
+}
+
+bool TRunBox::Busy() const {
+  return console_.FState == TRunConsole::Loading || console_.FState == TRunConsole::Running;
+}
+
+void TRunBox::Run() {
+  console_.StartQoProlog(1);
+  display_->setFocus();
+  exec();
+}
+
+void TRunBox::BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files) {
+  buildStopped_ = false;
+  console_.BuildAndRun(projectPath, files);
+  if (!buildStopped_ && console_.engine()) {
+    frame_.AnimateProgress(30, 16, 3, 0);
+    frame_.AnimateProgress(15, 16, 2, 0);
+    display_->setFocus();
+    exec();
+  }
+  frame_.ProgressBar()->setValue(0);
+}
+
+void TRunBox::Submit(const QString& line) {
+  if (console_.FState != TRunConsole::Ready) return;
+  display_->moveCursor(QTextCursor::End);
+  display_->insertPlainText("\n" + line);
+  EnterPressed();
+}
+
+QString TRunBox::DisplayText() const { return display_->toPlainText(); }
+
+// ---- the display as a copy of the console's lines
+
+void TRunBox::LinesAppended(int first, int count) {
+  (void)first;  // always the widget's line count: edits were handed over before the console ran
+  QTextCursor cursor(display_->document());
+  cursor.movePosition(QTextCursor::End);
+  QStringList lines;
+  for (int i = lines_; i < lines_ + count; ++i) lines << QString::fromStdString(console_.Display[i].text);
+  cursor.insertText((lines_ > 0 ? "\n" : "") + lines.join('\n'));
+  lines_ += count;
+  display_->verticalScrollBar()->setValue(display_->verticalScrollBar()->maximum());
+}
+
+void TRunBox::LinesChanged(int first, int count) {
+  for (int i = first; i < first + count; ++i) {
+    QTextCursor cursor(display_->document()->findBlockByNumber(i));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(QString::fromStdString(console_.Display[i].text));
+  }
+}
+
+void TRunBox::LinesRemoved(int first, int count) {
+  QTextDocument* doc = display_->document();
+  QTextCursor cursor(doc);
+  if (first > 0) {
+    cursor.setPosition(doc->findBlockByNumber(first - 1).position());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+  }
+  QTextBlock last = doc->findBlockByNumber(first + count - 1);
+  cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+  if (first == 0 && last.next().isValid()) cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  lines_ -= count;
+}
+
+void TRunBox::TakeEdits() {
+  std::vector<std::string> lines;
+  if (!(lines_ == 0 && display_->document()->isEmpty())) {
+    for (QTextBlock b = display_->document()->begin(); b.isValid(); b = b.next())
+      lines.push_back(b.text().toStdString());
+  }
+  console_.TakeEditedLines(lines);
+  lines_ = static_cast<int>(lines.size());
+}
+
+// ---- keys
+
+void TRunBox::EnterPressed() {
+  TakeEdits();
+  console_.Enter();
+  QFont courier("Courier New", 10);
+  display_->setFont(courier);
+  display_->moveCursor(QTextCursor::End);
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    close();
+  }
+}
+
+bool TRunBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == display_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && console_.FState == TRunConsole::Ready) {
+      TakeEdits();
+      if (console_.InputComplete()) {
+        EnterPressed();
+        return true;
+      }
+      TakeEdits();  // the console may have added the type-below marker
+    } else if (!key->text().isEmpty() && key->text()[0].isPrint() && OnLastMarker()) {
+      // Typing at the end of the marker line starts the line below it, where input belongs.
+      display_->moveCursor(QTextCursor::End);
+      display_->insertPlainText("\n");
+    }
+  }
+  if (watched == display_ && event->type() == QEvent::KeyRelease &&
+      KeyReleased(static_cast<QKeyEvent*>(event)->key()))
+    return true;
+  return QDialog::eventFilter(watched, event);
+}
+
+bool TRunBox::OnLastMarker() const {
+  QTextCursor cursor = display_->textCursor();
+  return console_.FState == TRunConsole::Ready && !display_->isReadOnly() && cursor.atEnd() &&
+         cursor.blockNumber() == console_.FInputStart && cursor.blockNumber() == lines_ - 1;
+}
+
+bool TRunBox::KeyReleased(int key) {
+  if (key == Qt::Key_F4) {
+    console_.AbortKey();
+    return true;
+  }
+  if (key == Qt::Key_F6 && Busy()) {
+    // Nothing is freed while the machine runs: stop it, then close once it has returned.
+    if (frame_.Ask().Confirm(MessageText(Msg::ConfirmExit))) {
+      console_.RequestStop();
+      closeAfterRun_ = true;
+    }
+    return true;
+  }
+  return false;
+}
+
+void TRunBox::keyReleaseEvent(QKeyEvent* event) {
+  if (!KeyReleased(event->key())) QDialog::keyReleaseEvent(event);
+}
+
+// ---- menus
+
+void TRunBox::Save() {
+  if (FResultFileName == "Result1.txt") {
+    SaveAs();
+    return;
+  }
+  TakeEdits();
+  std::ofstream out(FResultFileName, std::ios::binary | std::ios::trunc);
+  for (const auto& line : console_.Display) out << line.text << "\n";
+  out.close();
+  // The display stays as it is either way; the user learns that nothing was written.
+  if (!out) frame_.Ask().ShowError("Can not save " + FResultFileName);
+  setWindowTitle("Run");
+}
+
+void TRunBox::SaveAs() {
+  TAskUser::FileChoice choice;
+  choice.title = "Save As";
+  choice.filter = "*.txt|*.txt";
+  choice.fileName = FResultFileName;
+  choice.defaultSuffix = "txt";
+  if (!frame_.Ask().ChooseSaveFile(choice)) return;
+  FResultFileName = choice.fileName;
+  Save();
+}
+
+void TRunBox::Print() {
+  TakeEdits();
+  std::vector<std::string> lines;
+  for (const auto& line : console_.Display) lines.push_back(line.text);
+  frame_.Ask().PrintLines("Result.txt", lines);
+}
+
+void TRunBox::EraseDisplay() {
+  TakeEdits();
+  console_.EraseDisplay();
+}
+
+void TRunBox::Refresh() {
+  TakeEdits();
+  console_.Refresh();
+}
+
+// ---- predicate views
+
+void TRunBox::FillViews() {
+  tree_->clear();
+  for (const auto& node : console_.Views.Tree) {
+    auto* letter = new QTreeWidgetItem(tree_, {QString::fromStdString(node.text)});
+    for (const auto& child : node.children) new QTreeWidgetItem(letter, {QString::fromStdString(child)});
+  }
+  list_->setRowCount(static_cast<int>(console_.Views.Rows.size()));
+  int r = 0;
+  for (const auto& row : console_.Views.Rows) {
+    list_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(row.predicate)));
+    list_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.serial)));
+    list_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(row.text)));
+    ++r;
+  }
+}
+
+void TRunBox::JumpToRow(QTreeWidgetItem* item) {
+  if (!item) return;
+  int row = console_.Views.FindRow(item->text(0).toStdString());
+  if (row < 0) return;
+  list_->scrollToItem(list_->item(row, 0), QAbstractItemView::PositionAtTop);
+  list_->selectRow(row);
+}
+
+// ---- console notifications
+
+void TRunBox::PumpEvents() { QApplication::processEvents(); }
+
+void TRunBox::Pause(int milliseconds) {
+  if (milliseconds <= 0 || ClosingPause <= 0) return;
+  QEventLoop wait;
+  QTimer::singleShot(qMin(milliseconds, ClosingPause), &wait, &QEventLoop::quit);
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TRunBox::StateChanged() {
+  status_->setText(QString::fromStdString(console_.StatusText));
+  const bool running = console_.FState == TRunConsole::Running;
+  const char* colour = running ? "red" : console_.FState == TRunConsole::Loading ? "green" : "blue";
+  status_->setStyleSheet(QString("background: white; color: %1").arg(colour));
+  status_->repaint();
+  for (auto* a : readyOnly_) a->setEnabled(!running);
+  for (auto* b : readyButtons_) b->setEnabled(!running);
+  display_->setReadOnly(console_.FState != TRunConsole::Ready);
+  traceAll_->setEnabled(!running && console_.TraceAllEnabled());
+  trace_->setEnabled(!running && console_.TraceAllEnabled());
+  noTrace_->setEnabled(!running && console_.NoTraceEnabled());
+}
+
+void TRunBox::CloseConsole() {
+  buildStopped_ = true;
+  done(0);
+}
+
+void TRunBox::BuildFinished() {
+  buildStopped_ = true;
+  frame_.EnableBuildRun();
+}
+
+bool TRunBox::ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) {
+  int slot = frame_.FindOpenEditor(path);
+  if (slot == 0) return false;
+  lines = frame_.Editor(slot)->Lines();
+  return true;
+}
+
+void TRunBox::ShowSourceLine(const std::string& path, const std::vector<std::string>& lines, int line,
+                             bool openNew) {
+  (void)openNew;
+  int slot = frame_.FindOpenEditor(path);
+  if (slot == 0) {
+    if ((slot = frame_.NewEditorWindow()) == 0) return;
+    frame_.Editor(slot)->SetSource(path, lines);
+  }
+  frame_.ShowEditor(slot);
+  frame_.Editor(slot)->SelectLine(line);
+}
+
+void TRunBox::closeEvent(QCloseEvent* event) {
+  // The machine is still running below this handler: stop it and close once it has returned.
+  if (Busy()) {
+    console_.RequestStop();
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  if (console_.engine()) console_.StopQoProlog();
+  event->accept();
+}
+
+}  // namespace quorvel
