@@ -14,12 +14,6 @@ namespace quorvel {
 namespace fs = std::filesystem;
 
 namespace {
-std::string TrimControls(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 bool HasSourceSuffix(const std::string& name) {
   if (name.size() < 4) return false;

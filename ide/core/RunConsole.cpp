@@ -1,4 +1,5 @@
 #include "RunConsole.h"
+#include "ProjectFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,12 +12,6 @@ namespace {
 constexpr std::string_view DisplayBlanks = " \t\r\n\v\f";
 
 // Blanks and control characters off both ends.
-std::string TrimControls(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

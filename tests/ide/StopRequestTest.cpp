@@ -7,7 +7,7 @@ namespace {
 
 // A window system that presses F4 (and says Yes) once the run has pumped `stopAt`
 // times, and counts the pumps of the same run after that.
-class StoppingUi : public ConsoleUi {
+class StoppingUi : public TAskUser, public ConsoleView {
  public:
   TRunConsole* console = nullptr;
   int stopAt = 3;
@@ -44,7 +44,7 @@ std::string Output(const TRunConsole& c, size_t from) {
 // pumped again, and the console goes on answering with its program intact.
 TEST(StopRequest, HundredStopsInARowEachEndTheRunAndTheConsoleLivesOn) {
   StoppingUi ui;
-  TRunConsole console(ui);
+  TRunConsole console(ui, ui);
   ui.console = &console;
   console.StartQoProlog(1);
   for (const char* clause : {"keep(1).", "loop :- loop.", "deep(N) :- M is N + 1, deep(M), true."}) {
