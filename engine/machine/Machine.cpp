@@ -5,10 +5,6 @@
 
 namespace quorvel {
 
-namespace {
-constexpr int PumpInterval = 4096;  // instructions between two calls of the host's PumpMessages
-}  // namespace
-
 
 bool TEngine::SameString(Cell found, int32_t string, bool exactWhenDouble) {
   if (found.tag == DSTR) return CompareQuoted(found.value, string, exactWhenDouble) == 0;
@@ -247,14 +243,14 @@ void TEngine::Run() {
   CodeTopAtRunStart = GetCodeTop();
   nextHeapRelease_ = H + HeapReleaseStep;
   const int32_t end = QueryEnd + 2;
-  int countdown = PumpInterval;
+  int countdown = PollInterval;
   const bool outer = running_;
   running_ = true;
   // A stop request may come while an instruction is half done; it ends the run all the same.
   while (P != end && P > 0 && !Stopped && !StopRequest) {
     Execute(ReadInstruction(P));
     if (--countdown == 0) {
-      countdown = PumpInterval;
+      countdown = PollInterval;
       if (H > nextHeapRelease_) ReleaseDeadHeap();
       host_.PumpMessages();
     }
