@@ -4,22 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh" >/dev/null
 command -v import >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq imagemagick >/dev/null; }
-work="$(mktemp -d)"
-xvfb="" app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-n=90
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1100x640x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$root/build/bin/Lorvane" >/dev/null 2>&1 &
-app=$!
+source "$root/scripts/lorvane-xvfb.sh"
+start_lorvane 1100x640x24 "$root/build/bin/Lorvane" /dev/null
 frame="$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1)"
 xdotool windowfocus --sync "$frame"
 sleep 0.5

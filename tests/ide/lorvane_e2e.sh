@@ -3,28 +3,13 @@
 # project manager, asks a query in the run console and reads the console's text through the clipboard.
 set -euo pipefail
 lorvane="$1"
-work="$(mktemp -d)"
-xvfb="" app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/lorvane-xvfb.sh"
 
 printf 'parent(tom, bob).\nparent(bob, ann).\n' > "$work/fam.prl"
 printf 'grandparent(X, Z) :- parent(X, Y), parent(Y, Z).\n' > "$work/rules.prl"
 printf '%s\r\n%s\r\n' "$work/fam.prl" "$work/rules.prl" > "$work/family.ntr"
 
-n=90
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-
-HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$lorvane" >"$work/lorvane.log" 2>&1 &
-app=$!
+start_lorvane 1280x800x24 "$lorvane" "$work/lorvane.log"
 
 window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1; }
 focus() { xdotool windowfocus --sync "$1"; sleep 0.6; }

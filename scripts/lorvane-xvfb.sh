@@ -1,0 +1,22 @@
+# Sourced by the scripts that drive Lorvane under Xvfb: a scratch folder in $work, removed at exit
+# with Xvfb and Lorvane, and start_lorvane SCREEN PROGRAM LOG, which starts Xvfb on a free display
+# and the program on it (its process in $app).
+work="$(mktemp -d)"
+xvfb="" app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_lorvane() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 "$1" -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$2" >"$3" 2>&1 &
+  app=$!
+}
