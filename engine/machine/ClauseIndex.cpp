@@ -17,7 +17,7 @@ constexpr int32_t IndexAfterHops = 16;
 }  // namespace
 
 TEngine::FirstKey TEngine::ClauseKey(int32_t choiceCell) const {
-  int32_t p = ClauseAllocate(choiceCell);
+  int32_t p = ClauseAllocateCode(choiceCell);
   if (!p) return {};
   Instruction i = ReadInstruction(++p);
   for (int hops = 0; i.op == OP_jump && i.a > p && hops < 4; ++hops) i = ReadInstruction(p = i.a);
@@ -59,9 +59,70 @@ TEngine::FirstKey TEngine::ArgumentKey(Cell first) const {
   }
 }
 
-bool TEngine::MayMatch(int32_t choiceCell, Cell first) const {
+inline bool TEngine::ArgumentMayMatch(uint16_t op, int32_t value, Cell c) const {
+  switch (op) {
+    case OP_get_constant: return c.tag == ATOM && c.value == value;
+    case OP_get_number: return c.tag == NUM && SameNumber(c.value, value);
+    case OP_get_structure: return c.tag == STR && ReadHeap(c.value).tag == value;
+    case OP_get_nil: return c.tag == NIL;
+    case OP_get_list: return c.tag == LIST;
+    case OP_get_seq: return c.tag == SEQ;
+    case OP_get_tuple: return c.tag == TUP;
+    default: return c.tag == DSTR || c.tag == SSTR;
+  }
+}
+
+[[gnu::always_inline]] inline bool TEngine::MayMatch(int32_t choiceCell, Cell first) {
   if (first.tag == 0) return true;  // no arguments
-  int32_t p = ClauseAllocate(choiceCell);
+  const ClauseFilter& f = FilterOf(choiceCell);
+  if (f.count < 0) return MayMatchCode(choiceCell, first);
+  for (int32_t k = 0; k < f.count; ++k) {
+    const HeadTest& t = f.tests[k];
+    Cell c = t.reg == 1 ? first : DerefCell(A[t.reg]);
+    if (c.tag != REF && !ArgumentMayMatch(t.op, t.value, c)) return false;
+  }
+  return true;
+}
+
+const TEngine::ClauseFilter& TEngine::DeriveFilter(int32_t choiceCell) {
+  if (choiceCell < 1 || choiceCell >= CodeLimit) {
+    static const ClauseFilter none{};
+    return none;
+  }
+  if (choiceCell >= static_cast<int32_t>(filterSlots_.size()))
+    filterSlots_.resize(std::max<size_t>(static_cast<size_t>(choiceCell) + 1, filterSlots_.size() * 2));
+  int32_t& slot = filterSlots_[choiceCell];
+  if (!slot) {
+    filters_.emplace_back();
+    slot = static_cast<int32_t>(filters_.size());
+  }
+  ClauseFilter& f = filters_[slot - 1];
+  if (f.stamp == CodeStamp()) return f;
+  f = ClauseFilter{};
+  f.stamp = CodeStamp();
+  f.allocate = ClauseAllocateCode(choiceCell);
+  if (!f.allocate) return f;
+  int32_t p = SkipJumps(f.allocate + 1, 4, true);
+  Instruction i = ReadInstruction(p);
+  for (int steps = 0; steps < 8; ++steps, i = ReadInstruction(++p)) {
+    int32_t reg;
+    switch (HeadStep(i)) {
+      case HeadSkip: continue;
+      case HeadEnd: return f;
+      case HeadTestB: reg = i.b; break;
+      default: reg = i.a; break;
+    }
+    if (f.count == 4 || reg < 0 || reg >= RegisterCount) {
+      f.count = -1;
+      return f;
+    }
+    f.tests[f.count++] = HeadTest{i.op, static_cast<uint16_t>(reg), i.a};
+  }
+  return f;
+}
+
+bool TEngine::MayMatchCode(int32_t choiceCell, Cell first) const {
+  int32_t p = ClauseAllocateCode(choiceCell);
   if (!p) return true;
   p = SkipJumps(p + 1, 4, true);
   Instruction i = ReadInstruction(p);
@@ -69,43 +130,73 @@ bool TEngine::MayMatch(int32_t choiceCell, Cell first) const {
   auto argument = [&](int32_t reg) { return reg == 1 ? first : DerefCell(A[reg]); };
   for (int steps = 0; steps < 8; ++steps, i = ReadInstruction(++p)) {
     Cell c{};
-    switch (i.op) {
-      case OP_get_variable:
-      case OP_unify_variable:
-      case OP_unify_value:
-      case OP_unify_constant:
-      case OP_unify_number:
-      case OP_unify_string:
-      case OP_unify_end: continue;
-      case OP_get_constant:
-      case OP_get_number:
-      case OP_get_structure:
-      case OP_get_dstring:
-      case OP_get_sstring: c = argument(i.b); break;
-      case OP_get_nil:
-      case OP_get_list:
-      case OP_get_seq:
-      case OP_get_tuple:
-        if (i.b != 1) return true;
-        c = argument(i.a);
-        break;
-      default: return true;
+    switch (HeadStep(i)) {
+      case HeadSkip: continue;
+      case HeadEnd: return true;
+      case HeadTestB: c = argument(i.b); break;
+      default: c = argument(i.a); break;
     }
-    if (c.tag == REF) continue;
-    bool may;
-    switch (i.op) {
-      case OP_get_constant: may = c.tag == ATOM && c.value == i.a; break;
-      case OP_get_number: may = c.tag == NUM && SameNumber(c.value, i.a); break;
-      case OP_get_structure: may = c.tag == STR && ReadHeap(c.value).tag == i.a; break;
-      case OP_get_nil: may = c.tag == NIL; break;
-      case OP_get_list: may = c.tag == LIST; break;
-      case OP_get_seq: may = c.tag == SEQ; break;
-      case OP_get_tuple: may = c.tag == TUP; break;
-      default: may = c.tag == DSTR || c.tag == SSTR; break;
-    }
-    if (!may) return false;
+    if (c.tag != REF && !ArgumentMayMatch(i.op, i.a, c)) return false;
   }
   return true;
+}
+
+TEngine::HeadStepKind TEngine::HeadStep(Instruction i) {
+  switch (i.op) {
+    case OP_get_variable:
+    case OP_unify_variable:
+    case OP_unify_value:
+    case OP_unify_constant:
+    case OP_unify_number:
+    case OP_unify_string:
+    case OP_unify_end: return HeadSkip;
+    case OP_get_constant:
+    case OP_get_number:
+    case OP_get_structure:
+    case OP_get_dstring:
+    case OP_get_sstring: return HeadTestB;
+    case OP_get_nil:
+    case OP_get_list:
+    case OP_get_seq:
+    case OP_get_tuple: return i.b == 1 ? HeadTestA : HeadEnd;
+    default: return HeadEnd;
+  }
+}
+
+
+void TEngine::TryClauses() {
+  Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
+  int32_t clause = P;
+  ScanHops = 0;
+  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) {
+    IndexLongChain(P, first);
+    return Fail();
+  }
+  int32_t next = NextMatching(clause, first);
+  IndexLongChain(P, first);
+  if (next) {
+    Try(next, false);
+  } else {
+    CallArity = 0;
+    FreshChoicePoint = false;
+  }
+  P = clause + 1;
+}
+
+void TEngine::RetryClauses() {
+  int32_t n = ReadFrame(B).tag;
+  FreshChoicePoint = true;
+  RestoreChoicePoint(false, 0);
+  int32_t next = NextMatching(P, n >= 1 ? DerefCell(A[1]) : Cell{});
+  if (next) {
+    WriteFrame(B + n + 4, Cell{next, 0});
+    HB = std::max(H, TopMarkHeap());
+  } else {
+    FreshChoicePoint = false;
+    B = ReadFrame(B + n + 3).tag;
+    HB = std::max(ChoiceHeap(B), TopMarkHeap());
+  }
+  ++P;
 }
 
 void TEngine::BuildClauseIndex(int32_t firstCell) {
@@ -168,7 +259,8 @@ bool TEngine::IndexedNext(int32_t choiceCell, Cell first, int32_t& next) {
 
 int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) {
   int32_t next = 0;
-  if (first.tag != REF && first.tag != 0 && IndexedNext(choiceCell, first, next)) return next;
+  if (choiceCell <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(choiceCell, first, next))
+    return next;
   for (int32_t c = choiceCell;;) {
     Instruction i = ReadInstruction(c);
     if (i.op != OP_try && i.op != OP_retry) return 0;  // trust: the last clause
@@ -221,6 +313,10 @@ void TEngine::DropClauseIndexes() {
   indexes_.clear();
   cellSlots_.Reset();
   indexedTop_ = 0;
+  if (GetCodeTop() == 0) {
+    filterSlots_ = {};
+    filters_ = {};
+  }
 }
 
 }  // namespace quorvel

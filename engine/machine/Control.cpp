@@ -61,7 +61,7 @@ void TEngine::Deallocate(int traceFlag) {
   E = ReadFrame(E).tag;
 }
 
-const TEngine::CallTarget& TEngine::Target(int32_t symbol) {
+TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   if (callTargetsGeneration_ != CodeGeneration()) {
     callTargets_.clear();
     callTargetsGeneration_ = CodeGeneration();
@@ -80,11 +80,17 @@ void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
   S = 0;
   // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
   FreshChoicePoint = false;
-  const CallTarget& target = Target(symbol);
+  CallTarget& target = Target(symbol);
   if (target.builtin) return ExecuteBuiltin(target.builtin, arity);
-  int32_t r = FirstRecordOf(target.key, [](const Term& t) { return t.clause == 1 && t.code > 0; });
-  const Term& t = ReadTerm(r);
-  if (!r || t.arity != arity) return Fail();
+  if (target.stamp != TermStamp()) {
+    int32_t r = FirstRecordOf(target.key, [](const Term& t) { return t.clause == 1 && t.code > 0; });
+    const Term& t = ReadTerm(r);
+    target.code = t.code;
+    target.arity = r ? t.arity : -1;
+    target.stamp = TermStamp();
+  }
+  if (target.arity != arity) return Fail();
+  const int32_t code = target.code;
   CallArity = arity;
   if (fromCall && LastCall()) {
     // the caller's frame goes before the call: the callee returns straight to its continuation
@@ -93,7 +99,7 @@ void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
   } else {
     CP = P + 1;
   }
-  P = t.code;
+  P = code;
 }
 
 // A call followed by the clause's return, with no disjunction or negation pending
@@ -142,44 +148,9 @@ void TEngine::Try(int32_t alternative, bool advance) {
 
 // ---- clause selection on the first argument
 
-int32_t TEngine::ClauseAllocate(int32_t choiceCell) const {
+int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
   int32_t p = SkipJumps(choiceCell + 1, 3, true);
   return ReadInstruction(p).op == OP_allocate ? p : 0;
-}
-
-void TEngine::TryClauses() {
-  Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
-  int32_t clause = P;
-  ScanHops = 0;
-  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) {
-    IndexLongChain(P, first);
-    return Fail();
-  }
-  int32_t next = NextMatching(clause, first);
-  IndexLongChain(P, first);
-  if (next) {
-    Try(next, false);
-  } else {
-    CallArity = 0;
-    FreshChoicePoint = false;
-  }
-  P = clause + 1;
-}
-
-void TEngine::RetryClauses() {
-  int32_t n = ReadFrame(B).tag;
-  FreshChoicePoint = true;
-  RestoreChoicePoint(false, 0);
-  int32_t next = NextMatching(P, n >= 1 ? DerefCell(A[1]) : Cell{});
-  if (next) {
-    WriteFrame(B + n + 4, Cell{next, 0});
-    HB = std::max(H, TopMarkHeap());
-  } else {
-    FreshChoicePoint = false;
-    B = ReadFrame(B + n + 3).tag;
-    HB = std::max(ChoiceHeap(B), TopMarkHeap());
-  }
-  ++P;
 }
 
 void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {

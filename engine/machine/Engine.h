@@ -335,8 +335,39 @@ class TEngine : public TMachineStore {
   void UnifyConstant(Cell wanted);
   void PushCompound(int32_t tag, Cell& into);
   int32_t FrameTop() const;
-  int32_t ClauseAllocate(int32_t choiceCell) const;
-  bool MayMatch(int32_t choiceCell, Cell first) const;
+  int32_t ClauseAllocate(int32_t choiceCell) { return FilterOf(choiceCell).allocate; }
+  int32_t ClauseAllocateCode(int32_t choiceCell) const;
+  bool MayMatch(int32_t choiceCell, Cell first);
+  bool MayMatchCode(int32_t choiceCell, Cell first) const;
+  // What MayMatch reads of a clause, derived from its code once per code change: its
+  // allocate and the head's tests of bound arguments (count -1: more than kept, read the code).
+  struct HeadTest {
+    uint16_t op = 0;
+    uint16_t reg = 0;
+    int32_t value = 0;
+  };
+  struct ClauseFilter {
+    uint64_t stamp = 0;
+    int32_t allocate = 0;
+    int32_t count = 0;
+    HeadTest tests[4];
+  };
+  const ClauseFilter& FilterOf(int32_t choiceCell) {
+    if (choiceCell > 0 && choiceCell < static_cast<int32_t>(filterSlots_.size())) {
+      if (int32_t slot = filterSlots_[choiceCell]) {
+        const ClauseFilter& f = filters_[slot - 1];
+        if (f.stamp == CodeStamp()) return f;
+      }
+    }
+    return DeriveFilter(choiceCell);
+  }
+  const ClauseFilter& DeriveFilter(int32_t choiceCell);
+  // How MayMatch takes one head instruction: passes over it, stops, or tests the argument register in b or a.
+  enum HeadStepKind { HeadSkip, HeadEnd, HeadTestB, HeadTestA };
+  static HeadStepKind HeadStep(Instruction i);
+  bool ArgumentMayMatch(uint16_t op, int32_t value, Cell c) const;
+  std::vector<int32_t> filterSlots_;  // by choice cell: filters_ index + 1, or 0
+  std::vector<ClauseFilter> filters_;
   int32_t NextMatching(int32_t choiceCell, Cell first);
 
   // First-argument selection (ClauseIndex.cpp). A key says what a clause's head demands of
@@ -410,8 +441,17 @@ class TEngine : public TMachineStore {
   struct CallTarget {
     int builtin = 0;                               // built-in number, or 0
     int32_t key = 0;                               // the symbol's name/arity key
+    uint64_t stamp = 0;                            // TermStamp when code and arity were found
+    int32_t code = 0;                              // first clause's code
+    int32_t arity = -1;                            // its arity; -1 when there is no clause
   };
-  const CallTarget& Target(int32_t symbol);
+  CallTarget& Target(int32_t symbol) {
+    if (callTargetsGeneration_ == CodeGeneration() && symbol >= 0 &&
+        symbol < static_cast<int32_t>(callTargets_.size()) && callTargets_[symbol].key)
+      return callTargets_[symbol];
+    return NewTarget(symbol);
+  }
+  CallTarget& NewTarget(int32_t symbol);
   std::vector<CallTarget> callTargets_;
   int32_t callTargetsGeneration_ = -1;
   int32_t nextHeapRelease_ = 0;

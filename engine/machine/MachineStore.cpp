@@ -48,6 +48,7 @@ bool TMachineStore::PushMark(Mark m) {
 int32_t TMachineStore::EmitInstruction(Instruction i) {
   int32_t address = NextCodeAddress();
   if (address) code_[address] = i;
+  ++codeStamp_;
   return address;
 }
 
@@ -61,6 +62,8 @@ int32_t TMachineStore::NextCodeAddress() {
 
 void TMachineStore::ClearCode(int32_t top) {
   codeTop_ = top;
+  ++codeStamp_;
+  ++termStamp_;
   if (top < indexedTop_ || top == 0) DropClauseIndexes();
   if (top != 0) return;
   ++codeGeneration_;
@@ -96,6 +99,7 @@ const Term& TMachineStore::ReadTerm(int32_t n) const {
 }
 
 void TMachineStore::Unindex(int32_t n) {
+  ++termStamp_;
   int32_t& key = keyOf_.At(n);
   if (!key) return;
   SymbolKey& k = keys_[key];
@@ -113,6 +117,7 @@ void TMachineStore::Compact(int32_t key) {
 }
 
 void TMachineStore::Index(int32_t n) {
+  ++termStamp_;
   const Term& t = symbols_.At(n);
   if (t.name.empty() && t.arity == 0 && t.clause == 0) return;  // blank record
   int32_t key = KeyId(t.name, t.arity, true);
@@ -137,6 +142,7 @@ int32_t TMachineStore::KeyId(const std::string& name, int arity, bool make) {
 void TMachineStore::WriteTerm(int32_t n, const Term& t) {
   if (n < FirstSymbol || n >= TableLimit) return;
   if (n <= symbolTop_) Unindex(n);
+  ++termStamp_;
   Term& slot = symbols_.At(n);
   slot = t;
   if (slot.name.size() > MaxNameLength) slot.name.resize(MaxNameLength);
@@ -156,6 +162,7 @@ int32_t TMachineStore::AppendTerm(const Term& t) {
 
 void TMachineStore::SetClauseFields(int32_t n, int32_t clause, int32_t code, int32_t next) {
   if (n < FirstSymbol || n > symbolTop_) return;
+  ++termStamp_;
   Term& t = symbols_.At(n);
   // A blank record has no index entry; giving it a clause number would hide it.
   bool wasBlank = t.name.empty() && t.arity == 0 && t.clause == 0;
@@ -170,11 +177,13 @@ void TMachineStore::SetClauseFields(int32_t n, int32_t clause, int32_t code, int
 
 void TMachineStore::SetClauseCode(int32_t n, int32_t code) {
   if (n >= FirstSymbol && n <= symbolTop_) symbols_.At(n).code = code;
+  ++termStamp_;
 }
 
 void TMachineStore::SetClauseNext(int32_t n, int32_t next) {
   if (n < FirstSymbol || n > symbolTop_) return;
   symbols_.At(n).next = next;
+  ++termStamp_;
   ChainsChanged();
 }
 
@@ -334,6 +343,7 @@ void TMachineStore::GiveBackEntries(const TableMarks& marks) {
       symbols_.At(n) = Term{};
     }
     symbolTop_ = marks.symbols;
+    ++termStamp_;
     ++codeGeneration_;  // callers' index entries may be gone
   }
   for (int32_t n = atomCount_; n > marks.atoms && n >= 1; --n) {

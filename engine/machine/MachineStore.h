@@ -145,6 +145,7 @@ class TMachineStore {
   int32_t EmitInstruction(Instruction i);
   void StoreInstruction(int32_t address, Instruction i) {
     if (address >= 1 && address < CodeLimit) code_[address] = i;
+    ++codeStamp_;
     if (address <= indexedTop_) CodeRewritten(address, i);
   }
   Instruction ReadInstruction(int32_t address) const {
@@ -168,6 +169,7 @@ class TMachineStore {
   // Roll the code top back without emptying anything, also to 0.
   void TruncateCode(int32_t top) {
     codeTop_ = top;
+    ++codeStamp_;
     if (top < indexedTop_) DropClauseIndexes();
   }
 
@@ -182,6 +184,7 @@ class TMachineStore {
   int32_t SymbolTop() const { return symbolTop_; }
   void SetSymbolTop(int32_t top) {
     symbolTop_ = top;
+    ++termStamp_;
     ChainsChanged();
   }
   // Records with this name and arity, lowest number first.
@@ -256,6 +259,10 @@ class TMachineStore {
 
   // Counts ClearCode(0) calls and symbols given back, so caches keyed by symbol number know when to drop.
   int32_t CodeGeneration() const { return codeGeneration_; }
+  // Changes with every write to the code store, so what is derived from code knows when to derive again.
+  uint64_t CodeStamp() const { return codeStamp_; }
+  // Changes with every change of a symbol record or of the records under a name.
+  uint64_t TermStamp() const { return termStamp_; }
 
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
@@ -308,6 +315,8 @@ class TMachineStore {
   int32_t markTop_ = 0;
   int32_t codeTop_ = 0;
   int32_t codeGeneration_ = 0;
+  uint64_t codeStamp_ = 1;
+  uint64_t termStamp_ = 1;
 
   PagedStore<Term, 512, TableLimit / 512> symbols_;
   PagedStore<std::string, 512, TableLimit / 512> atoms_;
