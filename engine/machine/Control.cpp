@@ -38,11 +38,20 @@ void TEngine::Allocate(bool stay, int count, int traceFlag) {
     QueryFrameLimit = e;
     FrameLimitSet = true;
   }
-  WriteFrame(e, Cell{E, 1});
-  WriteFrame(e + 1, Cell{CP, 0});
-  WriteFrame(e + 2, Cell{barrier, 0});
-  WriteFrame(e + 3, Cell{N, 0});
-  for (int32_t k = 1; k <= N; ++k) WriteFrame(e + 3 + k, X[k]);
+  if (e >= 1 && e + 3 + N < Limits.frames) {
+    Cell* f = FrameData() + e;
+    f[0] = Cell{E, 1};
+    f[1] = Cell{CP, 0};
+    f[2] = Cell{barrier, 0};
+    f[3] = Cell{N, 0};
+    std::copy_n(X.begin() + 1, N, f + 4);
+  } else {
+    WriteFrame(e, Cell{E, 1});
+    WriteFrame(e + 1, Cell{CP, 0});
+    WriteFrame(e + 2, Cell{barrier, 0});
+    WriteFrame(e + 3, Cell{N, 0});
+    for (int32_t k = 1; k <= N; ++k) WriteFrame(e + 3 + k, X[k]);
+  }
   E = e;
   if (stay) return;
   // a clause starts with its variable registers unset: a variable that a path
@@ -54,6 +63,17 @@ void TEngine::Allocate(bool stay, int count, int traceFlag) {
 
 void TEngine::Deallocate(int traceFlag) {
   if (traceFlag != 2 && Tracing()) TraceClauseSuccess();
+  if (E >= 1 && E + 3 < FrameLimit) {
+    const Cell* f = FrameData() + E;
+    int32_t k = f[3].tag;
+    if (k >= 0 && E + 3 + k < FrameLimit) {
+      P = f[1].tag;
+      std::copy_n(f + 4, k, X.begin() + 1);
+      N = k;
+      E = f[0].tag;
+      return;
+    }
+  }
   P = ReadFrame(E + 1).tag;
   int32_t k = ReadFrame(E + 3).tag;
   for (int32_t i = 1; i <= k; ++i) X[i] = ReadFrame(E + 3 + i);
@@ -132,15 +152,29 @@ void TEngine::Try(int32_t alternative, bool advance) {
   FreshChoicePoint = true;
   int32_t n = CallArity;
   CallArity = 0;
-  WriteFrame(c, Cell{n, 2});
-  for (int32_t i = 1; i <= n; ++i) WriteFrame(c + i, A[i]);
-  WriteFrame(c + n + 1, Cell{E, 0});
-  WriteFrame(c + n + 2, Cell{CP, 0});
-  WriteFrame(c + n + 3, Cell{B, 0});
-  WriteFrame(c + n + 4, Cell{alternative, 0});
-  WriteFrame(c + n + 5, Cell{TR, N});
-  WriteFrame(c + n + 6, Cell{H, 0});
-  for (int32_t k = 1; k <= N; ++k) WriteFrame(c + n + 6 + k, X[k]);
+  if (c >= 1 && n >= 0 && c + n + 6 + N < Limits.frames) {
+    Cell* f = FrameData() + c;
+    f[0] = Cell{n, 2};
+    std::copy_n(A.begin() + 1, n, f + 1);
+    f += n;
+    f[1] = Cell{E, 0};
+    f[2] = Cell{CP, 0};
+    f[3] = Cell{B, 0};
+    f[4] = Cell{alternative, 0};
+    f[5] = Cell{TR, N};
+    f[6] = Cell{H, 0};
+    std::copy_n(X.begin() + 1, N, f + 7);
+  } else {
+    WriteFrame(c, Cell{n, 2});
+    for (int32_t i = 1; i <= n; ++i) WriteFrame(c + i, A[i]);
+    WriteFrame(c + n + 1, Cell{E, 0});
+    WriteFrame(c + n + 2, Cell{CP, 0});
+    WriteFrame(c + n + 3, Cell{B, 0});
+    WriteFrame(c + n + 4, Cell{alternative, 0});
+    WriteFrame(c + n + 5, Cell{TR, N});
+    WriteFrame(c + n + 6, Cell{H, 0});
+    for (int32_t k = 1; k <= N; ++k) WriteFrame(c + n + 6 + k, X[k]);
+  }
   B = c;
   HB = std::max(H, TopMarkHeap());
   if (advance) ++P;
@@ -155,15 +189,31 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
 
 void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
   int32_t n = ReadFrame(B).tag;
-  for (int32_t i = 1; i <= n; ++i) A[i] = ReadFrame(B + i);
-  E = ReadFrame(B + n + 1).tag;
-  CP = ReadFrame(B + n + 2).tag;
-  if (setAlternative) WriteFrame(B + n + 4, Cell{alternative, 0});
-  Cell trail = ReadFrame(B + n + 5);
-  UntrailTo(trail.tag);
-  TR = trail.tag;
-  N = trail.value;
-  for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
+  if (B >= 1 && n >= 0 && B + n + 6 < FrameLimit && (!setAlternative || B + n + 4 < Limits.frames)) {
+    Cell* f = FrameData() + B;
+    std::copy_n(f + 1, n, A.begin() + 1);
+    f += n;
+    E = f[1].tag;
+    CP = f[2].tag;
+    if (setAlternative) f[4] = Cell{alternative, 0};
+    Cell trail = f[5];
+    UntrailTo(trail.tag);
+    TR = trail.tag;
+    N = trail.value;
+    if (N >= 0 && B + n + 6 + N < FrameLimit) std::copy_n(f + 7, N, X.begin() + 1);
+    else
+      for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
+  } else {
+    for (int32_t i = 1; i <= n; ++i) A[i] = ReadFrame(B + i);
+    E = ReadFrame(B + n + 1).tag;
+    CP = ReadFrame(B + n + 2).tag;
+    if (setAlternative) WriteFrame(B + n + 4, Cell{alternative, 0});
+    Cell trail = ReadFrame(B + n + 5);
+    UntrailTo(trail.tag);
+    TR = trail.tag;
+    N = trail.value;
+    for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
+  }
   if (!ApplySavedBindings(B, n)) H = ReadFrame(B + n + 6).tag;
 }
 
@@ -203,6 +253,13 @@ bool TEngine::ApplySavedBindings(int32_t b, int32_t n) {
 }
 
 void TEngine::UntrailTo(int32_t trailTop) {
+  if (SavedBindings.empty()) {
+    for (int32_t i = trailTop + 1; i <= TR; ++i) {
+      int32_t a = ReadTrail(i);
+      WriteHeap(a, Cell{REF, a});
+    }
+    return;
+  }
   for (int32_t i = trailTop + 1; i <= TR; ++i) {
     int32_t a = ReadTrail(i);
     Cell unbound{REF, a};

@@ -38,8 +38,9 @@ void TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
   if (c.tag == REF) {
-    PushHeap(Cell{tag, H + 2});
-    Bind(d, H);
+    // d holds an unbound variable older than the new cell, so Bind would bind d to it
+    if (Cell made{tag, H + 2}; PushHeap(made)) BindTo(d, made);
+    else Bind(d, H);
     if (tag == STR) PushHeap(Cell{symbol, ReadTerm(symbol).arity});
     S = H + 1;
     Mode = WriteMode;
@@ -126,8 +127,8 @@ void TEngine::PushCompound(int32_t tag, Cell& into) {
       int32_t d;
       Cell c = DerefRegister(Register(i.a, i.b), d);
       if (c.tag == REF) {
-        PushHeap(Cell{NIL, H + 1});
-        Bind(d, H);
+        if (Cell nil{NIL, H + 1}; PushHeap(nil)) BindTo(d, nil);
+        else Bind(d, H);
       } else if (c.tag == NIL) {
         S = c.value;
       } else {

@@ -266,6 +266,8 @@ class TMachineStore {
 
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
+  // The frame stack's cells as one array; callers check the range against Limits.frames.
+  Cell* FrameData() { return frames_.Data(); }
 
   // What the predicate operations know of each clause chain holds while ChainStamp is
   // unchanged; record writes made outside those operations (chainEditing_ false) change it.
