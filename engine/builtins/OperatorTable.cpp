@@ -16,6 +16,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 OperatorTable::OperatorTable() { Reset(); }
 
 void OperatorTable::Reset() {
+  ++stamp_;
   entries_.assign(1, OperatorEntry{});
   const struct {
     const char* name;
@@ -47,6 +48,7 @@ const OperatorEntry& OperatorTable::Entry(int n) const {
 
 int OperatorTable::Add(const OperatorEntry& entry) {
   if (Count() >= MaxEntries) return 0;
+  ++stamp_;
   entries_.push_back(entry);
   if (entries_.back().name.size() > MaxNameLength) entries_.back().name.resize(MaxNameLength);
   return Count();

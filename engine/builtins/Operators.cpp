@@ -39,9 +39,22 @@ BuiltinResult BuiltinOp(BuiltinContext& call) {
 int OperatorAt(TEngine& engine, int32_t address, bool first) {
   Cell c = engine.ReadHeap(engine.Deref(address));
   if (c.tag != ATOM) return 0;
-  const std::string& name = engine.AtomName(c.value);
+  return engine.OperatorOfAtom(c.value, first);
+}
+
+int TEngine::LookupAtomOperator(int32_t atom, bool first) {
+  const std::string& name = AtomName(atom);
   bool sign = first && name.size() == 1 && (name[0] == '+' || name[0] == '-');
-  return engine.Operators.Lookup(name, sign ? 1 : 0);
+  int entry = Operators.Lookup(name, sign ? 1 : 0);
+  if (atom <= 0 || atom >= TableLimit) return entry;
+  if (atomOperatorStamp_ != AtomStamp() || atomOperatorTable_ != Operators.Stamp()) {
+    atomOperators_.clear();
+    atomOperatorStamp_ = AtomStamp();
+    atomOperatorTable_ = Operators.Stamp();
+  }
+  if (atom >= static_cast<int32_t>(atomOperators_.size())) atomOperators_.resize(atom + 1, {-1, -1});
+  atomOperators_[atom][first] = entry;
+  return entry;
 }
 
 namespace {

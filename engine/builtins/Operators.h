@@ -38,11 +38,14 @@ class OperatorTable {
   // Appends an entry; 0 when the table is full.
   int Add(const OperatorEntry& entry);
   int Count() const { return static_cast<int>(entries_.size()) - 1; }
+  // Changes whenever an entry is added or the table is reset.
+  uint64_t Stamp() const { return stamp_; }
   int PredefinedCount() const { return predefined_; }
 
  private:
   std::vector<OperatorEntry> entries_;  // entry 0 is the empty entry
   int predefined_ = 0;
+  uint64_t stamp_ = 1;
 };
 
 // A node of a parsed operator expression.

@@ -72,9 +72,8 @@ inline bool TEngine::ArgumentMayMatch(uint16_t op, int32_t value, Cell c) const 
   }
 }
 
-[[gnu::always_inline]] inline bool TEngine::MayMatch(int32_t choiceCell, Cell first) {
+[[gnu::always_inline]] inline bool TEngine::MayMatchFilter(const ClauseFilter& f, int32_t choiceCell, Cell first) {
   if (first.tag == 0) return true;  // no arguments
-  const ClauseFilter& f = FilterOf(choiceCell);
   if (f.count < 0) return MayMatchCode(choiceCell, first);
   for (int32_t k = 0; k < f.count; ++k) {
     const HeadTest& t = f.tests[k];
@@ -82,6 +81,10 @@ inline bool TEngine::ArgumentMayMatch(uint16_t op, int32_t value, Cell c) const 
     if (c.tag != REF && !ArgumentMayMatch(t.op, t.value, c)) return false;
   }
   return true;
+}
+
+[[gnu::always_inline]] inline bool TEngine::MayMatch(int32_t choiceCell, Cell first) {
+  return first.tag == 0 || MayMatchFilter(FilterOf(choiceCell), choiceCell, first);
 }
 
 const TEngine::ClauseFilter& TEngine::DeriveFilter(int32_t choiceCell) {
@@ -101,6 +104,7 @@ const TEngine::ClauseFilter& TEngine::DeriveFilter(int32_t choiceCell) {
   f = ClauseFilter{};
   f.stamp = CodeStamp();
   f.allocate = ClauseAllocateCode(choiceCell);
+  if (Instruction c = ReadInstruction(choiceCell); c.op == OP_try || c.op == OP_retry) f.next = c.a;
   if (!f.allocate) return f;
   int32_t p = SkipJumps(f.allocate + 1, 4, true);
   Instruction i = ReadInstruction(p);
@@ -261,13 +265,13 @@ int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) {
   int32_t next = 0;
   if (choiceCell <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(choiceCell, first, next))
     return next;
-  for (int32_t c = choiceCell;;) {
-    Instruction i = ReadInstruction(c);
-    if (i.op != OP_try && i.op != OP_retry) return 0;  // trust: the last clause
-    c = i.a;
+  for (int32_t c = FilterOf(choiceCell).next; c;) {  // none after a trust: the last clause
     ++ScanHops;
-    if (MayMatch(c, first)) return c;
+    const ClauseFilter& f = FilterOf(c);
+    if (MayMatchFilter(f, c, first)) return c;
+    c = f.next;
   }
+  return 0;
 }
 
 void TEngine::IndexLongChain(int32_t firstCell, Cell first) {

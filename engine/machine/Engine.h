@@ -189,6 +189,17 @@ class TEngine : public TMachineStore {
     return name.is_relative() && !CurrentDirectory.empty() ? CurrentDirectory / name : name;
   }
 
+  // The operator-table entry an atom names (with `first`, as an expression's first element), as the
+  // lookup by name gives it; remembered until the atom or operator table changes.
+  int OperatorOfAtom(int32_t atom, bool first) {
+    if (atom > 0 && atom < static_cast<int32_t>(atomOperators_.size()) && atomOperatorStamp_ == AtomStamp() &&
+        atomOperatorTable_ == Operators.Stamp()) {
+      int cached = atomOperators_[atom][first];
+      if (cached >= 0) return cached;
+    }
+    return LookupAtomOperator(atom, first);
+  }
+
   // Call sites of functor/arg/=.. with a pending second answer.
   std::vector<int32_t> BuiltinRedoList;
 
@@ -349,6 +360,7 @@ class TEngine : public TMachineStore {
   struct ClauseFilter {
     uint64_t stamp = 0;
     int32_t allocate = 0;
+    int32_t next = 0;  // the choice cell after this one in the chain; 0 after a trust
     int32_t count = 0;
     HeadTest tests[4];
   };
@@ -362,6 +374,7 @@ class TEngine : public TMachineStore {
     return DeriveFilter(choiceCell);
   }
   const ClauseFilter& DeriveFilter(int32_t choiceCell);
+  bool MayMatchFilter(const ClauseFilter& f, int32_t choiceCell, Cell first);
   // How MayMatch takes one head instruction: passes over it, stops, or tests the argument register in b or a.
   enum HeadStepKind { HeadSkip, HeadEnd, HeadTestB, HeadTestA };
   static HeadStepKind HeadStep(Instruction i);
@@ -431,6 +444,11 @@ class TEngine : public TMachineStore {
     if (first >= FirstSymbol && first < TableLimit) chains_.At(first).stamp = 0;
   }
   void NumbersChanged(int32_t first);
+
+  int LookupAtomOperator(int32_t atom, bool first);
+  std::vector<std::array<int, 2>> atomOperators_;  // by atom: entry, or -1 when not looked up
+  uint64_t atomOperatorStamp_ = 0;
+  uint64_t atomOperatorTable_ = 0;
 
   std::vector<const BuiltinRow*> builtinRows_;  // by built-in number
   // One context per level of built-ins running inside built-ins (call/1), made once and reused.

@@ -64,6 +64,7 @@ void TMachineStore::ClearCode(int32_t top) {
   codeTop_ = top;
   ++codeStamp_;
   ++termStamp_;
+  ++atomStamp_;
   if (top < indexedTop_ || top == 0) DropClauseIndexes();
   if (top != 0) return;
   ++codeGeneration_;
@@ -212,6 +213,7 @@ const std::string& TMachineStore::AtomName(int32_t n) const {
 void TMachineStore::StoreAtomName(int32_t n, const std::string& name) {
   if (n < 1 || n >= TableLimit) return;
   atoms_.At(n) = name.substr(0, MaxNameLength);
+  ++atomStamp_;
   atomIndex_.try_emplace(FoldName(name), n);
   atomCount_ = std::max(atomCount_, n);
 }
@@ -353,6 +355,7 @@ void TMachineStore::GiveBackEntries(const TableMarks& marks) {
     std::string().swap(name);
   }
   if (marks.atoms >= 0 && marks.atoms < atomCount_) atomCount_ = marks.atoms;
+  ++atomStamp_;
   for (int32_t n = numberCount_; n > marks.numbers && n >= 1; --n) {
     NumberEntry& e = numbers_.At(n);
     auto it = numberIndex_.find(e.text);

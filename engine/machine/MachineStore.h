@@ -117,12 +117,13 @@ class TMachineStore {
 
   // Unification stack; it grows as needed up to its limit.
   bool PushUnify(Cell c) {
-    if (static_cast<int32_t>(unify_.size()) + 1 >= Limits.unify) {
-      MemoryFault(Msg::UnifyOverflow);
-      return false;
-    }
+    if (static_cast<int32_t>(unify_.size()) + 1 >= Limits.unify) [[unlikely]] return UnifyOverflow();
     unify_.push_back(c);
     return true;
+  }
+  [[gnu::noinline]] bool UnifyOverflow() {
+    MemoryFault(Msg::UnifyOverflow);
+    return false;
   }
   Cell PopUnify() {
     Cell c = unify_.back();
@@ -263,6 +264,8 @@ class TMachineStore {
   uint64_t CodeStamp() const { return codeStamp_; }
   // Changes with every change of a symbol record or of the records under a name.
   uint64_t TermStamp() const { return termStamp_; }
+  // Changes whenever an atom number gets a name or loses it.
+  uint64_t AtomStamp() const { return atomStamp_; }
 
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
@@ -319,6 +322,7 @@ class TMachineStore {
   int32_t codeGeneration_ = 0;
   uint64_t codeStamp_ = 1;
   uint64_t termStamp_ = 1;
+  uint64_t atomStamp_ = 1;
 
   PagedStore<Term, 512, TableLimit / 512> symbols_;
   PagedStore<std::string, 512, TableLimit / 512> atoms_;
