@@ -466,10 +466,36 @@ class Evaluator {
 
 }  // namespace
 
+namespace {
+
+// Number op number with op one of the predefined +, - and *: what Numeric computes for
+// such a sequence, or tag 0 when the sequence is anything else.
+Cell SimpleSum(TEngine& engine, int32_t start) {
+  Cell x = engine.DerefCell(engine.ReadHeap(start));
+  Cell o = engine.DerefCell(engine.ReadHeap(start + 1));
+  Cell y = engine.DerefCell(engine.ReadHeap(start + 2));
+  if (x.tag != NUM || y.tag != NUM || o.tag != ATOM || engine.ReadHeap(start + 3).tag != END) return Cell{};
+  double a = engine.NumberValue(x.value), b = engine.NumberValue(y.value), r;
+  switch (engine.OperatorOfAtom(o.value, false)) {
+    case OperatorTable::Plus: r = a + b; break;
+    case OperatorTable::Minus: r = a - b; break;
+    case OperatorTable::Times: r = a * b; break;
+    default: return Cell{};
+  }
+  if (r >= TEngine::InlineNumberLow && r <= TEngine::InlineNumberHigh && r == std::floor(r))
+    return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
+  return NumberCell(engine, r);
+}
+
+}  // namespace
+
 Cell EvaluateTerm(TEngine& engine, int32_t address) {
   Cell c = engine.ReadHeap(engine.Deref(address));
   // the common cases need no parse
   if (c.tag != STR && c.tag != SEQ && c.tag != TUP) return c;
+  if (c.tag == SEQ) {
+    if (Cell sum = SimpleSum(engine, c.value); sum.tag == NUM) return sum;
+  }
   Evaluator evaluator(engine);
   Cell number;
   if (c.tag == SEQ && evaluator.Numeric(c.value, engine.ElementCount(c.value), 1200, number)) return number;

@@ -21,6 +21,8 @@ enum Tag : int32_t {
 
 constexpr int32_t FirstSymbol = 12;
 
+constexpr bool IsCompound(int32_t tag) { return tag == STR || tag == LIST || tag == SEQ || tag == TUP; }
+
 struct Cell {
   int32_t tag = 0;    // a Tag, or a symbol number in a functor cell
   int32_t value = 0;  // address, table index or arity, by tag

@@ -116,7 +116,7 @@ class TMachineStore {
   }
 
   // Unification stack; it grows as needed up to its limit.
-  bool PushUnify(Cell c) {
+  [[gnu::always_inline]] bool PushUnify(Cell c) {
     if (static_cast<int32_t>(unify_.size()) + 1 >= Limits.unify) [[unlikely]] return UnifyOverflow();
     unify_.push_back(c);
     return true;
@@ -125,7 +125,7 @@ class TMachineStore {
     MemoryFault(Msg::UnifyOverflow);
     return false;
   }
-  Cell PopUnify() {
+  [[gnu::always_inline]] Cell PopUnify() {
     Cell c = unify_.back();
     unify_.pop_back();
     return c;

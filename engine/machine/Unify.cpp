@@ -40,6 +40,22 @@ bool HasNestedSequence(const TMachineStore& m, int32_t first) {
   }
 }
 
+
+// Two cells that are neither variables nor compound terms: true when they differ.
+bool AtomicMismatch(TEngine& e, Cell d1, Cell d2) {
+  switch (d2.tag) {
+    case ATOM: return d1.tag != ATOM || d1.value != d2.value;
+    case NIL: return d1.tag != NIL;
+    case NUM: return d1.tag != NUM || e.NumberValue(d1.value) != e.NumberValue(d2.value);
+    case END: return d1.tag != END;
+    case DSTR:
+    case SSTR:
+      return (d1.tag != DSTR && d1.tag != SSTR) ||
+             e.CompareQuoted(d1.value, d2.value, d1.tag == DSTR && d2.tag == DSTR) != 0;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool TEngine::Unify(int32_t a, int32_t b) {
@@ -47,6 +63,26 @@ bool TEngine::Unify(int32_t a, int32_t b) {
   Cell first, second;
   ReadHeap(b, second);
   ReadHeap(a, first);
+  // Two cells of which neither is or leads to a compound term: the steps of the loop
+  // below for one pair, with the same heap copies, without the stack.
+  if (!Stopped && base + 2 < Limits.unify) {
+    Cell d1 = first, d2 = second;
+    int32_t a1 = 0, a2 = 0;
+    if (d1.tag == REF) d1 = ReadHeap(a1 = Deref(d1.value));
+    if (d2.tag == REF) d2 = ReadHeap(a2 = Deref(d2.value));
+    if (!IsCompound(d1.tag) && !IsCompound(d2.tag)) {
+      if (first.tag != REF) a1 = PushHeap(first) ? H : 0;
+      if (second.tag != REF) a2 = PushHeap(second) ? H : 0;
+      if (a1 == 0 || a2 == 0) return false;
+      if (a1 == a2) return !Stopped;
+      if (d1.tag == REF || d2.tag == REF) {
+        if (d1.tag == END || d2.tag == END) return false;
+        Bind(a1, a2);
+        return !Stopped;
+      }
+      return !AtomicMismatch(*this, d1, d2) && !Stopped;
+    }
+  }
   PushUnify(second);
   PushUnify(first);
   bool failure = false;
@@ -146,9 +182,6 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         }
         break;
       }
-      case ATOM:
-        failure = d1.tag != ATOM || d1.value != d2.value;
-        break;
       case LIST:
         if (d1.tag != LIST) {
           failure = true;
@@ -158,12 +191,6 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         PushUnify(ReadHeap(d1.value + 1));
         PushUnify(ReadHeap(d2.value));
         PushUnify(ReadHeap(d1.value));
-        break;
-      case NIL:
-        failure = d1.tag != NIL;
-        break;
-      case NUM:
-        failure = d1.tag != NUM || NumberValue(d1.value) != NumberValue(d2.value);
         break;
       case SEQ:
       case TUP: {
@@ -186,15 +213,8 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         }
         break;
       }
-      case END:
-        failure = d1.tag != END;
-        break;
-      case DSTR:
-      case SSTR:
-        failure = (d1.tag != DSTR && d1.tag != SSTR) ||
-                  CompareQuoted(d1.value, d2.value, d1.tag == DSTR && d2.tag == DSTR) != 0;
-        break;
       default:
+        failure = AtomicMismatch(*this, d1, d2);
         break;
     }
   }

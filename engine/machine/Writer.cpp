@@ -10,8 +10,6 @@ constexpr size_t TextTokenLength = 32;
 // Below this depth the visited list is scanned; deeper terms also keep a hash set.
 constexpr size_t ScanDepth = 64;
 
-bool IsCompound(int32_t tag) { return tag == STR || tag == LIST || tag == SEQ || tag == TUP; }
-
 uint64_t Key(Cell c) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(c.tag)) << 32) | static_cast<uint32_t>(c.value);
 }
