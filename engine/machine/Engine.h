@@ -311,7 +311,6 @@ class TEngine : public TMachineStore {
   void DropClauseIndexes() override;
 
  private:
-  void Execute(Instruction i);
   Cell& Register(int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : X[n]; }
   // A variable register; one never set on this path becomes a fresh variable.
   Cell& Var(int32_t n) {

@@ -76,164 +76,6 @@ void TEngine::PushCompound(int32_t tag, Cell& into) {
   into = ReadHeap(H);
 }
 
-// inlined into the run loop: one dispatch per instruction, no call
-[[gnu::always_inline]] inline void TEngine::Execute(Instruction i) {
-  switch (i.op) {
-    // put_* and set_*: build arguments; they never fail
-    case OP_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++P; break;        // SEQ -> H+1 into A/X a
-    case OP_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++P; break;      // TUP -> H+1 into A/X a
-    case OP_put_list: PushCompound(LIST, Register(i.a, i.b)); ++P; break;      // LIST -> H+1 into A/X a
-    case OP_set_end: PushHeap(Cell{END, i.a}); ++P; break;                     // close a SEQ/TUP of a elements
-    case OP_put_variable: PushFresh(X[i.a]); A[i.b] = X[i.a]; ++P; break;      // Xa = Ab = fresh
-    case OP_put_value: A[i.b] = Var(i.a); ++P; break;                          // Ab = Xa
-    case OP_put_structure:                                                     // Ab = STR -> functor a
-    case OP_put_structure_x:                                                   // Xb = STR -> functor a
-      PushHeap(Cell{i.a, ReadTerm(i.a).arity});
-      (i.op == OP_put_structure ? A[i.b] : X[i.b]) = Cell{STR, H};
-      ++P;
-      break;
-    case OP_put_constant: A[i.b] = Cell{ATOM, i.a}; ++P; break;
-    case OP_put_number: A[i.b] = Cell{NUM, i.a}; ++P; break;
-    case OP_put_dstring: A[i.b] = Cell{DSTR, i.a}; ++P; break;
-    case OP_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++P; break;
-    case OP_put_nil:                                                           // [] into A a (b=1), X a (b=2)
-      PushHeap(Cell{NIL, H + 1});
-      if (i.b == ArgumentRegisters || i.b == VariableRegisters) Register(i.a, i.b) = ReadHeap(H);
-      ++P;
-      break;
-    case OP_set_variable: PushFresh(X[i.a]); ++P; break;
-    case OP_set_value: PushHeap(Var(i.a)); ++P; break;
-    case OP_set_constant: PushHeap(Cell{ATOM, i.a}); ++P; break;
-    case OP_set_number: PushHeap(Cell{NUM, i.a}); ++P; break;
-    case OP_set_string: PushHeap(Cell{i.b == 2 ? DSTR : SSTR, i.a}); ++P; break;
-
-    // get_*: match a head argument
-    case OP_get_variable: X[i.a] = A[i.b]; ++P; break;
-    case OP_get_value:                                                         // unify Xa with Ab
-      PushHeap(Var(i.a));
-      PushHeap(A[i.b]);
-      if (Unify(H - 1, H)) ++P;
-      else Fail();
-      break;
-    case OP_get_structure: GetCompound(STR, i.a, A[i.b]); break;
-    case OP_get_structure_x: GetCompound(STR, i.a, X[i.b]); break;
-    case OP_get_list:
-      if (i.b != 1 && i.b != 2) Fail();
-      else GetCompound(LIST, 0, Register(i.a, i.b));
-      break;
-    case OP_get_seq: GetCompound(SEQ, 0, Register(i.a, i.b)); break;
-    case OP_get_tuple: GetCompound(TUP, 0, Register(i.a, i.b)); break;
-    case OP_get_nil: {
-      int32_t d;
-      Cell c = DerefRegister(Register(i.a, i.b), d);
-      if (c.tag == REF) {
-        if (Cell nil{NIL, H + 1}; PushHeap(nil)) BindTo(d, nil);
-        else Bind(d, H);
-      } else if (c.tag == NIL) {
-        S = c.value;
-      } else {
-        Fail();
-        break;
-      }
-      ++P;
-      break;
-    }
-    case OP_get_constant: GetConstant(Cell{ATOM, i.a}, A[i.b]); break;
-    case OP_get_number: GetConstant(Cell{NUM, i.a}, A[i.b]); break;
-    case OP_get_dstring: GetConstant(Cell{DSTR, i.a}, A[i.b]); break;
-    case OP_get_sstring: GetConstant(Cell{SSTR, i.a}, A[i.b]); break;
-
-    // unify_*: the elements after a compound get, in write (1) or read (2) mode
-    case OP_unify_variable:
-      if (Mode == WriteMode) {
-        PushFresh(X[i.a]);
-      } else if (Mode == ReadMode) {
-        Cell c = ReadHeap(S);
-        if (c.tag == END) {
-          Fail();
-          break;
-        }
-        X[i.a] = c;
-      }
-      ++S;
-      ++P;
-      break;
-    case OP_unify_value:
-      if (Mode == WriteMode) {
-        PushHeap(Var(i.a));
-      } else if (Mode == ReadMode) {
-        PushHeap(Var(i.a));
-        if (!Unify(H, S)) {
-          Fail();
-          break;
-        }
-      }
-      ++S;
-      ++P;
-      break;
-    case OP_unify_constant: UnifyConstant(Cell{ATOM, i.a}); break;
-    case OP_unify_number: UnifyConstant(Cell{NUM, i.a}); break;
-    case OP_unify_string: UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a}); break;
-    case OP_unify_end:
-      if (Mode == WriteMode) {
-        PushHeap(Cell{END, i.a});
-      } else if (Mode == ReadMode && ReadHeap(Deref(S)).tag != END) {
-        Fail();
-        break;
-      }
-      ++S;
-      ++P;
-      break;
-
-    // control
-    case OP_allocate: Allocate(false, i.b, 1); break;
-    case OP_deallocate_return: Deallocate(1); break;
-    case OP_call: CallPredicate(i.a, i.b, true); break;
-    case OP_jump: P = i.a; break;
-    case OP_call_builtin: ExecuteBuiltin(i.a, i.b); break;
-    case OP_try:
-      if (Tracing() || !ClauseAllocate(P)) Try(i.a, true);
-      else TryClauses();
-      break;
-    case OP_retry:
-      if (Tracing() || !ClauseAllocate(P)) Retry(i.a);
-      else RetryClauses();
-      break;
-    case OP_trust: Trust(true); break;
-    case OP_mark_or:
-    case OP_mark_ite:
-      // the mark remembers TR and H, so that failing to it undoes the bindings made since
-      PushMark(Mark{E, i.a, TR});
-      PushMark(Mark{B, i.a, H});
-      HB = TopMarkHeap();
-      ++P;
-      break;
-    case OP_unmark:
-    case OP_unmark_fail: {
-      // the condition (or negated goal) succeeded: its alternatives are discarded
-      int32_t b = ReadMark(MarkTop()).frame;
-      PopMark();
-      PopMark();
-      if (B > b) {
-        B = b;
-        TidyTrail();
-      } else {
-        HB = std::max(ChoiceHeap(B), TopMarkHeap());
-      }
-      if (i.op == OP_unmark) ++P;
-      else Fail();
-      break;
-    }
-    case OP_cut: Cut(); break;
-    case OP_cut_local: CutLocal(); break;
-    case OP_answer: Answer(); break;
-    case OP_collect_fact: CollectFact(); break;
-    default:
-      ReportRunError(0, Msg::UnknownOperation);
-      Answer();
-  }
-}
-
 void TEngine::Run() {
   host_.SetRunning();
   int savedMode = host_.InputMode;
@@ -247,15 +89,182 @@ void TEngine::Run() {
   int countdown = PollInterval;
   const bool outer = running_;
   running_ = true;
-  // A stop request may come while an instruction is half done; it ends the run all the same.
-  while (P != end && P > 0 && !Stopped && !StopRequest) {
-    Execute(ReadInstruction(P));
-    if (--countdown == 0) {
-      countdown = PollInterval;
-      if (H > nextHeapRelease_) ReleaseDeadHeap();
-      host_.PumpMessages();
-    }
+  // One label per operation code; each ends by going back to `next`.
+  constexpr int Codes = 128;
+  const void* handler[Codes];
+  for (const void*& h : handler) h = &&op_unknown;
+#define OPCODE(name, code, a, b) handler[code] = &&op_##name;
+#include "Opcodes.def"
+#undef OPCODE
+  Instruction i;
+  goto check;
+next:
+  if (--countdown == 0) {
+    countdown = PollInterval;
+    if (H > nextHeapRelease_) ReleaseDeadHeap();
+    host_.PumpMessages();
   }
+check:
+  // A stop request may come while an instruction is half done; it ends the run all the same.
+  if (P == end || P <= 0 || Stopped || StopRequest) goto done;
+  i = ReadInstruction(P);
+  goto *(i.op < Codes ? handler[i.op] : &&op_unknown);
+
+  // put_* and set_*: build arguments; they never fail
+  op_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++P; goto next;        // SEQ -> H+1 into A/X a
+  op_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++P; goto next;      // TUP -> H+1 into A/X a
+  op_put_list: PushCompound(LIST, Register(i.a, i.b)); ++P; goto next;      // LIST -> H+1 into A/X a
+  op_set_end: PushHeap(Cell{END, i.a}); ++P; goto next;                     // close a SEQ/TUP of a elements
+  op_put_variable: PushFresh(X[i.a]); A[i.b] = X[i.a]; ++P; goto next;      // Xa = Ab = fresh
+  op_put_value: A[i.b] = Var(i.a); ++P; goto next;                          // Ab = Xa
+  op_put_structure:                                                     // Ab = STR -> functor a
+  op_put_structure_x:                                                   // Xb = STR -> functor a
+    PushHeap(Cell{i.a, ReadTerm(i.a).arity});
+    (i.op == OP_put_structure ? A[i.b] : X[i.b]) = Cell{STR, H};
+    ++P;
+    goto next;
+  op_put_constant: A[i.b] = Cell{ATOM, i.a}; ++P; goto next;
+  op_put_number: A[i.b] = Cell{NUM, i.a}; ++P; goto next;
+  op_put_dstring: A[i.b] = Cell{DSTR, i.a}; ++P; goto next;
+  op_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++P; goto next;
+  op_put_nil:                                                           // [] into A a (b=1), X a (b=2)
+    PushHeap(Cell{NIL, H + 1});
+    if (i.b == ArgumentRegisters || i.b == VariableRegisters) Register(i.a, i.b) = ReadHeap(H);
+    ++P;
+    goto next;
+  op_set_variable: PushFresh(X[i.a]); ++P; goto next;
+  op_set_value: PushHeap(Var(i.a)); ++P; goto next;
+  op_set_constant: PushHeap(Cell{ATOM, i.a}); ++P; goto next;
+  op_set_number: PushHeap(Cell{NUM, i.a}); ++P; goto next;
+  op_set_string: PushHeap(Cell{i.b == 2 ? DSTR : SSTR, i.a}); ++P; goto next;
+
+  // get_*: match a head argument
+  op_get_variable: X[i.a] = A[i.b]; ++P; goto next;
+  op_get_value:                                                         // unify Xa with Ab
+    PushHeap(Var(i.a));
+    PushHeap(A[i.b]);
+    if (Unify(H - 1, H)) ++P;
+    else Fail();
+    goto next;
+  op_get_structure: GetCompound(STR, i.a, A[i.b]); goto next;
+  op_get_structure_x: GetCompound(STR, i.a, X[i.b]); goto next;
+  op_get_list:
+    if (i.b != 1 && i.b != 2) Fail();
+    else GetCompound(LIST, 0, Register(i.a, i.b));
+    goto next;
+  op_get_seq: GetCompound(SEQ, 0, Register(i.a, i.b)); goto next;
+  op_get_tuple: GetCompound(TUP, 0, Register(i.a, i.b)); goto next;
+  op_get_nil: {
+    int32_t d;
+    Cell c = DerefRegister(Register(i.a, i.b), d);
+    if (c.tag == REF) {
+      if (Cell nil{NIL, H + 1}; PushHeap(nil)) BindTo(d, nil);
+      else Bind(d, H);
+    } else if (c.tag == NIL) {
+      S = c.value;
+    } else {
+      Fail();
+      goto next;
+    }
+    ++P;
+    goto next;
+  }
+  op_get_constant: GetConstant(Cell{ATOM, i.a}, A[i.b]); goto next;
+  op_get_number: GetConstant(Cell{NUM, i.a}, A[i.b]); goto next;
+  op_get_dstring: GetConstant(Cell{DSTR, i.a}, A[i.b]); goto next;
+  op_get_sstring: GetConstant(Cell{SSTR, i.a}, A[i.b]); goto next;
+
+  // unify_*: the elements after a compound get, in write (1) or read (2) mode
+  op_unify_variable:
+    if (Mode == WriteMode) {
+      PushFresh(X[i.a]);
+    } else if (Mode == ReadMode) {
+      Cell c = ReadHeap(S);
+      if (c.tag == END) {
+        Fail();
+        goto next;
+      }
+      X[i.a] = c;
+    }
+    ++S;
+    ++P;
+    goto next;
+  op_unify_value:
+    if (Mode == WriteMode) {
+      PushHeap(Var(i.a));
+    } else if (Mode == ReadMode) {
+      PushHeap(Var(i.a));
+      if (!Unify(H, S)) {
+        Fail();
+        goto next;
+      }
+    }
+    ++S;
+    ++P;
+    goto next;
+  op_unify_constant: UnifyConstant(Cell{ATOM, i.a}); goto next;
+  op_unify_number: UnifyConstant(Cell{NUM, i.a}); goto next;
+  op_unify_string: UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a}); goto next;
+  op_unify_end:
+    if (Mode == WriteMode) {
+      PushHeap(Cell{END, i.a});
+    } else if (Mode == ReadMode && ReadHeap(Deref(S)).tag != END) {
+      Fail();
+      goto next;
+    }
+    ++S;
+    ++P;
+    goto next;
+
+  // control
+  op_allocate: Allocate(false, i.b, 1); goto next;
+  op_deallocate_return: Deallocate(1); goto next;
+  op_call: CallPredicate(i.a, i.b, true); goto next;
+  op_jump: P = i.a; goto next;
+  op_call_builtin: ExecuteBuiltin(i.a, i.b); goto next;
+  op_try:
+    if (Tracing() || !ClauseAllocate(P)) Try(i.a, true);
+    else TryClauses();
+    goto next;
+  op_retry:
+    if (Tracing() || !ClauseAllocate(P)) Retry(i.a);
+    else RetryClauses();
+    goto next;
+  op_trust: Trust(true); goto next;
+  op_mark_or:
+  op_mark_ite:
+    // the mark remembers TR and H, so that failing to it undoes the bindings made since
+    PushMark(Mark{E, i.a, TR});
+    PushMark(Mark{B, i.a, H});
+    HB = TopMarkHeap();
+    ++P;
+    goto next;
+  op_unmark:
+  op_unmark_fail: {
+    // the condition (or negated goal) succeeded: its alternatives are discarded
+    int32_t b = ReadMark(MarkTop()).frame;
+    PopMark();
+    PopMark();
+    if (B > b) {
+      B = b;
+      TidyTrail();
+    } else {
+      HB = std::max(ChoiceHeap(B), TopMarkHeap());
+    }
+    if (i.op == OP_unmark) ++P;
+    else Fail();
+    goto next;
+  }
+  op_cut: Cut(); goto next;
+  op_cut_local: CutLocal(); goto next;
+  op_answer: Answer(); goto next;
+  op_collect_fact: CollectFact(); goto next;
+  op_unknown:
+    ReportRunError(0, Msg::UnknownOperation);
+    Answer();
+    goto next;
+
+done:
   running_ = outer;
   host_.InputMode = savedMode;
   host_.SetReady();

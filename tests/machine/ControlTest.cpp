@@ -101,5 +101,25 @@ TEST(Control, UnknownInstructionEndsTheQuery) {
   EXPECT_EQ(s.host.runErrors, (std::vector<std::string>{"Run time error: unknown operation "}));
 }
 
+// What clause selection and calls derive from the code holds only until the program changes, also inside one query.
+TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
+  Session s;
+  s.Type({"f(a, 1).", "f(b, 2)."});
+  const Case steps[] = {
+      {"?- f(b, X), assert(f(c, 3)), f(c, Y).", "\n\nX = 2\nY = 3\n** yes\n"},
+      {"?- retract(f(a, 1)), f(Z, 1).", "\n** no\n"},
+      {"?- f(Z, 3).", "\nZ = c\n** yes\n"},
+      {"?- g(1).", "\n** no\n"},
+      {"?- assert(g(1)), g(1).", "\n\n** yes\n"},
+      {"?- retract(g(1)), g(X).", "\n** no\n"},
+      {"?- assert(g(2)), g(X).", "\nX = 2\n** yes\n"},
+  };
+  for (const auto& c : steps) {
+    s.host.output.clear();
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
