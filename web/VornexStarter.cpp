@@ -1,5 +1,6 @@
 #include "VornexStarter.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -313,6 +314,9 @@ double TimeLimit() {
 }  // namespace
 
 int RunVornex() {
+  // Large buffers from the heap rather than fresh mappings: a freed buffer's pages
+  // are then reused by the next, and each new page costs a fault.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   std::error_code ec;
   std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
   const double limit = TimeLimit();
@@ -338,8 +342,10 @@ int RunVornex() {
         return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && ::read(STDIN_FILENO, &extra, 1) == 1;
       });
 
-  TWebPrologModule module(ec ? std::string() : self.string(), limit);
-  cgi::Response response = module.Dispatch(request);
+  // The process ends with the answer, so the module and its engine are left for the
+  // system to take back: freeing them one by one would only delay the exit.
+  static auto* module = new TWebPrologModule(ec ? std::string() : self.string(), limit);
+  cgi::Response response = module->Dispatch(request);
   std::string bytes = cgi::FormatResponse(response);
   if (request.method == "HEAD") bytes.resize(bytes.find("\r\n\r\n") + 4);
   alarm(0);

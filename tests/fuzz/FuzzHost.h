@@ -6,13 +6,15 @@
 
 namespace quorvel::fuzzing {
 
-// A host that discards output and stops any query after a bounded number of
-// instructions, with the built-ins that touch the file system switched off.
+// A host that discards output and stops any query at its second poll (a few thousand
+// instructions) or after a megabyte of output, with the built-ins that touch the file
+// system switched off.
 class FuzzHost : public Host {
  public:
   TEngine* engine = nullptr;
   std::string line;  // the one line the next run reads
   int pumps = 0;
+  size_t written = 0;  // output since the run began: answers can grow faster than the instruction count
 
   bool NextInputLine(std::string& out) override {
     if (line.empty()) {
@@ -23,16 +25,33 @@ class FuzzHost : public Host {
     line.clear();
     return true;
   }
-  void WriteOutput(int, const std::string&) override {}
+  void WriteOutput(int, const std::string& text) override {
+    written += text.size();
+    if (written > (size_t{1} << 20)) Stop();
+  }
   void ShowCompileError(const std::string&) override { InputMode = NoInput; }
   void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
   void PumpMessages() override {
-    if (++pumps > 2 && engine) {
-      engine->P = 0;
-      engine->StopRequest = true;
-    }
+    if (++pumps > 1) Stop();
+  }
+
+ private:
+  void Stop() {
+    if (!engine) return;
+    engine->P = 0;
+    engine->StopRequest = true;
   }
 };
+
+// Ties an engine to its FuzzHost, switches off `system` and makes the stores small:
+// a run then meets its memory limits early, and work that grows faster than the
+// instruction count (symbolic arithmetic on ever longer terms) stays bounded.
+inline void PrepareForFuzzing(FuzzHost& host, TEngine& engine) {
+  host.engine = &engine;
+  static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
+  engine.RegisterBuiltin(noSystem);
+  engine.Limits.heap = engine.Limits.frames = engine.Limits.trail = 1 << 16;
+}
 
 // An engine and front end on a FuzzHost.
 struct FuzzSession {
@@ -40,16 +59,13 @@ struct FuzzSession {
   TEngine engine{host};
   TCoding coding{engine};
 
-  FuzzSession() {
-    host.engine = &engine;
-    static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
-    engine.RegisterBuiltin(noSystem);
-  }
+  FuzzSession() { PrepareForFuzzing(host, engine); }
 
   // Runs one line of input (a clause, a query or a directive) to its end.
   void Type(const std::string& text) {
     host.line = text;
     host.pumps = 0;
+    host.written = 0;
     host.InputMode = ConsoleLines;
     coding.RunSubmittedInput();
   }
