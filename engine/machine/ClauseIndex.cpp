@@ -168,6 +168,19 @@ TEngine::HeadStepKind TEngine::HeadStep(Instruction i) {
 }
 
 
+[[gnu::always_inline]] inline int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) {
+  int32_t next = 0;
+  if (choiceCell <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(choiceCell, first, next))
+    return next;
+  for (int32_t c = FilterOf(choiceCell).next; c;) {  // none after a trust: the last clause
+    ++ScanHops;
+    const ClauseFilter& f = FilterOf(c);
+    if (MayMatchFilter(f, c, first)) return c;
+    c = f.next;
+  }
+  return 0;
+}
+
 void TEngine::TryClauses() {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t clause = P;
@@ -261,18 +274,6 @@ bool TEngine::IndexedNext(int32_t choiceCell, Cell first, int32_t& next) {
   return true;
 }
 
-int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) {
-  int32_t next = 0;
-  if (choiceCell <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(choiceCell, first, next))
-    return next;
-  for (int32_t c = FilterOf(choiceCell).next; c;) {  // none after a trust: the last clause
-    ++ScanHops;
-    const ClauseFilter& f = FilterOf(c);
-    if (MayMatchFilter(f, c, first)) return c;
-    c = f.next;
-  }
-  return 0;
-}
 
 void TEngine::IndexLongChain(int32_t firstCell, Cell first) {
   if (ScanHops > IndexAfterHops && first.tag != REF && first.tag != 0 && !SlotOf(firstCell))
