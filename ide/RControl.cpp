@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "BuildDistributionUnit.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 
@@ -28,7 +29,7 @@ namespace quorvel {
 
 TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(frame.Ask(), *this) {
   setObjectName("RunBox");
-  setWindowTitle("Quorvel Run");
+  setWindowTitle(MessageText(Msg::ConsoleCaption));
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -75,6 +76,7 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   top->addWidget(status_, 1);
   auto* distribution = new QPushButton("Build Distribution");
   distribution->setObjectName("BuildDistribution");
+  connect(distribution, &QPushButton::clicked, this, &TRunBox::BuildDistribution);
   top->addWidget(distribution);
 
   auto* centre = new QSplitter(Qt::Horizontal);
@@ -93,6 +95,7 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   layout->addWidget(split, 1);
   CreateMenus();
   readyButtons_ = {saveAs, print, erase};
+  distribution_ = new TBuildDistributionFile(frame_.Ask(), *this);
   resize(900, 640);
 }
 
@@ -123,6 +126,7 @@ void TRunBox::CreateMenus() {
   trace_ = add(debug, "&Trace", [this] { console_.TraceSucceeded(); });
   noTrace_ = add(debug, "&No Trace", [this] { console_.ResetDebug(); });
   noTrace_->setEnabled(false);
+  add(bar->addMenu("Distribution"), "Build Distribution File", [this] { BuildDistribution(); }, false);
   QMenu* help = bar->addMenu("&Help");
   add(help, "&Contents", [this] { frame_.HelpContents(); });
   add(help, "&About", [this] { frame_.About(); });
@@ -279,8 +283,8 @@ void TRunBox::Save() {
   for (const auto& line : console_.Display) out << line.text << "\n";
   out.close();
   // The display stays as it is either way; the user learns that nothing was written.
-  if (!out) frame_.Ask().ShowError("Can not save " + FResultFileName);
-  setWindowTitle("Run");
+  if (!out) frame_.Ask().ShowError(MessageText(Msg::CanNotSave, FResultFileName));
+  setWindowTitle(MessageText(Msg::SavedConsoleCaption));
 }
 
 void TRunBox::SaveAs() {
@@ -300,6 +304,8 @@ void TRunBox::Print() {
   for (const auto& line : console_.Display) lines.push_back(line.text);
   frame_.Ask().PrintLines("Result.txt", lines);
 }
+
+void TRunBox::BuildDistribution() { distribution_->exec(); }
 
 void TRunBox::EraseDisplay() {
   TakeEdits();

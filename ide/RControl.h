@@ -13,6 +13,7 @@ class QTableWidget;
 namespace quorvel {
 
 class TFrameForm;
+class TBuildDistributionFile;
 
 // The run console window: a view of TRunConsole. The display is also where the user
 // types, below the last marker line; the window applies the console's line changes
@@ -27,6 +28,7 @@ class TRunBox : public QDialog, public ConsoleView {
   QPlainTextEdit* Display() const { return display_; }
   QTreeWidget* Tree() const { return tree_; }
   QTableWidget* List() const { return list_; }
+  TBuildDistributionFile* DistributionDialog() const { return distribution_; }
   int ClosingPause = 2000;  // milliseconds of the pause after the closing banner
   std::string FResultFileName = "Result1.txt";
 
@@ -42,6 +44,7 @@ class TRunBox : public QDialog, public ConsoleView {
   void Print();
   void EraseDisplay();
   void Refresh();
+  void BuildDistribution();  // the distribution-file dialog, modally
 
   void LinesAppended(int first, int count) override;
   void LinesChanged(int first, int count) override;
@@ -77,6 +80,7 @@ class TRunBox : public QDialog, public ConsoleView {
   QPlainTextEdit* display_;
   QTreeWidget* tree_;
   QTableWidget* list_;
+  TBuildDistributionFile* distribution_;
   QList<QAction*> readyOnly_;  // disabled while a query runs
   QList<QWidget*> readyButtons_;
   QAction* traceAll_ = nullptr;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "BuildDistributionUnit.h"
 #include "CodeEditor.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
@@ -370,6 +371,58 @@ class LorvaneTest : public QObject {
     QCOMPARE(letterRow, 3);
     QCOMPARE(switches, (QList<bool>{true, false, false, true, true, false}));
     QVERIFY(answer.contains("Clause 1 of q/2 has succeeded"));
+  }
+
+  void distributionFileFromTheConsole() {
+    QStringList memos;
+    bool restored = false;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      TBuildDistributionFile* dialog = run->DistributionDialog();
+      const QString explanation = dialog->Memo()->toPlainText();
+      // Nothing typed yet: nothing to write.
+      dialog->BuildButton()->click();
+      TypeInto(run->Display(), "p(1).");
+      ask->fileNames = {Path("first.txt").toStdString(), Path("second").toStdString(), ""};
+      WhenModal([&](QWidget* shown) {
+        QCOMPARE(shown, static_cast<QWidget*>(dialog));
+        for (int i = 0; i < 3; ++i) {
+          dialog->BuildButton()->click();
+          memos << dialog->Memo()->toPlainText();
+        }
+        dialog->reject();
+      }, run);
+      QTest::mouseClick(run->findChild<QPushButton*>("BuildDistribution"), Qt::LeftButton);
+      restored = dialog->Memo()->toPlainText() == explanation;
+      run->close();
+    });
+    frame->Run();
+    QCOMPARE(ask->infos, std::vector<std::string>{"Nothing is loaded."});
+    QCOMPARE(ask->dialogs.size(), size_t(3));
+    QCOMPARE(ask->dialogs[0].title, std::string("Quorvel Distribution File"));
+    QCOMPARE(ask->dialogs[0].fileName, std::string("untitled.Prolog"));
+    QVERIFY(QFile::exists(Path("first.Prolog")));
+    QVERIFY(!QFile::exists(Path("first.txt")));
+    QVERIFY(QFile::exists(Path("second.Prolog")));
+    const QString success = "\n     The distribution file is successfully built and saved as below.\n     ";
+    // A cancelled dialog leaves the last success in place.
+    QCOMPARE(memos, (QStringList{success + Path("first.Prolog"), success + Path("second.Prolog"),
+                                 success + Path("second.Prolog")}));
+    QVERIFY(restored);
+  }
+
+  void aDistributionFileThatCannotBeWrittenIsReported() {
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      TypeInto(run->Display(), "p(1).");
+      ask->fileNames = {Path("no such folder/x.Prolog").toStdString()};
+      run->DistributionDialog()->BuildDistributionFile();
+      run->close();
+    });
+    frame->Run();
+    QCOMPARE(ask->infos, std::vector<std::string>{"Can not make distribution file"});
+    QCOMPARE(ask->errors.size(), size_t(1));
   }
 
   void f4StopsARunningLoop() {
