@@ -42,7 +42,7 @@ bool FileExists(const std::string& path) {
 
 TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), ask_(ask), mdi_(new QMdiArea) {
   setObjectName("FrameForm");
-  setWindowTitle("Quorvel");
+  setWindowTitle(MessageText(Msg::FrameCaption));
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
