@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -39,6 +40,8 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   status_->setReadOnly(true);
   status_->setFocusPolicy(Qt::NoFocus);
   status_->setStyleSheet("background: white; color: blue");
+  runTime_ = new QLabel;
+  runTime_->setObjectName("RunTime");
 
   display_ = new QPlainTextEdit;
   display_->setObjectName("RunInterface");
@@ -74,6 +77,7 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   auto* print = button("Print", &TRunBox::Print);
   auto* erase = button("Erase Result Display", &TRunBox::EraseDisplay);
   top->addWidget(status_, 1);
+  top->addWidget(runTime_);
   auto* distribution = new QPushButton("Build Distribution");
   distribution->setObjectName("BuildDistribution");
   connect(distribution, &QPushButton::clicked, this, &TRunBox::BuildDistribution);
@@ -163,6 +167,8 @@ void TRunBox::Submit(const QString& line) {
 }
 
 QString TRunBox::DisplayText() const { return display_->toPlainText(); }
+
+QString TRunBox::RunTime() const { return runTime_->text(); }
 
 // ---- the display as a copy of the console's lines
 
@@ -360,6 +366,8 @@ void TRunBox::StateChanged() {
   const char* colour = running ? "red" : console_.FState == TRunConsole::Loading ? "green" : "blue";
   status_->setStyleSheet(QString("background: white; color: %1").arg(colour));
   status_->repaint();
+  if (console_.LastQuerySeconds >= 0)
+    runTime_->setText(MessageText(Msg::QueryTime, QString::number(console_.LastQuerySeconds, 'f', 3).toStdString()).c_str());
   for (auto* a : readyOnly_) a->setEnabled(!running);
   for (auto* b : readyButtons_) b->setEnabled(!running);
   display_->setReadOnly(console_.FState != TRunConsole::Ready);

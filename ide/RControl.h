@@ -4,6 +4,7 @@
 #include "core/RunConsole.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -26,6 +27,7 @@ class TRunBox : public QDialog, public ConsoleView {
 
   TRunConsole& Model() { return console_; }
   QPlainTextEdit* Display() const { return display_; }
+  QString RunTime() const;
   QTreeWidget* Tree() const { return tree_; }
   QTableWidget* List() const { return list_; }
   TBuildDistributionFile* DistributionDialog() const { return distribution_; }
@@ -77,6 +79,7 @@ class TRunBox : public QDialog, public ConsoleView {
   TFrameForm& frame_;
   TRunConsole console_;
   QLineEdit* status_;
+  QLabel* runTime_;
   QPlainTextEdit* display_;
   QTreeWidget* tree_;
   QTableWidget* list_;

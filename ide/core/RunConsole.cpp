@@ -105,6 +105,8 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
 // ---- states
 
 void TRunConsole::SetReady() {
+  if (FState == Running)
+    LastQuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - queryStart_).count();
   FState = Ready;
   StatusText = MessageText(Msg::StatusReady);
   view_.StateChanged();
@@ -117,6 +119,7 @@ void TRunConsole::SetLoading() {
 }
 
 void TRunConsole::SetRunning() {
+  queryStart_ = std::chrono::steady_clock::now();
   FState = Running;
   StatusText = MessageText(Msg::StatusRunning);
   view_.StateChanged();

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,8 @@ class TRunConsole : public Host {
   int FState = Closed;
   bool FBuilding = false;
   std::string StatusText;
+  // How long the last query ran, in seconds; negative before the first.
+  double LastQuerySeconds = -1;
   PredicateViews Views;
   // The views are refilled after every run; a host that shows them only on request may turn this off.
   bool FillViewsAfterRun = true;
@@ -180,6 +183,7 @@ class TRunConsole : public Host {
   std::string sourcePath_;
   bool sourceInEditor_ = false;
   int errorLine_ = 0;
+  std::chrono::steady_clock::time_point queryStart_;
 };
 
 }  // namespace quorvel

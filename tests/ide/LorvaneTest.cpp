@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -324,6 +325,7 @@ class LorvaneTest : public QObject {
     QStringList tree, rows;
     int p1Row = -1, p10Row = -1, letterRow = -1;
     QList<bool> switches;
+    QString runTime;
     WhenModal([&](QWidget* modal) {
       auto* run = qobject_cast<TRunBox*>(modal);
       QVERIFY(run);
@@ -334,6 +336,7 @@ class LorvaneTest : public QObject {
       TypeInto(display, "p(1,2,3,4,5,6,7,8,9,10).");
       TypeInto(display, "?- p(X), q(Y, Z).");
       answer = run->DisplayText();
+      runTime = run->RunTime();
       for (QTreeWidgetItemIterator it(run->Tree()); *it; ++it) tree << (*it)->text(0);
       for (int r = 0; r < run->List()->rowCount(); ++r)
         rows << run->List()->item(r, 0)->text() + "|" + run->List()->item(r, 1)->text() + "|" +
@@ -371,6 +374,7 @@ class LorvaneTest : public QObject {
     QCOMPARE(letterRow, 3);
     QCOMPARE(switches, (QList<bool>{true, false, false, true, true, false}));
     QVERIFY(answer.contains("Clause 1 of q/2 has succeeded"));
+    QVERIFY2(QRegularExpression("Last query: \\d+\\.\\d{3} s").match(runTime).hasMatch(), qPrintable(runTime));
   }
 
   void distributionFileFromTheConsole() {

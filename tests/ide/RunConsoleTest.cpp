@@ -151,11 +151,14 @@ TEST(RunConsole, DisturbedInputAreaGetsTheTypeBelowMarker) {
 
 TEST(RunConsole, RunsTypedInputAndShowsThePrompt) {
   Console c;
-  c.Submit({"p(a).", "p(b).", "?- p(X), print(X)."});
+  c.Submit({"p(a)."});
+  EXPECT_LT(c.console.LastQuerySeconds, 0) << "a clause is no query";
+  c.Submit({"p(b).", "?- p(X), print(X)."});
   EXPECT_EQ(c.Answer(), (std::vector<std::string>{"a", "X = a", "** yes", "b", "X = b", "** yes"}));
   EXPECT_EQ(c.console.Display.back().text, TRunConsole::PromptMarker);
   EXPECT_EQ(c.console.FState, TRunConsole::Ready);
   EXPECT_EQ(c.console.StatusText, " Ready. At the end of input, type \".\" followed by Enter.");
+  EXPECT_GE(c.console.LastQuerySeconds, 0);
 }
 
 TEST(RunConsole, LongLinesAreRefused) {
