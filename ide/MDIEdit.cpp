@@ -263,6 +263,16 @@ void TEditForm::SelectLine(int line) {
   editor_->setFocus();
 }
 
+void TEditForm::GoTo(int line, int column) {
+  QTextBlock block = editor_->document()->findBlockByNumber(line - 1);
+  if (column <= 0 || !block.isValid()) return SelectLine(line - 1);
+  QTextCursor cursor(block);
+  cursor.setPosition(block.position() + qMin(column - 1, block.length() - 1));
+  cursor.select(QTextCursor::WordUnderCursor);
+  editor_->setTextCursor(cursor);
+  editor_->setFocus();
+}
+
 void TEditForm::Find() {
   search_.FindLine = search_.FindColumn = 0;
   search_.FirstFind = true;

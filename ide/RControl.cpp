@@ -25,6 +25,7 @@
 #include "BuildDistributionUnit.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
+#include "ProblemList.h"
 
 namespace quorvel {
 
@@ -87,9 +88,17 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   centre->addWidget(tree_);
   centre->addWidget(display_);
   centre->setStretchFactor(1, 1);
+  problems_ = new TProblemList;
+  problems_->Open = [this](const BuildProblem& p) { frame_.OpenProblem(p); };
+  problems_->hide();
+  auto* bottom = new QSplitter(Qt::Horizontal);
+  bottom->addWidget(list_);
+  bottom->addWidget(problems_);
+  bottom->setStretchFactor(0, 2);
+  bottom->setStretchFactor(1, 1);
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(centre);
-  split->addWidget(list_);
+  split->addWidget(bottom);
   split->setStretchFactor(0, 1);
 
   auto* layout = new QVBoxLayout(this);
@@ -379,6 +388,12 @@ void TRunBox::StateChanged() {
 void TRunBox::CloseConsole() {
   buildStopped_ = true;
   done(0);
+}
+
+void TRunBox::ProblemsChanged() {
+  problems_->Show(console_.Problems);
+  problems_->setVisible(!console_.Problems.empty());
+  frame_.ShowProblems(console_.Problems);
 }
 
 void TRunBox::BuildFinished() {

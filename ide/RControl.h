@@ -15,6 +15,7 @@ namespace quorvel {
 
 class TFrameForm;
 class TBuildDistributionFile;
+class TProblemList;
 
 // The run console window: a view of TRunConsole. The display is also where the user
 // types, below the last marker line; the window applies the console's line changes
@@ -31,6 +32,7 @@ class TRunBox : public QDialog, public ConsoleView {
   QTreeWidget* Tree() const { return tree_; }
   QTableWidget* List() const { return list_; }
   TBuildDistributionFile* DistributionDialog() const { return distribution_; }
+  TProblemList* Problems() const { return problems_; }
   int ClosingPause = 2000;  // milliseconds of the pause after the closing banner
   std::string FResultFileName = "Result1.txt";
 
@@ -57,6 +59,7 @@ class TRunBox : public QDialog, public ConsoleView {
   void ViewsChanged() override { FillViews(); }
   void CloseConsole() override;
   void BuildFinished() override;
+  void ProblemsChanged() override;
   bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) override;
   void ShowSourceLine(const std::string& path, const std::vector<std::string>& lines, int line, bool openNew) override;
 
@@ -84,6 +87,7 @@ class TRunBox : public QDialog, public ConsoleView {
   QTreeWidget* tree_;
   QTableWidget* list_;
   TBuildDistributionFile* distribution_;
+  TProblemList* problems_;
   QList<QAction*> readyOnly_;  // disabled while a query runs
   QList<QWidget*> readyButtons_;
   QAction* traceAll_ = nullptr;

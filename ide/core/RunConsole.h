@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AskUser.h"
+#include "BuildProblems.h"
 #include "Host.h"
 #include "PredicateViews.h"
 #include "frontend/Coding.h"
@@ -36,6 +37,7 @@ class ConsoleView {
   virtual void ViewsChanged() {}    // the predicate views were refilled or emptied
   virtual void CloseConsole() {}    // the console window goes away
   virtual void BuildFinished() {}   // the main window enables Build and Run again
+  virtual void ProblemsChanged() {} // the build's problem list was refilled
   // The text of an editor window holding `path` (compared without letter case), if one is open.
   virtual bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) {
     (void)path;
@@ -135,6 +137,8 @@ class TRunConsole : public Host {
   // How long the last query ran, in seconds; negative before the first.
   double LastQuerySeconds = -1;
   PredicateViews Views;
+  // What the last build found: its error, a missing file, predicates called but defined nowhere.
+  std::vector<BuildProblem> Problems;
   // The views are refilled after every run; a host that shows them only on request may turn this off.
   bool FillViewsAfterRun = true;
 
@@ -183,6 +187,13 @@ class TRunConsole : public Host {
   std::string sourcePath_;
   bool sourceInEditor_ = false;
   int errorLine_ = 0;
+  // Where the build's calls are: the current sentence's first line and first code address.
+  CallSites callSites_;
+  bool recordingCalls_ = false;
+  int sentenceLine_ = -1;
+  int32_t sentenceCode_ = 0;
+  void RecordCallSites();
+  void AddProblem(const std::string& text, int column);
   std::chrono::steady_clock::time_point queryStart_;
 };
 

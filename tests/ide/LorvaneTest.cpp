@@ -22,6 +22,7 @@
 #include "CodeEditor.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
+#include "ProblemList.h"
 #include "RControl.h"
 #include "ScriptedAskUser.h"
 #include "qofolder.h"
@@ -300,6 +301,46 @@ class LorvaneTest : public QObject {
     QCOMPARE(frame->ActiveEditor(), slot);
     QCOMPARE(Editor(slot)->Editor()->textCursor().selectedText(), QString("foo bar baz."));
     QVERIFY(!Editor(slot)->IsModified());
+
+    // Beside the error box, the error's place in a list that leads back to it.
+    TProblemList* problems = frame->Problems();
+    QVERIFY(problems->isVisible());
+    QCOMPARE(problems->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = problems->topLevelItem(0);
+    QCOMPARE((QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}),
+             (QStringList{"Error: parentheses are needed", "broken.prl", "2", "12"}));
+    frame->ShowEditor(1);
+    emit problems->itemActivated(row, 0);
+    QCOMPARE(frame->ActiveEditor(), slot);
+    QCOMPARE(Editor(slot)->Editor()->textCursor().blockNumber(), 1);
+  }
+
+  void predicatesCalledButDefinedNowhereAreListedAfterABuild() {
+    QString source = Path("calls.prl"), project = Path("calls.ntr");
+    WriteFile(source, "p(X) :- q(X).\nq(1).\nr :-\n   p(1),\n   missing(2).\n");
+    WriteFile(project, (source + "\r\n").toUtf8());
+    frame->ProjectOpen = true;
+    frame->ProjectPath = project.toStdString();
+    frame->ProjectFolder()->LoadProject(project.toStdString());
+    QStringList rows;
+    QString selected;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      TProblemList* problems = run->Problems();
+      for (int i = 0; i < problems->topLevelItemCount(); ++i)
+        for (int c = 0; c < 4; ++c) rows << problems->topLevelItem(i)->text(c);
+      if (problems->topLevelItemCount() > 0) {
+        emit problems->itemActivated(problems->topLevelItem(0), 0);
+        int slot = frame->FindOpenEditor(source.toStdString());
+        if (slot) selected = Editor(slot)->Editor()->textCursor().selectedText();
+      }
+      run->close();
+    });
+    frame->Build();
+    QCOMPARE(rows, (QStringList{"missing/1 is called but defined nowhere", "calls.prl", "5", "4"}));
+    QCOMPARE(selected, QString("missing"));
+    QCOMPARE(frame->Problems()->topLevelItemCount(), 1);
   }
 
   void projectManagerBuildOnAnEmptyList() {

@@ -332,6 +332,31 @@ TEST_F(ProjectBuild, MissingFilesAndErrorsStopTheBuild) {
   EXPECT_EQ(ui2.errors, (std::vector<std::string>{"Error: parentheses are needed"}));
   ASSERT_EQ(ui2.shownLines.size(), 1u);
   EXPECT_EQ(ui2.shownLines[0], std::make_pair(bad, 1));
+
+  auto problems = [](const TRunConsole& rc) {
+    std::vector<std::string> out;
+    for (const auto& p : rc.Problems)
+      out.push_back(p.text + "|" + p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column));
+    return out;
+  };
+  EXPECT_EQ(problems(console), (std::vector<std::string>{missing + " does not exist|" + missing + ":0:0"}));
+  EXPECT_EQ(problems(console2), (std::vector<std::string>{"Error: parentheses are needed|" + bad + ":2:12"}));
+}
+
+TEST_F(ProjectBuild, CallsOfPredicatesDefinedNowhereAreListedWithTheirPlace) {
+  auto a = Write("a.prl", "p(X) :- q(X), r(X, 1).\nq(1).\n% r(X) is not r/2\nr(0).\n");
+  auto b = Write("b.prl", "s :-\n   p(_),\n   print(x),\n   Missing_not_a_call = 1,\n   missing(2), missing(3).\n"
+                          ":- t(0).\nt(_) :- r(1, 2).\n");
+  ScriptedUi ui;
+  TRunConsole console(ui, ui);
+  console.BuildAndRun("p.ntr", {a, b});
+  ASSERT_TRUE(ui.errors.empty()) << ui.errors[0];
+  std::vector<std::string> found;
+  for (const auto& p : console.Problems)
+    found.push_back(p.text + "|" + p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column));
+  // A directive's query code is gone; the clause compiled over it has its own place.
+  EXPECT_EQ(found, (std::vector<std::string>{"r/2 is called but defined nowhere|" + a + ":1:15",
+                                             "missing/1 is called but defined nowhere|" + b + ":5:4"}));
 }
 
 }  // namespace
