@@ -64,6 +64,16 @@ class LorvaneTest : public QObject {
 
   TEditForm* Editor(int slot) { return frame->Editor(slot); }
   QString Path(const QString& name) { return dir.filePath(name); }
+  // Opens the project NAME.ntr holding only NAME.prl with `text`; gives the source's path.
+  QString OneFileProject(const QString& name, const QByteArray& text) {
+    QString source = Path(name + ".prl"), project = Path(name + ".ntr");
+    WriteFile(source, text);
+    WriteFile(project, (source + "\r\n").toUtf8());
+    frame->ProjectOpen = true;
+    frame->ProjectPath = project.toStdString();
+    frame->ProjectFolder()->LoadProject(project.toStdString());
+    return source;
+  }
 
  private slots:
   void initTestCase() {
@@ -286,12 +296,7 @@ class LorvaneTest : public QObject {
   }
 
   void aBuildErrorSelectsTheLineInANewEditor() {
-    QString source = Path("broken.prl"), project = Path("broken.ntr");
-    WriteFile(source, "p(1).\nfoo bar baz.\np(2).\n");
-    WriteFile(project, (source + "\r\n").toUtf8());
-    frame->ProjectOpen = true;
-    frame->ProjectPath = project.toStdString();
-    frame->ProjectFolder()->LoadProject(project.toStdString());
+    QString source = OneFileProject("broken", "p(1).\nfoo bar baz.\np(2).\n");
     frame->Build();
     QCOMPARE(ask->errors.size(), size_t(1));
     QVERIFY(!frame->Console()->isVisible());
@@ -316,12 +321,7 @@ class LorvaneTest : public QObject {
   }
 
   void predicatesCalledButDefinedNowhereAreListedAfterABuild() {
-    QString source = Path("calls.prl"), project = Path("calls.ntr");
-    WriteFile(source, "p(X) :- q(X).\nq(1).\nr :-\n   p(1),\n   missing(2).\n");
-    WriteFile(project, (source + "\r\n").toUtf8());
-    frame->ProjectOpen = true;
-    frame->ProjectPath = project.toStdString();
-    frame->ProjectFolder()->LoadProject(project.toStdString());
+    QString source = OneFileProject("calls", "p(X) :- q(X).\nq(1).\nr :-\n   p(1),\n   missing(2).\n");
     QStringList rows;
     QString selected;
     WhenModal([&](QWidget* modal) {
