@@ -84,8 +84,18 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   connect(distribution, &QPushButton::clicked, this, &TRunBox::BuildDistribution);
   top->addWidget(distribution);
 
+  filter_ = new QLineEdit;
+  filter_->setObjectName("PredicateFilter");
+  filter_->setPlaceholderText("Filter by name");
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, this, &TRunBox::ApplyFilter);
+  auto* predicates = new QWidget;
+  auto* predicatesLayout = new QVBoxLayout(predicates);
+  predicatesLayout->setContentsMargins(0, 0, 0, 0);
+  predicatesLayout->addWidget(filter_);
+  predicatesLayout->addWidget(tree_, 1);
   auto* centre = new QSplitter(Qt::Horizontal);
-  centre->addWidget(tree_);
+  centre->addWidget(predicates);
   centre->addWidget(display_);
   centre->setStretchFactor(1, 1);
   problems_ = new TProblemList;
@@ -348,11 +358,30 @@ void TRunBox::FillViews() {
     list_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(row.text)));
     ++r;
   }
+  ApplyFilter();
+}
+
+void TRunBox::ApplyFilter() {
+  const std::string filter = filter_->text().trimmed().toStdString();
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* letter = tree_->topLevelItem(i);
+    bool any = false;
+    for (int k = 0; k < letter->childCount(); ++k) {
+      bool shown = PredicateViews::Matches(letter->child(k)->text(0).toStdString(), filter);
+      letter->child(k)->setHidden(!shown);
+      any = any || shown;
+    }
+    letter->setHidden(!any);
+    if (!filter.empty()) letter->setExpanded(true);
+  }
+  visibleRows_ = console_.Views.VisibleRows(filter);
+  for (int r = 0; r < list_->rowCount() && r < static_cast<int>(visibleRows_.size()); ++r)
+    list_->setRowHidden(r, !visibleRows_[r]);
 }
 
 void TRunBox::JumpToRow(QTreeWidgetItem* item) {
   if (!item) return;
-  int row = console_.Views.FindRow(item->text(0).toStdString());
+  int row = console_.Views.FindRow(item->text(0).toStdString(), &visibleRows_);
   if (row < 0) return;
   list_->scrollToItem(list_->item(row, 0), QAbstractItemView::PositionAtTop);
   list_->selectRow(row);

@@ -31,6 +31,7 @@ class TRunBox : public QDialog, public ConsoleView {
   QString RunTime() const;
   QTreeWidget* Tree() const { return tree_; }
   QTableWidget* List() const { return list_; }
+  QLineEdit* Filter() const { return filter_; }
   TBuildDistributionFile* DistributionDialog() const { return distribution_; }
   TProblemList* Problems() const { return problems_; }
   int ClosingPause = 2000;  // milliseconds of the pause after the closing banner
@@ -78,6 +79,7 @@ class TRunBox : public QDialog, public ConsoleView {
   void TakeEdits();
   void FillViews();
   void JumpToRow(QTreeWidgetItem* item);
+  void ApplyFilter();
 
   TFrameForm& frame_;
   TRunConsole console_;
@@ -85,6 +87,8 @@ class TRunBox : public QDialog, public ConsoleView {
   QLabel* runTime_;
   QPlainTextEdit* display_;
   QTreeWidget* tree_;
+  QLineEdit* filter_;
+  std::vector<bool> visibleRows_;
   QTableWidget* list_;
   TBuildDistributionFile* distribution_;
   TProblemList* problems_;

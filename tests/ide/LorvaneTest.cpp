@@ -367,6 +367,8 @@ class LorvaneTest : public QObject {
     int p1Row = -1, p10Row = -1, letterRow = -1;
     QList<bool> switches;
     QString runTime;
+    QStringList filteredTree, filteredRows;
+    int filteredJump = -1;
     WhenModal([&](QWidget* modal) {
       auto* run = qobject_cast<TRunBox*>(modal);
       QVERIFY(run);
@@ -403,6 +405,14 @@ class LorvaneTest : public QObject {
       TypeInto(display, "?- q(A, B).");
       switches << enabled("Trace &All") << enabled("&No Trace");
       answer += "\n" + run->DisplayText();
+      // Typing a name narrows both views; a letter node then jumps among the rows left.
+      QTest::keyClicks(run->Filter(), "P/1");
+      for (QTreeWidgetItemIterator it(run->Tree(), QTreeWidgetItemIterator::NotHidden); *it; ++it)
+        filteredTree << (*it)->text(0);
+      for (int r = 0; r < run->List()->rowCount(); ++r)
+        if (!run->List()->isRowHidden(r)) filteredRows << run->List()->item(r, 1)->text();
+      filteredJump = jump("p");
+      run->Filter()->clear();
       run->close();
     });
     frame->Run();
@@ -415,6 +425,9 @@ class LorvaneTest : public QObject {
     QCOMPARE(letterRow, 3);
     QCOMPARE(switches, (QList<bool>{true, false, false, true, true, false}));
     QVERIFY(answer.contains("Clause 1 of q/2 has succeeded"));
+    QCOMPARE(filteredTree, (QStringList{"p", "p/1", "p/10"}));
+    QCOMPARE(filteredRows, (QStringList{"1 of 2", "2 of 2", "", "1 of 1", ""}));
+    QCOMPARE(filteredJump, 1);
     QVERIFY2(QRegularExpression("Last query: \\d+\\.\\d{3} s").match(runTime).hasMatch(), qPrintable(runTime));
   }
 

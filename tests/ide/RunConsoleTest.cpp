@@ -276,6 +276,22 @@ TEST(RunConsole, PredicateViews) {
   EXPECT_EQ(v.FindRow("q"), 3);
   EXPECT_EQ(v.FindRow("p"), 1) << "the search starts at row 1";
   EXPECT_EQ(v.FindRow("p/1"), 1);
+
+  struct Case {
+    const char* filter;
+    std::vector<bool> rows;
+  };
+  const Case cases[] = {
+      {"", {true, true, true, true, true, true, true}},
+      {"Q", {false, false, false, true, true, true, true}},
+      {"q/1", {false, false, false, false, false, false, false}},
+      {"p/", {true, true, true, false, false, false, false}},
+      {"x", {false, false, false, false, false, false, false}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(v.VisibleRows(k.filter), k.rows) << k.filter;
+  auto onlyQ = v.VisibleRows("q");
+  EXPECT_EQ(v.FindRow("p", &onlyQ), -1);
+  EXPECT_EQ(v.FindRow("q", &onlyQ), 3);
 }
 
 class ProjectBuild : public ::testing::Test {
