@@ -62,6 +62,8 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   list_->verticalHeader()->hide();
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->installEventFilter(this);
+  list_->setMinimumHeight(100 + list_->horizontalHeader()->sizeHint().height() + 2 * list_->frameWidth());
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { JumpToRow(item); });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { JumpToRow(item); });
 
@@ -249,6 +251,7 @@ void TRunBox::EnterPressed() {
 }
 
 bool TRunBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::Resize) KeepHeight100();
   if (watched == display_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && console_.FState == TRunConsole::Ready) {
@@ -447,6 +450,19 @@ void TRunBox::ShowSourceLine(const std::string& path, const std::vector<std::str
   }
   frame_.ShowEditor(slot);
   frame_.Editor(slot)->SelectLine(line);
+}
+
+void TRunBox::KeepHeight100() {
+  const int short_ = 100 - list_->viewport()->height();
+  if (short_ > 0) list_->setMinimumHeight(list_->height() + short_);
+}
+
+void TRunBox::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  display_->viewport()->update();
+  if (console_.FState != TRunConsole::Ready) return;
+  TakeEdits();
+  console_.Resized();
 }
 
 void TRunBox::closeEvent(QCloseEvent* event) {

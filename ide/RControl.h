@@ -68,6 +68,7 @@ class TRunBox : public QDialog, public ConsoleView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void reject() override { close(); }
 
  private:
@@ -80,6 +81,7 @@ class TRunBox : public QDialog, public ConsoleView {
   void FillViews();
   void JumpToRow(QTreeWidgetItem* item);
   void ApplyFilter();
+  void KeepHeight100();
 
   TFrameForm& frame_;
   TRunConsole console_;

@@ -425,6 +425,15 @@ void TRunConsole::EraseDisplay() {
   ResetInputArea();
 }
 
+void TRunConsole::Resized() {
+  if (FState != Ready) return;
+  for (int i = static_cast<int>(Display.size()) - 1; i >= 0; --i)
+    if (IsMarker(Display[i].text)) {
+      FInputStart = i;
+      return;
+    }
+}
+
 void TRunConsole::Refresh() {
   if (engine_) FillPredicateViews();
   ResetInputArea();

@@ -98,6 +98,8 @@ class TRunConsole : public Host {
   void ExitKey();   // F6
   void EraseDisplay();
   void Refresh();
+  // The window was resized: when Ready, the input area opens at the nearest marker line from the bottom.
+  void Resized();
 
   // Trace menu.
   void TraceAllClauses();

@@ -483,6 +483,19 @@ class LorvaneTest : public QObject {
     QCOMPARE(ask->errors.size(), size_t(1));
   }
 
+  void theClauseListKeepsAHundredPixels() {
+    int height = 0;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      run->resize(500, 260);
+      QTest::qWait(50);
+      height = run->List()->viewport()->height();
+      run->close();
+    });
+    frame->Run();
+    QVERIFY2(height >= 100, qPrintable(QString::number(height)));
+  }
+
   void f4StopsARunningLoop() {
     bool ready = false;
     QString display;

@@ -149,6 +149,17 @@ TEST(RunConsole, DisturbedInputAreaGetsTheTypeBelowMarker) {
   EXPECT_EQ(c.Answer(), (std::vector<std::string>{"", "X = 2", "** yes"}));
 }
 
+TEST(RunConsole, AResizeOpensTheInputAreaAtTheLowestMarker) {
+  Console c;
+  c.console.Type("junk");
+  c.console.Type(TRunConsole::TypeBelowMarker);
+  const int marker = static_cast<int>(c.console.Display.size()) - 1;
+  c.console.Resized();
+  EXPECT_EQ(c.console.FInputStart, marker);
+  c.Submit({"?- X = 1."});
+  EXPECT_EQ(c.Answer(), (std::vector<std::string>{"", "X = 1", "** yes"})) << "junk above the marker is not read";
+}
+
 TEST(RunConsole, RunsTypedInputAndShowsThePrompt) {
   Console c;
   c.Submit({"p(a)."});
