@@ -514,6 +514,29 @@ class LorvaneTest : public QObject {
     QVERIFY(display.endsWith("%%%%% Next Input Please %%%%%"));
   }
 
+  void closingTheConsoleWhileALoopRunsStopsItFirst() {
+    const std::vector<std::function<void(TRunBox*)>> closers = {
+        [](TRunBox* run) { run->close(); },
+        [](TRunBox* run) { QTest::keyClick(run->Display(), Qt::Key_F6); },
+    };
+    for (const auto& closeIt : closers) {
+      bool returned = false, visible = true;
+      WhenModal([&](QWidget* modal) {
+        auto* run = qobject_cast<TRunBox*>(modal);
+        QTimer::singleShot(300, run, [run, closeIt] { closeIt(run); });
+        TypeInto(run->Display(), "?- repeat, fail.");
+        returned = true;
+        visible = run->isVisible();
+      });
+      frame->Run();
+      QVERIFY(returned);
+      QVERIFY(!visible);
+      QCOMPARE(frame->Console()->Model().engine(), nullptr);
+      QVERIFY(frame->BuildRunEnabled());
+    }
+    QCOMPARE(ask->questions, std::vector<std::string>{"Do you really want to exit ?"});
+  }
+
   void closingWhileALoopRunsStopsItAndAFailedSaveKeepsTheDisplay() {
     bool stillOpen = false;
     QString before, after;
