@@ -9,8 +9,6 @@ TProblemList::TProblemList(QWidget* parent) : QTreeWidget(parent) {
   setObjectName("Problems");
   setHeaderLabels({"Problem", "File", "Line", "Column"});
   setRootIsDecorated(false);
-  setColumnWidth(0, 320);
-  setColumnWidth(1, 160);
   header()->setStretchLastSection(false);
   connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
     int row = indexOfTopLevelItem(item);
@@ -28,6 +26,7 @@ void TProblemList::Show(const std::vector<BuildProblem>& problems) {
                                             p.column ? QString::number(p.column) : QString()});
     item->setToolTip(1, QString::fromStdString(p.file));
   }
+  for (int c = 0; c < columnCount(); ++c) resizeColumnToContents(c);
 }
 
 }  // namespace quorvel

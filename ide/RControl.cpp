@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -91,6 +92,8 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   filter_->setPlaceholderText("Filter by name");
   filter_->setClearButtonEnabled(true);
   connect(filter_, &QLineEdit::textChanged, this, &TRunBox::ApplyFilter);
+  connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, filter_,
+          [this] { filter_->setFocus(Qt::ShortcutFocusReason); });
   auto* predicates = new QWidget;
   auto* predicatesLayout = new QVBoxLayout(predicates);
   predicatesLayout->setContentsMargins(0, 0, 0, 0);
@@ -106,8 +109,8 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   auto* bottom = new QSplitter(Qt::Horizontal);
   bottom->addWidget(list_);
   bottom->addWidget(problems_);
-  bottom->setStretchFactor(0, 2);
-  bottom->setStretchFactor(1, 1);
+  bottom->setStretchFactor(0, 3);
+  bottom->setStretchFactor(1, 2);
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(centre);
   split->addWidget(bottom);
