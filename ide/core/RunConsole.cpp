@@ -280,7 +280,6 @@ void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<
   FSourceLine = 0;
   FProjectIndex = 0;
   StartQoProlog(2);
-  Problems.clear();
   callSites_.Clear();
   recordingCalls_ = true;
   sentenceLine_ = -1;
@@ -324,6 +323,8 @@ void TRunConsole::StartQoProlog(int kind) {
   FPartialLine.clear();
   Views.Clear();
   view_.ViewsChanged();
+  Problems.clear();
+  view_.ProblemsChanged();
   if (kind == 1) {
     InputMode = ConsoleLines;
     ResetInputArea();
