@@ -16,6 +16,7 @@
 
 #include "CodeEditor.h"
 #include "MDIFrame.h"
+#include "Messages.h"
 
 namespace quorvel {
 
@@ -125,7 +126,7 @@ bool TEditForm::Save() {
   QString text = editor_->toPlainText();
   if (!text.isEmpty()) text += '\n';
   if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-    frame_.Ask().ShowError("Can not save " + filePath_ + ": " + file.errorString().toStdString());
+    frame_.Ask().ShowError(MessageText(Msg::CanNotSave, filePath_) + ": " + file.errorString().toStdString());
     return false;
   }
   editor_->document()->setModified(false);
