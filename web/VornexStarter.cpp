@@ -338,8 +338,10 @@ int RunVornex() {
         return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && ::read(STDIN_FILENO, &extra, 1) == 1;
       });
 
-  TWebPrologModule module(ec ? std::string() : self.string(), limit);
-  cgi::Response response = module.Dispatch(request);
+  // The process ends with the answer, so the module and its engine are left for the
+  // system to take back: freeing them one by one would only delay the exit.
+  static auto* module = new TWebPrologModule(ec ? std::string() : self.string(), limit);
+  cgi::Response response = module->Dispatch(request);
   std::string bytes = cgi::FormatResponse(response);
   if (request.method == "HEAD") bytes.resize(bytes.find("\r\n\r\n") + 4);
   alarm(0);

@@ -73,18 +73,23 @@ int32_t Int32OfBytes(const char* bytes, size_t at) {
 
 std::string ReorderBytes(std::string_view s) {
   std::string out(s.size(), '\0');
-  Riffle(s.size(), [&](size_t to, size_t from) { out[to] = s[from]; });
+  char* to = out.data();
+  const char* from = s.data();
+  Riffle(s.size(), [=](size_t t, size_t f) { to[t] = from[f]; });
   return out;
 }
 
 std::string RestoreOrder(std::string_view s) {
   std::string out(s.size(), '\0');
-  Riffle(s.size(), [&](size_t to, size_t from) { out[from] = s[to]; });
+  char* to = out.data();
+  const char* from = s.data();
+  Riffle(s.size(), [=](size_t t, size_t f) { to[f] = from[t]; });
   return out;
 }
 
 void SubstituteBytes(std::string& s) {
-  for (char& c : s) c = static_cast<char>(Substitution[static_cast<uint8_t>(c)]);
+  auto* p = reinterpret_cast<uint8_t*>(s.data());
+  for (size_t i = 0, n = s.size(); i < n; ++i) p[i] = Substitution[p[i]];
 }
 
 }  // namespace quorvel

@@ -219,7 +219,8 @@ void TEngine::CodeRewritten(int32_t address, Instruction i) {
 void TEngine::DropClauseIndexes() {
   freeIndexes_.clear();
   indexes_.clear();
-  cellSlots_.Reset();
+  // Slots are left as they are: SlotOf checks each against its index, and clearing
+  // them after every query that asserted a clause cost more than the query.
   indexedTop_ = 0;
 }
 

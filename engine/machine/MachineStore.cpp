@@ -47,7 +47,10 @@ bool TMachineStore::PushMark(Mark m) {
 
 int32_t TMachineStore::EmitInstruction(Instruction i) {
   int32_t address = NextCodeAddress();
-  if (address) code_[address] = i;
+  if (address) {
+    code_[address] = i;
+    codeWritten_ = std::max(codeWritten_, address);
+  }
   return address;
 }
 
@@ -64,7 +67,8 @@ void TMachineStore::ClearCode(int32_t top) {
   if (top < indexedTop_ || top == 0) DropClauseIndexes();
   if (top != 0) return;
   ++codeGeneration_;
-  code_.Reset(true);
+  code_.Reset(true, static_cast<size_t>(codeWritten_) + 1);
+  codeWritten_ = 0;
   symbols_.Reset();
   atoms_.Reset();
   numbers_.Reset();

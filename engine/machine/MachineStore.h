@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -144,7 +145,10 @@ class TMachineStore {
   // Code store.
   int32_t EmitInstruction(Instruction i);
   void StoreInstruction(int32_t address, Instruction i) {
-    if (address >= 1 && address < CodeLimit) code_[address] = i;
+    if (address >= 1 && address < CodeLimit) {
+      code_[address] = i;
+      codeWritten_ = std::max(codeWritten_, address);
+    }
     if (address <= indexedTop_) CodeRewritten(address, i);
   }
   Instruction ReadInstruction(int32_t address) const {
@@ -307,6 +311,7 @@ class TMachineStore {
   std::vector<Cell> unify_;
   int32_t markTop_ = 0;
   int32_t codeTop_ = 0;
+  int32_t codeWritten_ = 0;  // the highest code address written since the store was last emptied
   int32_t codeGeneration_ = 0;
 
   PagedStore<Term, 512, TableLimit / 512> symbols_;

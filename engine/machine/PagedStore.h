@@ -27,7 +27,7 @@ class PagedStore {
  public:
   static constexpr int32_t Capacity = PageSize * MaxPages;
 
-  PagedStore() { Reset(); }
+  PagedStore() = default;
 
   // Element n, allocating its page when needed. n must be in [0, Capacity).
   T& At(int32_t n) {
@@ -48,15 +48,12 @@ class PagedStore {
   }
 
   // Release every page but page 0, which is kept (cleared, unless the store is raw):
-  // resets come after every query, and giving page 0 back each time costs. The table
-  // of pages grows as pages are added: a new engine should not pay for the largest one.
+  // resets come after every query, and giving page 0 back each time costs. Pages,
+  // page 0 too, are allocated on first use, so an engine pays only for what it uses.
   void Reset() {
-    if (pages_.empty()) {
-      pages_.resize(1);
-      Allocate(0);
-    } else {
-      pages_.resize(1);
-      if constexpr (!Raw) std::fill_n(pages_[0].get(), PageSize + 1, T{});
+    if (pages_.size() > 1) pages_.resize(1);
+    if constexpr (!Raw) {
+      if (!pages_.empty() && pages_[0]) std::fill_n(pages_[0].get(), PageSize + 1, T{});
     }
     pageCount_ = 0;
   }
@@ -72,7 +69,7 @@ class PagedStore {
     } else {
       pages_[page].reset(new T[PageSize + 1]());
     }
-    ++pageCount_;
+    if (page != 0) ++pageCount_;
   }
 
   std::vector<std::unique_ptr<T, PageDeleter>> pages_;

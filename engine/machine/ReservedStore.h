@@ -33,12 +33,15 @@ class ReservedStore {
   T* Data() { return data_; }
 
   // Give the pages beyond the first few back to the system (they read as zero
-  // when touched again); `zeroAll` also zeroes the kept ones.
-  void Reset(bool zeroAll) {
+  // when touched again); `zeroAll` also zeroes the kept ones. When the caller
+  // knows that nothing at or beyond element `used` was written since the last
+  // reset, only the elements below it are cleared.
+  void Reset(bool zeroAll, size_t used = Capacity) {
     char* base = reinterpret_cast<char*>(data_);
-    size_t kept = KeptBytes < Bytes ? KeptBytes : Bytes;
+    size_t usedBytes = used < static_cast<size_t>(Capacity) ? used * sizeof(T) : Bytes;
+    size_t kept = KeptBytes < usedBytes ? KeptBytes : usedBytes;
     if (zeroAll) __builtin_memset(base, 0, kept);
-    if (Bytes > kept) madvise(base + kept, Bytes - kept, MADV_DONTNEED);
+    if (usedBytes > kept) madvise(base + kept, usedBytes - kept, MADV_DONTNEED);
   }
 
  private:

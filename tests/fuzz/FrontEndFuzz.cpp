@@ -38,9 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TEngine engine(host);
   static TCoding coding(engine);
   static const TableMarks empty = [] {
-    static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
-    engine.RegisterBuiltin(noSystem);
-    host.engine = &engine;
+    fuzzing::PrepareForFuzzing(host, engine);
     return engine.Marks();
   }();
   coding.HaltRequested = engine.HaltRequested = false;

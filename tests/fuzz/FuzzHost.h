@@ -6,8 +6,8 @@
 
 namespace quorvel::fuzzing {
 
-// A host that discards output and stops any query after a bounded number of
-// instructions, with the built-ins that touch the file system switched off.
+// A host that discards output and stops any query at its second poll (a few thousand
+// instructions), with the built-ins that touch the file system switched off.
 class FuzzHost : public Host {
  public:
   TEngine* engine = nullptr;
@@ -27,12 +27,22 @@ class FuzzHost : public Host {
   void ShowCompileError(const std::string&) override { InputMode = NoInput; }
   void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
   void PumpMessages() override {
-    if (++pumps > 2 && engine) {
+    if (++pumps > 1 && engine) {
       engine->P = 0;
       engine->StopRequest = true;
     }
   }
 };
+
+// Ties an engine to its FuzzHost, switches off `system` and makes the stores small:
+// a run then meets its memory limits early, and work that grows faster than the
+// instruction count (symbolic arithmetic on ever longer terms) stays bounded.
+inline void PrepareForFuzzing(FuzzHost& host, TEngine& engine) {
+  host.engine = &engine;
+  static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
+  engine.RegisterBuiltin(noSystem);
+  engine.Limits.heap = engine.Limits.frames = engine.Limits.trail = 1 << 16;
+}
 
 // An engine and front end on a FuzzHost.
 struct FuzzSession {
@@ -40,11 +50,7 @@ struct FuzzSession {
   TEngine engine{host};
   TCoding coding{engine};
 
-  FuzzSession() {
-    host.engine = &engine;
-    static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
-    engine.RegisterBuiltin(noSystem);
-  }
+  FuzzSession() { PrepareForFuzzing(host, engine); }
 
   // Runs one line of input (a clause, a query or a directive) to its end.
   void Type(const std::string& text) {
