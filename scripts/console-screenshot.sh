@@ -10,8 +10,6 @@ source "$root/scripts/lorvane-xvfb.sh"
 printf 'cousin(X, Y) :- parent(P, X), parent(Q, Y), siblings(P, Q).\n' > "$work/cousins.prl"
 printf '%s\r\n%s\r\n%s\r\n' "$root/docs/examples/family.prl" "$root/docs/examples/lists.prl" "$work/cousins.prl" > "$work/examples.ntr"
 start_lorvane 1100x700x24 "$root/build/bin/Lorvane" /dev/null
-window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1; }
-focus() { xdotool windowfocus --sync "$1"; sleep 0.6; }
 focus "$(window '^Quorvel$')"
 xdotool key alt+p
 sleep 0.8

@@ -15,8 +15,6 @@ query='?- grandparent(tom, W).'
 
 start_lorvane 1280x800x24 "$lorvane" "$work/lorvane.log"
 
-window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -1; }
-focus() { xdotool windowfocus --sync "$1"; sleep 0.6; }
 # The console's text once it holds the line $1 (at least $2 times).
 console_text() {
   local text=""
