@@ -38,6 +38,7 @@ out="$(direct)"
 grep -qF "$expected" <<<"$out" || { echo "unexpected answer: $out" >&2; exit 1; }
 printf 'requests: %s, program: 1000 clauses, query: %s\n' "$n" "$query"
 ms_per_request "Vornex, called directly" direct
+ms_per_request "a process that does nothing (true)" /bin/true
 
 if command -v lighttpd >/dev/null && command -v curl >/dev/null; then
   port=$((20000 + RANDOM % 40000))

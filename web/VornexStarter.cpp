@@ -1,5 +1,6 @@
 #include "VornexStarter.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -313,6 +314,9 @@ double TimeLimit() {
 }  // namespace
 
 int RunVornex() {
+  // Large buffers from the heap rather than fresh mappings: a freed buffer's pages
+  // are then reused by the next, and each new page costs a fault.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   std::error_code ec;
   std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
   const double limit = TimeLimit();

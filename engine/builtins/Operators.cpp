@@ -64,17 +64,23 @@ ExpressionNode ErrorLeaf(TEngine& engine, const std::string& message) {
 ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedence, Cell whole);
 
 // Parsing recurses on the term's structure; a cyclic or very deep term stops here.
+// A term whose subterms are shared (X = Y + Y, Y = Z + Z, ...) is small on the heap
+// but expands to a tree twice as large per level, so the tree's size is bounded too.
 constexpr int MaxParseDepth = 2000;
+constexpr int64_t MaxParseNodes = int64_t{1} << 20;
 struct Deeper {
   int& depth;
-  explicit Deeper(TEngine& engine) : depth(++engine.ParseDepth) {}
+  bool tooLarge;
+  explicit Deeper(TEngine& engine) : depth(++engine.ParseDepth), tooLarge(++engine.ParseNodes > MaxParseNodes) {}
   ~Deeper() { --depth; }
   bool TooDeep() const { return depth > MaxParseDepth; }
+  bool TooLarge() const { return tooLarge; }
 };
 
 ExpressionNode ParseTerm(TEngine& engine, int32_t address, int maxPrecedence) {
   Cell c = engine.ReadHeap(engine.Deref(address));
   Deeper level(engine);
+  if (level.TooLarge()) return ErrorLeaf(engine, MessageText(Msg::ExpressionTooLarge));
   if (level.TooDeep()) return Leaf(c);  // below this depth the term is taken as it stands
   switch (c.tag) {
     case STR: {
@@ -181,6 +187,7 @@ ExpressionNode ParseRange(TEngine& engine, int32_t start, int count, int m, Cell
 
 ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedence, Cell whole) {
   Deeper level(engine);
+  if (level.TooLarge()) return ErrorLeaf(engine, MessageText(Msg::ExpressionTooLarge));
   if (level.TooDeep()) return ErrorLeaf(engine, MessageText(Msg::ExpressionTooDeep));
   ExpressionNode node = ParseRange(engine, start, count, maxPrecedence, whole);
   if (whole.tag == SEQ) node.source = whole;
@@ -190,6 +197,7 @@ ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedenc
 }  // namespace
 
 ExpressionNode ParseExpression(TEngine& engine, int32_t start, int count, int maxPrecedence) {
+  if (engine.ParseDepth == 0) engine.ParseNodes = 0;
   return Parse(engine, start, count, maxPrecedence, Cell{});
 }
 

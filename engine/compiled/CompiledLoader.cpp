@@ -1,5 +1,7 @@
 // Loading the distribution file: undo the layout, read every section, check
 // every record and instruction, and only then replace the engine's program.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "CompiledFile.h"
+
+#include <sys/stat.h>
 #include "CompiledImage.h"
 #include "FileFormat.h"
 
@@ -277,6 +281,9 @@ bool LoadCompiledFile(TEngine& engine, const std::string& path, std::string& rea
     return false;
   }
   std::string bytes;
+  struct stat info;
+  if (fstat(fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    bytes.reserve(static_cast<size_t>(info.st_size));  // one buffer, not a doubling series of copies
   char block[65536];
   for (size_t n; (n = std::fread(block, 1, sizeof block, f.get())) > 0;) bytes.append(block, n);
   if (std::ferror(f.get())) {

@@ -183,6 +183,7 @@ class TEngine : public TMachineStore {
   std::mt19937_64 RandomGenerator;
   void SeedRandom(uint64_t seed) { RandomGenerator.seed(seed); }
   int ParseDepth = 0;  // nesting of the runtime operator parser
+  int64_t ParseNodes = 0;  // nodes the runtime operator parser made for the current expression
   // system/1 changes this directory, not the process's; relative file names resolve against it.
   std::filesystem::path CurrentDirectory;
   std::filesystem::path ResolvePath(const std::filesystem::path& name) const {

@@ -235,3 +235,27 @@ TEST(ArithmeticDepth, CyclicAndDeepTermsAreTakenAsTheyStand) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A term whose subterms are shared doubles with each level when taken as a tree: it is
+// refused with a message instead of exhausting memory, and the console lives on.
+TEST(ArithmeticDepth, SharedSubtermsTooLargeAsATreeAreRefused) {
+  testing::Session s;
+  s.Type(std::vector<std::string>{"d(0, 1).", "d(N, Y + Y) :- N > 0, M is N - 1, d(M, Y)."});
+  s.Type("?- d(10, X), Y is X, Y == 1024.");
+  EXPECT_NE(s.host.output.find("Y = 1024"), std::string::npos) << s.host.output;
+  s.host.output.clear();
+  s.Type("?- d(60, X), Y is X.");
+  ASSERT_EQ(s.host.runErrors.size(), 1u);
+  EXPECT_EQ(s.host.runErrors[0], "-- Operator expression is too large --");
+  s.host.runErrors.clear();
+  s.host.output.clear();
+  s.Type("?- d(3, X), Y is X.");
+  EXPECT_NE(s.host.output.find("Y = 8"), std::string::npos) << s.host.output;
+  EXPECT_TRUE(s.host.runErrors.empty());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.lines = std::move(block);
     block.clear();
     host.pumps = 0;
+    host.written = 0;
     host.InputMode = ConsoleLines;
     coding.RunSubmittedInput();
   };

@@ -7,12 +7,14 @@
 namespace quorvel::fuzzing {
 
 // A host that discards output and stops any query at its second poll (a few thousand
-// instructions), with the built-ins that touch the file system switched off.
+// instructions) or after a megabyte of output, with the built-ins that touch the file
+// system switched off.
 class FuzzHost : public Host {
  public:
   TEngine* engine = nullptr;
   std::string line;  // the one line the next run reads
   int pumps = 0;
+  size_t written = 0;  // output since the run began: answers can grow faster than the instruction count
 
   bool NextInputLine(std::string& out) override {
     if (line.empty()) {
@@ -23,14 +25,21 @@ class FuzzHost : public Host {
     line.clear();
     return true;
   }
-  void WriteOutput(int, const std::string&) override {}
+  void WriteOutput(int, const std::string& text) override {
+    written += text.size();
+    if (written > (size_t{1} << 20)) Stop();
+  }
   void ShowCompileError(const std::string&) override { InputMode = NoInput; }
   void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
   void PumpMessages() override {
-    if (++pumps > 1 && engine) {
-      engine->P = 0;
-      engine->StopRequest = true;
-    }
+    if (++pumps > 1) Stop();
+  }
+
+ private:
+  void Stop() {
+    if (!engine) return;
+    engine->P = 0;
+    engine->StopRequest = true;
   }
 };
 
@@ -56,6 +65,7 @@ struct FuzzSession {
   void Type(const std::string& text) {
     host.line = text;
     host.pumps = 0;
+    host.written = 0;
     host.InputMode = ConsoleLines;
     coding.RunSubmittedInput();
   }
