@@ -16,6 +16,7 @@
 
 #include "CodeEditor.h"
 #include "MDIFrame.h"
+#include "Messages.h"
 
 namespace quorvel {
 
@@ -125,7 +126,7 @@ bool TEditForm::Save() {
   QString text = editor_->toPlainText();
   if (!text.isEmpty()) text += '\n';
   if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-    frame_.Ask().ShowError("Can not save " + filePath_ + ": " + file.errorString().toStdString());
+    frame_.Ask().ShowError(MessageText(Msg::CanNotSave, filePath_) + ": " + file.errorString().toStdString());
     return false;
   }
   editor_->document()->setModified(false);
@@ -259,6 +260,16 @@ void TEditForm::SelectLine(int line) {
   if (!block.isValid()) block = editor_->document()->lastBlock();
   QTextCursor cursor(block);
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  editor_->setTextCursor(cursor);
+  editor_->setFocus();
+}
+
+void TEditForm::GoTo(int line, int column) {
+  QTextBlock block = editor_->document()->findBlockByNumber(line - 1);
+  if (column <= 0 || !block.isValid()) return SelectLine(line - 1);
+  QTextCursor cursor(block);
+  cursor.setPosition(block.position() + qMin(column - 1, block.length() - 1));
+  cursor.select(QTextCursor::WordUnderCursor);
   editor_->setTextCursor(cursor);
   editor_->setFocus();
 }

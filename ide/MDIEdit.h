@@ -41,6 +41,8 @@ class TEditForm : public QWidget, public TEditorWindow {
   bool Save();
   bool SaveAs();
   void SelectLine(int line);
+  // Cursor on the word at 1-based `line` and `column`; the whole line when the column is 0.
+  void GoTo(int line, int column);
   void FocusEditor();
   void SetColouring(bool on);
   bool CanPaste() const;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <fstream>
 
 #include "MDIEdit.h"
+#include "ProblemList.h"
 #include "RControl.h"
 #include "about.h"
 #include "qofolder.h"
@@ -42,7 +44,7 @@ bool FileExists(const std::string& path) {
 
 TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), ask_(ask), mdi_(new QMdiArea) {
   setObjectName("FrameForm");
-  setWindowTitle("Quorvel");
+  setWindowTitle(MessageText(Msg::FrameCaption));
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
@@ -57,6 +59,13 @@ TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), as
   CreateToolBar();
   position_ = new QLabel;
   statusBar()->addPermanentWidget(position_);
+  problems_ = new TProblemList;
+  problems_->Open = [this](const BuildProblem& p) { OpenProblem(p); };
+  problemsDock_ = new QDockWidget("Build Problems", this);
+  problemsDock_->setObjectName("BuildProblems");
+  problemsDock_->setWidget(problems_);
+  addDockWidget(Qt::BottomDockWidgetArea, problemsDock_);
+  problemsDock_->hide();
 
   aboutBox_ = new TAboutBox(this);
   projectFolder_ = new TProjectFolder(*this);
@@ -523,6 +532,18 @@ void TFrameForm::BuildProject() {
 }
 
 void TFrameForm::Run() { console_->Run(); }
+
+void TFrameForm::ShowProblems(const std::vector<BuildProblem>& problems) {
+  problems_->Show(problems);
+  problemsDock_->setVisible(!problems.empty());
+}
+
+void TFrameForm::OpenProblem(const BuildProblem& problem) {
+  if (problem.file.empty() || !FileExists(problem.file)) return;
+  if (!OpenFile(QString::fromStdString(problem.file))) return;
+  if (int slot = FindOpenEditor(QFileInfo(QString::fromStdString(problem.file)).absoluteFilePath().toStdString()))
+    Editor(slot)->GoTo(problem.line, problem.column);
+}
 
 void TFrameForm::CancelCompiling() {
   if (progress_->value() <= 0) return;

@@ -20,6 +20,8 @@ class TEditForm;
 class TAboutBox;
 class TProjectFolder;
 class TRunBox;
+class TProblemList;
+struct BuildProblem;
 
 // The main window: the editors' area, menus and tool bar, the editor slot table and the project.
 class TFrameForm : public QMainWindow {
@@ -36,6 +38,7 @@ class TFrameForm : public QMainWindow {
   TAboutBox* AboutBox() const { return aboutBox_; }
   QProgressBar* ProgressBar() const { return progress_; }
   QMdiArea* MdiArea() const { return mdi_; }
+  TProblemList* Problems() const { return problems_; }
 
   // A new editor window in the lowest free slot; 0 (after telling the user) when all 64 are in use.
   int NewEditorWindow();
@@ -55,6 +58,10 @@ class TFrameForm : public QMainWindow {
   void AddRecentFile(const QString& path);
   bool SyntaxColouring() const;
   void ShowCursorPosition(int line, int column);
+  // The last build's problems below the editors, shown when there are any.
+  void ShowProblems(const std::vector<BuildProblem>& problems);
+  // Opens `file` in an editor at the problem's line and column.
+  void OpenProblem(const BuildProblem& problem);
 
   // Start-up directory, project and the state shared with the editors.
   std::string StartupDirectory;
@@ -107,6 +114,8 @@ class TFrameForm : public QMainWindow {
   QProgressBar* progress_ = nullptr;
   QPushButton* cancelCompiling_ = nullptr;
   QLabel* position_ = nullptr;
+  TProblemList* problems_ = nullptr;
+  class QDockWidget* problemsDock_ = nullptr;
   bool buildStarted_ = false;
   bool destroying_ = false;
 

@@ -6,12 +6,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -21,14 +23,16 @@
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "BuildDistributionUnit.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
+#include "ProblemList.h"
 
 namespace quorvel {
 
 TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(frame.Ask(), *this) {
   setObjectName("RunBox");
-  setWindowTitle("Quorvel Run");
+  setWindowTitle(MessageText(Msg::ConsoleCaption));
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -38,6 +42,8 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   status_->setReadOnly(true);
   status_->setFocusPolicy(Qt::NoFocus);
   status_->setStyleSheet("background: white; color: blue");
+  runTime_ = new QLabel;
+  runTime_->setObjectName("RunTime");
 
   display_ = new QPlainTextEdit;
   display_->setObjectName("RunInterface");
@@ -57,6 +63,8 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   list_->verticalHeader()->hide();
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->installEventFilter(this);
+  list_->setMinimumHeight(100 + list_->horizontalHeader()->sizeHint().height() + 2 * list_->frameWidth());
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { JumpToRow(item); });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { JumpToRow(item); });
 
@@ -73,17 +81,39 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   auto* print = button("Print", &TRunBox::Print);
   auto* erase = button("Erase Result Display", &TRunBox::EraseDisplay);
   top->addWidget(status_, 1);
+  top->addWidget(runTime_);
   auto* distribution = new QPushButton("Build Distribution");
   distribution->setObjectName("BuildDistribution");
+  connect(distribution, &QPushButton::clicked, this, &TRunBox::BuildDistribution);
   top->addWidget(distribution);
 
+  filter_ = new QLineEdit;
+  filter_->setObjectName("PredicateFilter");
+  filter_->setPlaceholderText("Filter by name");
+  filter_->setClearButtonEnabled(true);
+  connect(filter_, &QLineEdit::textChanged, this, &TRunBox::ApplyFilter);
+  connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, filter_,
+          [this] { filter_->setFocus(Qt::ShortcutFocusReason); });
+  auto* predicates = new QWidget;
+  auto* predicatesLayout = new QVBoxLayout(predicates);
+  predicatesLayout->setContentsMargins(0, 0, 0, 0);
+  predicatesLayout->addWidget(filter_);
+  predicatesLayout->addWidget(tree_, 1);
   auto* centre = new QSplitter(Qt::Horizontal);
-  centre->addWidget(tree_);
+  centre->addWidget(predicates);
   centre->addWidget(display_);
   centre->setStretchFactor(1, 1);
+  problems_ = new TProblemList;
+  problems_->Open = [this](const BuildProblem& p) { frame_.OpenProblem(p); };
+  problems_->hide();
+  auto* bottom = new QSplitter(Qt::Horizontal);
+  bottom->addWidget(list_);
+  bottom->addWidget(problems_);
+  bottom->setStretchFactor(0, 3);
+  bottom->setStretchFactor(1, 2);
   auto* split = new QSplitter(Qt::Vertical);
   split->addWidget(centre);
-  split->addWidget(list_);
+  split->addWidget(bottom);
   split->setStretchFactor(0, 1);
 
   auto* layout = new QVBoxLayout(this);
@@ -93,6 +123,7 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   layout->addWidget(split, 1);
   CreateMenus();
   readyButtons_ = {saveAs, print, erase};
+  distribution_ = new TBuildDistributionFile(frame_.Ask(), *this);
   resize(900, 640);
 }
 
@@ -123,6 +154,7 @@ void TRunBox::CreateMenus() {
   trace_ = add(debug, "&Trace", [this] { console_.TraceSucceeded(); });
   noTrace_ = add(debug, "&No Trace", [this] { console_.ResetDebug(); });
   noTrace_->setEnabled(false);
+  add(bar->addMenu("Distribution"), "Build Distribution File", [this] { BuildDistribution(); }, false);
   QMenu* help = bar->addMenu("&Help");
   add(help, "&Contents", [this] { frame_.HelpContents(); });
   add(help, "&About", [this] { frame_.About(); });
@@ -159,6 +191,8 @@ void TRunBox::Submit(const QString& line) {
 }
 
 QString TRunBox::DisplayText() const { return display_->toPlainText(); }
+
+QString TRunBox::RunTime() const { return runTime_->text(); }
 
 // ---- the display as a copy of the console's lines
 
@@ -220,6 +254,7 @@ void TRunBox::EnterPressed() {
 }
 
 bool TRunBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::Resize) KeepHeight100();
   if (watched == display_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && console_.FState == TRunConsole::Ready) {
@@ -279,8 +314,8 @@ void TRunBox::Save() {
   for (const auto& line : console_.Display) out << line.text << "\n";
   out.close();
   // The display stays as it is either way; the user learns that nothing was written.
-  if (!out) frame_.Ask().ShowError("Can not save " + FResultFileName);
-  setWindowTitle("Run");
+  if (!out) frame_.Ask().ShowError(MessageText(Msg::CanNotSave, FResultFileName));
+  setWindowTitle(MessageText(Msg::SavedConsoleCaption));
 }
 
 void TRunBox::SaveAs() {
@@ -300,6 +335,8 @@ void TRunBox::Print() {
   for (const auto& line : console_.Display) lines.push_back(line.text);
   frame_.Ask().PrintLines("Result.txt", lines);
 }
+
+void TRunBox::BuildDistribution() { distribution_->exec(); }
 
 void TRunBox::EraseDisplay() {
   TakeEdits();
@@ -327,11 +364,30 @@ void TRunBox::FillViews() {
     list_->setItem(r, 2, new QTableWidgetItem(QString::fromStdString(row.text)));
     ++r;
   }
+  ApplyFilter();
+}
+
+void TRunBox::ApplyFilter() {
+  const std::string filter = filter_->text().trimmed().toStdString();
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* letter = tree_->topLevelItem(i);
+    bool any = false;
+    for (int k = 0; k < letter->childCount(); ++k) {
+      bool shown = PredicateViews::Matches(letter->child(k)->text(0).toStdString(), filter);
+      letter->child(k)->setHidden(!shown);
+      any = any || shown;
+    }
+    letter->setHidden(!any);
+    if (!filter.empty()) letter->setExpanded(true);
+  }
+  visibleRows_ = console_.Views.VisibleRows(filter);
+  for (int r = 0; r < list_->rowCount() && r < static_cast<int>(visibleRows_.size()); ++r)
+    list_->setRowHidden(r, !visibleRows_[r]);
 }
 
 void TRunBox::JumpToRow(QTreeWidgetItem* item) {
   if (!item) return;
-  int row = console_.Views.FindRow(item->text(0).toStdString());
+  int row = console_.Views.FindRow(item->text(0).toStdString(), &visibleRows_);
   if (row < 0) return;
   list_->scrollToItem(list_->item(row, 0), QAbstractItemView::PositionAtTop);
   list_->selectRow(row);
@@ -354,6 +410,8 @@ void TRunBox::StateChanged() {
   const char* colour = running ? "red" : console_.FState == TRunConsole::Loading ? "green" : "blue";
   status_->setStyleSheet(QString("background: white; color: %1").arg(colour));
   status_->repaint();
+  if (console_.LastQuerySeconds >= 0)
+    runTime_->setText(MessageText(Msg::QueryTime, QString::number(console_.LastQuerySeconds, 'f', 3).toStdString()).c_str());
   for (auto* a : readyOnly_) a->setEnabled(!running);
   for (auto* b : readyButtons_) b->setEnabled(!running);
   display_->setReadOnly(console_.FState != TRunConsole::Ready);
@@ -365,6 +423,12 @@ void TRunBox::StateChanged() {
 void TRunBox::CloseConsole() {
   buildStopped_ = true;
   done(0);
+}
+
+void TRunBox::ProblemsChanged() {
+  problems_->Show(console_.Problems);
+  problems_->setVisible(!console_.Problems.empty());
+  frame_.ShowProblems(console_.Problems);
 }
 
 void TRunBox::BuildFinished() {
@@ -389,6 +453,19 @@ void TRunBox::ShowSourceLine(const std::string& path, const std::vector<std::str
   }
   frame_.ShowEditor(slot);
   frame_.Editor(slot)->SelectLine(line);
+}
+
+void TRunBox::KeepHeight100() {
+  const int short_ = 100 - list_->viewport()->height();
+  if (short_ > 0) list_->setMinimumHeight(list_->height() + short_);
+}
+
+void TRunBox::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  display_->viewport()->update();
+  if (console_.FState != TRunConsole::Ready) return;
+  TakeEdits();
+  console_.Resized();
 }
 
 void TRunBox::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 #include "core/RunConsole.h"
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -13,6 +14,8 @@ class QTableWidget;
 namespace quorvel {
 
 class TFrameForm;
+class TBuildDistributionFile;
+class TProblemList;
 
 // The run console window: a view of TRunConsole. The display is also where the user
 // types, below the last marker line; the window applies the console's line changes
@@ -25,8 +28,12 @@ class TRunBox : public QDialog, public ConsoleView {
 
   TRunConsole& Model() { return console_; }
   QPlainTextEdit* Display() const { return display_; }
+  QString RunTime() const;
   QTreeWidget* Tree() const { return tree_; }
   QTableWidget* List() const { return list_; }
+  QLineEdit* Filter() const { return filter_; }
+  TBuildDistributionFile* DistributionDialog() const { return distribution_; }
+  TProblemList* Problems() const { return problems_; }
   int ClosingPause = 2000;  // milliseconds of the pause after the closing banner
   std::string FResultFileName = "Result1.txt";
 
@@ -42,6 +49,7 @@ class TRunBox : public QDialog, public ConsoleView {
   void Print();
   void EraseDisplay();
   void Refresh();
+  void BuildDistribution();  // the distribution-file dialog, modally
 
   void LinesAppended(int first, int count) override;
   void LinesChanged(int first, int count) override;
@@ -52,6 +60,7 @@ class TRunBox : public QDialog, public ConsoleView {
   void ViewsChanged() override { FillViews(); }
   void CloseConsole() override;
   void BuildFinished() override;
+  void ProblemsChanged() override;
   bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) override;
   void ShowSourceLine(const std::string& path, const std::vector<std::string>& lines, int line, bool openNew) override;
 
@@ -59,6 +68,7 @@ class TRunBox : public QDialog, public ConsoleView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void reject() override { close(); }
 
  private:
@@ -70,13 +80,20 @@ class TRunBox : public QDialog, public ConsoleView {
   void TakeEdits();
   void FillViews();
   void JumpToRow(QTreeWidgetItem* item);
+  void ApplyFilter();
+  void KeepHeight100();
 
   TFrameForm& frame_;
   TRunConsole console_;
   QLineEdit* status_;
+  QLabel* runTime_;
   QPlainTextEdit* display_;
   QTreeWidget* tree_;
+  QLineEdit* filter_;
+  std::vector<bool> visibleRows_;
   QTableWidget* list_;
+  TBuildDistributionFile* distribution_;
+  TProblemList* problems_;
   QList<QAction*> readyOnly_;  // disabled while a query runs
   QList<QWidget*> readyButtons_;
   QAction* traceAll_ = nullptr;

@@ -4,11 +4,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Messages.h"
+
 namespace quorvel {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
-  setWindowTitle("About");
+  setWindowTitle(MessageText(Msg::AboutCaption));
   setModal(false);
   auto* layout = new QVBoxLayout(this);
   auto* product = new QLabel("Quorvel");

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "MDIFrame.h"
+#include "Messages.h"
 #include "core/ProjectFile.h"
 
 namespace quorvel {
@@ -33,7 +34,7 @@ QStringList DriveRoots() {
 
 TProjectFolder::TProjectFolder(TFrameForm& frame) : QDialog(&frame), frame_(frame), list_(frame.Ask()) {
   setObjectName("ProjectFolder");
-  setWindowTitle("Quorvel Project Manager");
+  setWindowTitle(MessageText(Msg::ProjectManagerCaption));
   setModal(true);
 
   projectName_ = new QLabel;

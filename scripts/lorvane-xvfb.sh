@@ -1,6 +1,6 @@
 # Sourced by the scripts that drive Lorvane under Xvfb: a scratch folder in $work, removed at exit
 # with Xvfb and Lorvane, and start_lorvane SCREEN PROGRAM LOG, which starts Xvfb on a free display
-# and the program on it (its process in $app).
+# and the program on it (its process in $app); window PATTERN and focus ID for driving it.
 work="$(mktemp -d)"
 xvfb="" app=""
 cleanup() {
@@ -20,3 +20,16 @@ start_lorvane() {
   HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$2" >"$3" 2>&1 &
   app=$!
 }
+
+# The id of the visible window named by the pattern $1. xdotool gives up with BadWindow when a
+# window goes while it searches: search again.
+window() {
+  local id=""
+  for _ in $(seq 5); do
+    id="$(timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1 || true)"
+    [ -n "$id" ] && break
+    sleep 0.5
+  done
+  echo "$id"
+}
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null || true; sleep 0.6; }

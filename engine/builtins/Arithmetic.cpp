@@ -133,8 +133,10 @@ class Evaluator {
 
   Cell Elements(int32_t tag, const Cell* cells, size_t n) {
     int32_t first = e_.H + 1;
-    for (size_t i = 0; i < n; ++i) e_.PushHeap(cells[i]);
-    e_.PushHeap(Cell{END, static_cast<int32_t>(n)});
+    // after an overflow the run is over: stop copying rather than fail once per cell
+    for (size_t i = 0; i < n; ++i)
+      if (!e_.PushHeap(cells[i])) return Cell{};
+    if (!e_.PushHeap(Cell{END, static_cast<int32_t>(n)})) return Cell{};
     return Cell{tag, first};
   }
   Cell Elements(int32_t tag, std::initializer_list<Cell> cells) { return Elements(tag, cells.begin(), cells.size()); }

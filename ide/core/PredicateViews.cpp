@@ -47,13 +47,32 @@ void PredicateViews::AddPredicateRows(TEngine& engine, int32_t first) {
   Rows.push_back({});
 }
 
-int PredicateViews::FindRow(const std::string& nodeText) const {
+int PredicateViews::FindRow(const std::string& nodeText, const std::vector<bool>* visible) const {
   const int count = static_cast<int>(Rows.size());
   for (int k = 0; k < count; ++k) {
     int row = (k + 1) % count;
+    if (visible && row < static_cast<int>(visible->size()) && !(*visible)[row]) continue;
     if (Rows[row].predicate.compare(0, nodeText.size(), nodeText) == 0 && !nodeText.empty()) return row;
   }
   return -1;
+}
+
+bool PredicateViews::Matches(const std::string& key, const std::string& filter) {
+  // "name/ar" narrows to arities too
+  const std::string name = filter.find('/') == std::string::npos ? key.substr(0, key.rfind('/')) : key;
+  auto lower = [](unsigned char c) { return std::tolower(c); };
+  return std::search(name.begin(), name.end(), filter.begin(), filter.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
+}
+
+std::vector<bool> PredicateViews::VisibleRows(const std::string& filter) const {
+  std::vector<bool> visible(Rows.size(), true);
+  bool shown = true;
+  for (size_t r = 0; r < Rows.size(); ++r) {
+    if (!Rows[r].predicate.empty()) shown = Matches(Rows[r].predicate, filter);
+    visible[r] = shown;
+  }
+  return visible;
 }
 
 }  // namespace quorvel

@@ -25,7 +25,12 @@ class PredicateViews {
   void Clear();
   // The row a tree node leads to: the first from row 1 on (wrapping to row 0) whose
   // caption begins with the node's text; -1 when none.
-  int FindRow(const std::string& nodeText) const;
+  int FindRow(const std::string& nodeText, const std::vector<bool>* visible = nullptr) const;
+  // Typing a name filters the views: a predicate "name/arity" shows when its name (or, for a
+  // filter with "/", its whole key) holds `filter`, letter case ignored; an empty filter shows all.
+  static bool Matches(const std::string& key, const std::string& filter);
+  // Which rows show: every row of a predicate that matches, with its separator.
+  std::vector<bool> VisibleRows(const std::string& filter) const;
 
   std::vector<Node> Tree;  // letter nodes, sorted, each with its sorted predicates
   std::vector<Row> Rows;

@@ -105,6 +105,8 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
 // ---- states
 
 void TRunConsole::SetReady() {
+  if (FState == Running)
+    LastQuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - queryStart_).count();
   FState = Ready;
   StatusText = MessageText(Msg::StatusReady);
   view_.StateChanged();
@@ -117,6 +119,7 @@ void TRunConsole::SetLoading() {
 }
 
 void TRunConsole::SetRunning() {
+  queryStart_ = std::chrono::steady_clock::now();
   FState = Running;
   StatusText = MessageText(Msg::StatusRunning);
   view_.StateChanged();
@@ -217,6 +220,7 @@ bool TRunConsole::NextProjectLine(std::string& line) {
   if (FSourceLine == 0 && !OpenNextProjectFile()) return false;
   if (FSourceLine < source_.size()) {
     errorLine_ = static_cast<int>(FSourceLine);
+    if (sentenceLine_ < 0) sentenceLine_ = errorLine_;
     return HandOver(source_[FSourceLine++], 252, line);
   }
   FSourceLine = 0;  // used up: this sentence ends here and the next call opens the next file
@@ -254,6 +258,8 @@ bool TRunConsole::OpenNextProjectFile() {
   if (!sourceInEditor_) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
+      Problems.push_back({MessageText(Msg::FileDoesNotExist, path), path, 0, 0});
+      view_.ProblemsChanged();
       ask_.ShowInformation(MessageText(Msg::FileDoesNotExist, path));
       FSourceLine = 0;
       FProjectIndex = projectFiles_.size();
@@ -274,7 +280,31 @@ void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<
   FSourceLine = 0;
   FProjectIndex = 0;
   StartQoProlog(2);
-  if (RunQoProlog() == 0) view_.BuildFinished();
+  callSites_.Clear();
+  recordingCalls_ = true;
+  sentenceLine_ = -1;
+  sentenceCode_ = engine_->GetCodeTop();
+  const int result = RunQoProlog();
+  recordingCalls_ = false;
+  if (result != 0 && engine_) {
+    auto undefined = callSites_.UndefinedCalls(*engine_);
+    Problems.insert(Problems.end(), undefined.begin(), undefined.end());
+  }
+  view_.ProblemsChanged();
+  if (result == 0) view_.BuildFinished();
+}
+
+void TRunConsole::RecordCallSites() {
+  if (!engine_) return;
+  const int32_t top = engine_->GetCodeTop();
+  callSites_.Record(*engine_, sentenceCode_, top, sourcePath_, source_, sentenceLine_, errorLine_);
+  sentenceCode_ = top;
+  sentenceLine_ = -1;
+}
+
+void TRunConsole::AddProblem(const std::string& text, int column) {
+  Problems.push_back({text, sourcePath_, errorLine_ + 1, column});
+  view_.ProblemsChanged();
 }
 
 void TRunConsole::ShowErrorLine() {
@@ -293,6 +323,8 @@ void TRunConsole::StartQoProlog(int kind) {
   FPartialLine.clear();
   Views.Clear();
   view_.ViewsChanged();
+  Problems.clear();
+  view_.ProblemsChanged();
   if (kind == 1) {
     InputMode = ConsoleLines;
     ResetInputArea();
@@ -313,6 +345,7 @@ int TRunConsole::RunQoProlog() {
   SetLoading();
   int result = coding_->RunSubmittedInput(
       [this] {
+        if (recordingCalls_) RecordCallSites();
         if (!FBuilding) EndPendingLine();
       },
       [this] {
@@ -393,6 +426,15 @@ void TRunConsole::EraseDisplay() {
   ResetInputArea();
 }
 
+void TRunConsole::Resized() {
+  if (FState != Ready) return;
+  for (int i = static_cast<int>(Display.size()) - 1; i >= 0; --i)
+    if (IsMarker(Display[i].text)) {
+      FInputStart = i;
+      return;
+    }
+}
+
 void TRunConsole::Refresh() {
   if (engine_) FillPredicateViews();
   ResetInputArea();
@@ -401,7 +443,11 @@ void TRunConsole::Refresh() {
 // ---- errors
 
 void TRunConsole::ShowCompileError(const std::string& message) {
-  if (InputMode == ProjectLines) ShowErrorLine();
+  if (InputMode == ProjectLines) {
+    const int length = errorLine_ < static_cast<int>(source_.size()) ? static_cast<int>(source_[errorLine_].size()) : 0;
+    AddProblem(message, std::clamp(coding_->LinePos, 1, std::max(length, 1)));
+    ShowErrorLine();
+  }
   if (HaltRequested() || message.empty()) return;
   InputMode = NoInput;
   ask_.ShowError(message);
@@ -410,6 +456,7 @@ void TRunConsole::ShowCompileError(const std::string& message) {
 void TRunConsole::ShowRunError(int code, const std::string& message) {
   (void)code;
   if (message.empty()) return;
+  if (FBuilding) AddProblem(message, 0);
   if (HaltRequested()) {
     view_.CloseConsole();
     return;

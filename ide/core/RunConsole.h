@@ -1,9 +1,11 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AskUser.h"
+#include "BuildProblems.h"
 #include "Host.h"
 #include "PredicateViews.h"
 #include "frontend/Coding.h"
@@ -35,6 +37,7 @@ class ConsoleView {
   virtual void ViewsChanged() {}    // the predicate views were refilled or emptied
   virtual void CloseConsole() {}    // the console window goes away
   virtual void BuildFinished() {}   // the main window enables Build and Run again
+  virtual void ProblemsChanged() {} // the build's problem list was refilled
   // The text of an editor window holding `path` (compared without letter case), if one is open.
   virtual bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) {
     (void)path;
@@ -95,6 +98,8 @@ class TRunConsole : public Host {
   void ExitKey();   // F6
   void EraseDisplay();
   void Refresh();
+  // The window was resized: when Ready, the input area opens at the nearest marker line from the bottom.
+  void Resized();
 
   // Trace menu.
   void TraceAllClauses();
@@ -131,7 +136,11 @@ class TRunConsole : public Host {
   int FState = Closed;
   bool FBuilding = false;
   std::string StatusText;
+  // How long the last query ran, in seconds; negative before the first.
+  double LastQuerySeconds = -1;
   PredicateViews Views;
+  // What the last build found: its error, a missing file, predicates called but defined nowhere.
+  std::vector<BuildProblem> Problems;
   // The views are refilled after every run; a host that shows them only on request may turn this off.
   bool FillViewsAfterRun = true;
 
@@ -180,6 +189,14 @@ class TRunConsole : public Host {
   std::string sourcePath_;
   bool sourceInEditor_ = false;
   int errorLine_ = 0;
+  // Where the build's calls are: the current sentence's first line and first code address.
+  CallSites callSites_;
+  bool recordingCalls_ = false;
+  int sentenceLine_ = -1;
+  int32_t sentenceCode_ = 0;
+  void RecordCallSites();
+  void AddProblem(const std::string& text, int column);
+  std::chrono::steady_clock::time_point queryStart_;
 };
 
 }  // namespace quorvel

@@ -1,8 +1,8 @@
 // The distribution-file loader on arbitrary bytes. The first byte picks the form of
 // the rest: even, a whole file; odd, five 16-bit section lengths and the plain
 // sections, assembled into a file here so that mutations reach every field.
-// What loads is then queried when bit 1 of that byte is set: nothing that loads
-// may crash the engine.
+// What loads is then queried when bits 1 and 2 of that byte are set: nothing that
+// loads may crash the engine.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string file = AssembleFromSections(data + 1, size - 1);
     loaded = LoadCompiledImage(s.engine, reinterpret_cast<const uint8_t*>(file.data()), file.size());
   }
-  // Querying costs far more than loading: every other input (bit 1 of its first
-  // byte) is only loaded, so the loader's checks see twice the inputs.
-  if (!loaded || (data[0] & 2) == 0) return 0;
+  // Querying costs far more than loading: only inputs with bits 1 and 2 of the first
+  // byte set are queried, so the loader's checks see several times the inputs.
+  if (!loaded || (data[0] & 6) != 6) return 0;
 
   // Call a few predicates with fresh variables.
   std::vector<std::string> queries;

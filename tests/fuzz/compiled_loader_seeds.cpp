@@ -1,5 +1,5 @@
 // Writes the seed corpus of the compiled-file loader into the folder given: each
-// program below as a whole file (first byte 2) and as plain sections (first byte 3),
+// program below as a whole file (first byte 6) and as plain sections (first byte 7),
 // both marked to be queried once loaded.
 #include <cstdio>
 #include <fstream>
@@ -37,11 +37,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", reason.c_str());
       return 1;
     }
-    std::string plain(1, '\3');
+    std::string plain(1, '\7');
     for (const std::string& part : sections.part) AppendBytesOfInt16(plain, static_cast<int32_t>(part.size()));
     for (const std::string& part : sections.part) plain += part;
     std::string base = std::string(argv[1]) + "/seed" + std::to_string(made++);
-    std::ofstream(base + "-file", std::ios::binary) << std::string(1, '\2') << file;
+    std::ofstream(base + "-file", std::ios::binary) << std::string(1, '\6') << file;
     std::ofstream(base + "-plain", std::ios::binary) << plain;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -17,9 +18,11 @@
 #include <QTimer>
 #include <functional>
 
+#include "BuildDistributionUnit.h"
 #include "CodeEditor.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
+#include "ProblemList.h"
 #include "RControl.h"
 #include "ScriptedAskUser.h"
 #include "qofolder.h"
@@ -61,6 +64,16 @@ class LorvaneTest : public QObject {
 
   TEditForm* Editor(int slot) { return frame->Editor(slot); }
   QString Path(const QString& name) { return dir.filePath(name); }
+  // Opens the project NAME.ntr holding only NAME.prl with `text`; gives the source's path.
+  QString OneFileProject(const QString& name, const QByteArray& text) {
+    QString source = Path(name + ".prl"), project = Path(name + ".ntr");
+    WriteFile(source, text);
+    WriteFile(project, (source + "\r\n").toUtf8());
+    frame->ProjectOpen = true;
+    frame->ProjectPath = project.toStdString();
+    frame->ProjectFolder()->LoadProject(project.toStdString());
+    return source;
+  }
 
  private slots:
   void initTestCase() {
@@ -283,12 +296,7 @@ class LorvaneTest : public QObject {
   }
 
   void aBuildErrorSelectsTheLineInANewEditor() {
-    QString source = Path("broken.prl"), project = Path("broken.ntr");
-    WriteFile(source, "p(1).\nfoo bar baz.\np(2).\n");
-    WriteFile(project, (source + "\r\n").toUtf8());
-    frame->ProjectOpen = true;
-    frame->ProjectPath = project.toStdString();
-    frame->ProjectFolder()->LoadProject(project.toStdString());
+    QString source = OneFileProject("broken", "p(1).\nfoo bar baz.\np(2).\n");
     frame->Build();
     QCOMPARE(ask->errors.size(), size_t(1));
     QVERIFY(!frame->Console()->isVisible());
@@ -298,6 +306,41 @@ class LorvaneTest : public QObject {
     QCOMPARE(frame->ActiveEditor(), slot);
     QCOMPARE(Editor(slot)->Editor()->textCursor().selectedText(), QString("foo bar baz."));
     QVERIFY(!Editor(slot)->IsModified());
+
+    // Beside the error box, the error's place in a list that leads back to it.
+    TProblemList* problems = frame->Problems();
+    QVERIFY(problems->isVisible());
+    QCOMPARE(problems->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = problems->topLevelItem(0);
+    QCOMPARE((QStringList{row->text(0), row->text(1), row->text(2), row->text(3)}),
+             (QStringList{"Error: parentheses are needed", "broken.prl", "2", "12"}));
+    frame->ShowEditor(1);
+    emit problems->itemActivated(row, 0);
+    QCOMPARE(frame->ActiveEditor(), slot);
+    QCOMPARE(Editor(slot)->Editor()->textCursor().blockNumber(), 1);
+  }
+
+  void predicatesCalledButDefinedNowhereAreListedAfterABuild() {
+    QString source = OneFileProject("calls", "p(X) :- q(X).\nq(1).\nr :-\n   p(1),\n   missing(2).\n");
+    QStringList rows;
+    QString selected;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      TProblemList* problems = run->Problems();
+      for (int i = 0; i < problems->topLevelItemCount(); ++i)
+        for (int c = 0; c < 4; ++c) rows << problems->topLevelItem(i)->text(c);
+      if (problems->topLevelItemCount() > 0) {
+        emit problems->itemActivated(problems->topLevelItem(0), 0);
+        int slot = frame->FindOpenEditor(source.toStdString());
+        if (slot) selected = Editor(slot)->Editor()->textCursor().selectedText();
+      }
+      run->close();
+    });
+    frame->Build();
+    QCOMPARE(rows, (QStringList{"missing/1 is called but defined nowhere", "calls.prl", "5", "4"}));
+    QCOMPARE(selected, QString("missing"));
+    QCOMPARE(frame->Problems()->topLevelItemCount(), 1);
   }
 
   void projectManagerBuildOnAnEmptyList() {
@@ -323,6 +366,9 @@ class LorvaneTest : public QObject {
     QStringList tree, rows;
     int p1Row = -1, p10Row = -1, letterRow = -1;
     QList<bool> switches;
+    QString runTime;
+    QStringList filteredTree, filteredRows;
+    int filteredJump = -1;
     WhenModal([&](QWidget* modal) {
       auto* run = qobject_cast<TRunBox*>(modal);
       QVERIFY(run);
@@ -333,6 +379,7 @@ class LorvaneTest : public QObject {
       TypeInto(display, "p(1,2,3,4,5,6,7,8,9,10).");
       TypeInto(display, "?- p(X), q(Y, Z).");
       answer = run->DisplayText();
+      runTime = run->RunTime();
       for (QTreeWidgetItemIterator it(run->Tree()); *it; ++it) tree << (*it)->text(0);
       for (int r = 0; r < run->List()->rowCount(); ++r)
         rows << run->List()->item(r, 0)->text() + "|" + run->List()->item(r, 1)->text() + "|" +
@@ -358,6 +405,14 @@ class LorvaneTest : public QObject {
       TypeInto(display, "?- q(A, B).");
       switches << enabled("Trace &All") << enabled("&No Trace");
       answer += "\n" + run->DisplayText();
+      // Typing a name narrows both views; a letter node then jumps among the rows left.
+      QTest::keyClicks(run->Filter(), "P/1");
+      for (QTreeWidgetItemIterator it(run->Tree(), QTreeWidgetItemIterator::NotHidden); *it; ++it)
+        filteredTree << (*it)->text(0);
+      for (int r = 0; r < run->List()->rowCount(); ++r)
+        if (!run->List()->isRowHidden(r)) filteredRows << run->List()->item(r, 1)->text();
+      filteredJump = jump("p");
+      run->Filter()->clear();
       run->close();
     });
     frame->Run();
@@ -370,6 +425,75 @@ class LorvaneTest : public QObject {
     QCOMPARE(letterRow, 3);
     QCOMPARE(switches, (QList<bool>{true, false, false, true, true, false}));
     QVERIFY(answer.contains("Clause 1 of q/2 has succeeded"));
+    QCOMPARE(filteredTree, (QStringList{"p", "p/1", "p/10"}));
+    QCOMPARE(filteredRows, (QStringList{"1 of 2", "2 of 2", "", "1 of 1", ""}));
+    QCOMPARE(filteredJump, 1);
+    QVERIFY2(QRegularExpression("Last query: \\d+\\.\\d{3} s").match(runTime).hasMatch(), qPrintable(runTime));
+  }
+
+  void distributionFileFromTheConsole() {
+    QStringList memos;
+    bool restored = false;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      TBuildDistributionFile* dialog = run->DistributionDialog();
+      const QString explanation = dialog->Memo()->toPlainText();
+      // Nothing typed yet: nothing to write.
+      dialog->BuildButton()->click();
+      TypeInto(run->Display(), "p(1).");
+      ask->fileNames = {Path("first.txt").toStdString(), Path("second").toStdString(), ""};
+      WhenModal([&](QWidget* shown) {
+        QCOMPARE(shown, static_cast<QWidget*>(dialog));
+        for (int i = 0; i < 3; ++i) {
+          dialog->BuildButton()->click();
+          memos << dialog->Memo()->toPlainText();
+        }
+        dialog->reject();
+      }, run);
+      QTest::mouseClick(run->findChild<QPushButton*>("BuildDistribution"), Qt::LeftButton);
+      restored = dialog->Memo()->toPlainText() == explanation;
+      run->close();
+    });
+    frame->Run();
+    QCOMPARE(ask->infos, std::vector<std::string>{"Nothing is loaded."});
+    QCOMPARE(ask->dialogs.size(), size_t(3));
+    QCOMPARE(ask->dialogs[0].title, std::string("Quorvel Distribution File"));
+    QCOMPARE(ask->dialogs[0].fileName, std::string("untitled.Prolog"));
+    QVERIFY(QFile::exists(Path("first.Prolog")));
+    QVERIFY(!QFile::exists(Path("first.txt")));
+    QVERIFY(QFile::exists(Path("second.Prolog")));
+    const QString success = "\n     The distribution file is successfully built and saved as below.\n     ";
+    // A cancelled dialog leaves the last success in place.
+    QCOMPARE(memos, (QStringList{success + Path("first.Prolog"), success + Path("second.Prolog"),
+                                 success + Path("second.Prolog")}));
+    QVERIFY(restored);
+  }
+
+  void aDistributionFileThatCannotBeWrittenIsReported() {
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      TypeInto(run->Display(), "p(1).");
+      ask->fileNames = {Path("no such folder/x.Prolog").toStdString()};
+      run->DistributionDialog()->BuildDistributionFile();
+      run->close();
+    });
+    frame->Run();
+    QCOMPARE(ask->infos, std::vector<std::string>{"Can not make distribution file"});
+    QCOMPARE(ask->errors.size(), size_t(1));
+  }
+
+  void theClauseListKeepsAHundredPixels() {
+    int height = 0;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      run->resize(500, 260);
+      QTest::qWait(50);
+      height = run->List()->viewport()->height();
+      run->close();
+    });
+    frame->Run();
+    QVERIFY2(height >= 100, qPrintable(QString::number(height)));
   }
 
   void f4StopsARunningLoop() {
@@ -388,6 +512,29 @@ class LorvaneTest : public QObject {
     QCOMPARE(ask->questions, std::vector<std::string>{"Are you sure that you want to abort it ?"});
     QVERIFY(ready);
     QVERIFY(display.endsWith("%%%%% Next Input Please %%%%%"));
+  }
+
+  void closingTheConsoleWhileALoopRunsStopsItFirst() {
+    const std::vector<std::function<void(TRunBox*)>> closers = {
+        [](TRunBox* run) { run->close(); },
+        [](TRunBox* run) { QTest::keyClick(run->Display(), Qt::Key_F6); },
+    };
+    for (const auto& closeIt : closers) {
+      bool returned = false, visible = true;
+      WhenModal([&](QWidget* modal) {
+        auto* run = qobject_cast<TRunBox*>(modal);
+        QTimer::singleShot(300, run, [run, closeIt] { closeIt(run); });
+        TypeInto(run->Display(), "?- repeat, fail.");
+        returned = true;
+        visible = run->isVisible();
+      });
+      frame->Run();
+      QVERIFY(returned);
+      QVERIFY(!visible);
+      QCOMPARE(frame->Console()->Model().engine(), nullptr);
+      QVERIFY(frame->BuildRunEnabled());
+    }
+    QCOMPARE(ask->questions, std::vector<std::string>{"Do you really want to exit ?"});
   }
 
   void closingWhileALoopRunsStopsItAndAFailedSaveKeepsTheDisplay() {

@@ -149,13 +149,27 @@ TEST(RunConsole, DisturbedInputAreaGetsTheTypeBelowMarker) {
   EXPECT_EQ(c.Answer(), (std::vector<std::string>{"", "X = 2", "** yes"}));
 }
 
+TEST(RunConsole, AResizeOpensTheInputAreaAtTheLowestMarker) {
+  Console c;
+  c.console.Type("junk");
+  c.console.Type(TRunConsole::TypeBelowMarker);
+  const int marker = static_cast<int>(c.console.Display.size()) - 1;
+  c.console.Resized();
+  EXPECT_EQ(c.console.FInputStart, marker);
+  c.Submit({"?- X = 1."});
+  EXPECT_EQ(c.Answer(), (std::vector<std::string>{"", "X = 1", "** yes"})) << "junk above the marker is not read";
+}
+
 TEST(RunConsole, RunsTypedInputAndShowsThePrompt) {
   Console c;
-  c.Submit({"p(a).", "p(b).", "?- p(X), print(X)."});
+  c.Submit({"p(a)."});
+  EXPECT_LT(c.console.LastQuerySeconds, 0) << "a clause is no query";
+  c.Submit({"p(b).", "?- p(X), print(X)."});
   EXPECT_EQ(c.Answer(), (std::vector<std::string>{"a", "X = a", "** yes", "b", "X = b", "** yes"}));
   EXPECT_EQ(c.console.Display.back().text, TRunConsole::PromptMarker);
   EXPECT_EQ(c.console.FState, TRunConsole::Ready);
   EXPECT_EQ(c.console.StatusText, " Ready. At the end of input, type \".\" followed by Enter.");
+  EXPECT_GE(c.console.LastQuerySeconds, 0);
 }
 
 TEST(RunConsole, LongLinesAreRefused) {
@@ -273,6 +287,22 @@ TEST(RunConsole, PredicateViews) {
   EXPECT_EQ(v.FindRow("q"), 3);
   EXPECT_EQ(v.FindRow("p"), 1) << "the search starts at row 1";
   EXPECT_EQ(v.FindRow("p/1"), 1);
+
+  struct Case {
+    const char* filter;
+    std::vector<bool> rows;
+  };
+  const Case cases[] = {
+      {"", {true, true, true, true, true, true, true}},
+      {"Q", {false, false, false, true, true, true, true}},
+      {"q/1", {false, false, false, false, false, false, false}},
+      {"p/", {true, true, true, false, false, false, false}},
+      {"x", {false, false, false, false, false, false, false}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(v.VisibleRows(k.filter), k.rows) << k.filter;
+  auto onlyQ = v.VisibleRows("q");
+  EXPECT_EQ(v.FindRow("p", &onlyQ), -1);
+  EXPECT_EQ(v.FindRow("q", &onlyQ), 3);
 }
 
 class ProjectBuild : public ::testing::Test {
@@ -329,6 +359,31 @@ TEST_F(ProjectBuild, MissingFilesAndErrorsStopTheBuild) {
   EXPECT_EQ(ui2.errors, (std::vector<std::string>{"Error: parentheses are needed"}));
   ASSERT_EQ(ui2.shownLines.size(), 1u);
   EXPECT_EQ(ui2.shownLines[0], std::make_pair(bad, 1));
+
+  auto problems = [](const TRunConsole& rc) {
+    std::vector<std::string> out;
+    for (const auto& p : rc.Problems)
+      out.push_back(p.text + "|" + p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column));
+    return out;
+  };
+  EXPECT_EQ(problems(console), (std::vector<std::string>{missing + " does not exist|" + missing + ":0:0"}));
+  EXPECT_EQ(problems(console2), (std::vector<std::string>{"Error: parentheses are needed|" + bad + ":2:12"}));
+}
+
+TEST_F(ProjectBuild, CallsOfPredicatesDefinedNowhereAreListedWithTheirPlace) {
+  auto a = Write("a.prl", "p(X) :- q(X), r(X, 1).\nq(1).\n% r(X) is not r/2\nr(0).\n");
+  auto b = Write("b.prl", "s :-\n   p(_),\n   print(x),\n   Missing_not_a_call = 1,\n   missing(2), missing(3).\n"
+                          ":- t(0).\nt(_) :- r(1, 2).\n");
+  ScriptedUi ui;
+  TRunConsole console(ui, ui);
+  console.BuildAndRun("p.ntr", {a, b});
+  ASSERT_TRUE(ui.errors.empty()) << ui.errors[0];
+  std::vector<std::string> found;
+  for (const auto& p : console.Problems)
+    found.push_back(p.text + "|" + p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column));
+  // A directive's query code is gone; the clause compiled over it has its own place.
+  EXPECT_EQ(found, (std::vector<std::string>{"r/2 is called but defined nowhere|" + a + ":1:15",
+                                             "missing/1 is called but defined nowhere|" + b + ":5:4"}));
 }
 
 }  // namespace
