@@ -80,11 +80,10 @@ ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedenc
 // A term whose subterms are shared (X = Y + Y, Y = Z + Z, ...) is small on the heap
 // but expands to a tree twice as large per level, so the tree's size is bounded too.
 constexpr int MaxParseDepth = 2000;
-constexpr int64_t MaxParseNodes = int64_t{1} << 20;
 struct Deeper {
   int& depth;
   bool tooLarge;
-  explicit Deeper(TEngine& engine) : depth(++engine.ParseDepth), tooLarge(++engine.ParseNodes > MaxParseNodes) {}
+  explicit Deeper(TEngine& engine) : depth(++engine.ParseDepth), tooLarge(++engine.ParseNodes > engine.Limits.expressionNodes) {}
   ~Deeper() { --depth; }
   bool TooDeep() const { return depth > MaxParseDepth; }
   bool TooLarge() const { return tooLarge; }

@@ -30,6 +30,7 @@ struct StoreLimits {
   int32_t heap = HeapLimit, frames = FrameLimit, trail = FrameLimit, code = CodeLimit, marks = MarkLimit;
   int32_t symbols = TableLimit, atoms = TableLimit, numbers = TableLimit, quoted = QuotedLimit;
   int32_t unify = UnifyLimit;
+  int32_t expressionNodes = 1 << 20;  // the tree one arithmetic term may expand to (shared subterms double it)
 };
 
 // One entry of the mark stack; marks are pushed in pairs (E, alternative) then (B, alternative).
