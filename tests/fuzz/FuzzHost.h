@@ -51,7 +51,7 @@ inline void PrepareForFuzzing(FuzzHost& host, TEngine& engine) {
   static const BuiltinRow noSystem{18, "system", 1, 1, false, false, nullptr};
   engine.RegisterBuiltin(noSystem);
   engine.Limits.heap = engine.Limits.frames = engine.Limits.trail = 1 << 16;
-  engine.Limits.expressionNodes = 1 << 14;
+  engine.Limits.expressionNodes = engine.Limits.unify = 1 << 14;
 }
 
 // An engine and front end on a FuzzHost.
