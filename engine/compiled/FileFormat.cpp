@@ -71,21 +71,23 @@ int32_t Int32OfBytes(const char* bytes, size_t at) {
                               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }
 
-std::string ReorderBytes(std::string_view s) {
+namespace {
+
+// The riffle applied (`forward`) or undone.
+std::string Permute(std::string_view s, bool forward) {
   std::string out(s.size(), '\0');
   char* to = out.data();
   const char* from = s.data();
-  Riffle(s.size(), [=](size_t t, size_t f) { to[t] = from[f]; });
+  if (forward) Riffle(s.size(), [=](size_t t, size_t f) { to[t] = from[f]; });
+  else Riffle(s.size(), [=](size_t t, size_t f) { to[f] = from[t]; });
   return out;
 }
 
-std::string RestoreOrder(std::string_view s) {
-  std::string out(s.size(), '\0');
-  char* to = out.data();
-  const char* from = s.data();
-  Riffle(s.size(), [=](size_t t, size_t f) { to[f] = from[t]; });
-  return out;
-}
+}  // namespace
+
+std::string ReorderBytes(std::string_view s) { return Permute(s, true); }
+
+std::string RestoreOrder(std::string_view s) { return Permute(s, false); }
 
 void SubstituteBytes(std::string& s) {
   auto* p = reinterpret_cast<uint8_t*>(s.data());

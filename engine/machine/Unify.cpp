@@ -115,12 +115,12 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         p = PopUnify().value;
         continue;
       }
-      // a sequence nested in itself fills the stack: stop there rather than walk the cycle forever
-      if (c.tag == SEQ && !PushUnify(Cell{0, p + 1})) {
-        while (UnifyTop() > resume) PopUnify();
-        return false;
-      }
       if (c.tag == SEQ) {
+        // a sequence nested in itself fills the stack: stop there rather than walk the cycle forever
+        if (!PushUnify(Cell{0, p + 1})) {
+          while (UnifyTop() > resume) PopUnify();
+          return false;
+        }
         p = c.value;
         continue;
       }
