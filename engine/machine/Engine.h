@@ -341,9 +341,9 @@ class TEngine : public TMachineStore {
   bool SameNumber(int32_t a, int32_t b) const { return a == b || NumberValue(a) == NumberValue(b); }
   bool SameString(Cell found, int32_t string, bool exactWhenDouble);
   bool MatchConstant(Cell c, int32_t d, Cell wanted);
-  void GetConstant(Cell wanted, const Cell& reg);
-  void GetCompound(int32_t tag, int32_t symbol, const Cell& reg);
-  void UnifyConstant(Cell wanted);
+  bool GetConstant(Cell wanted, const Cell& reg);
+  bool GetCompound(int32_t tag, int32_t symbol, const Cell& reg);
+  bool UnifyConstant(Cell wanted);
   void PushCompound(int32_t tag, Cell& into);
   int32_t FrameTop() const;
   int32_t ClauseAllocate(int32_t choiceCell) { return FilterOf(choiceCell).allocate; }

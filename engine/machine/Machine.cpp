@@ -25,16 +25,18 @@ bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
   }
 }
 
-// get_constant, get_number, get_dstring, get_sstring.
-void TEngine::GetConstant(Cell wanted, const Cell& reg) {
+// get_constant, get_number, get_dstring, get_sstring; false when the argument does not match.
+bool TEngine::GetConstant(Cell wanted, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
-  if (MatchConstant(c, d, wanted)) ++P;
-  else Fail();
+  if (!MatchConstant(c, d, wanted)) return false;
+  ++P;
+  return true;
 }
 
-// get_structure, get_list, get_seq, get_tuple: enter read mode on a matching compound, or build one.
-void TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
+// get_structure, get_list, get_seq, get_tuple: enter read mode on a matching compound, or build one;
+// false when the argument does not match.
+bool TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
   if (c.tag == REF) {
@@ -45,30 +47,32 @@ void TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
     S = H + 1;
     Mode = WriteMode;
     ++P;
-    return;
+    return true;
   }
-  if (c.tag != tag) return Fail();
+  if (c.tag != tag) return false;
   if (tag == STR) {
     Cell functor = ReadHeap(c.value);
-    if (functor.tag != symbol) return Fail();
+    if (functor.tag != symbol) return false;
     S = c.value + 1;
   } else {
     S = c.value;
   }
   Mode = ReadMode;
   ++P;
+  return true;
 }
 
-// unify_constant, unify_number, unify_string in read mode.
-void TEngine::UnifyConstant(Cell wanted) {
+// unify_constant, unify_number, unify_string; false when the element does not match.
+bool TEngine::UnifyConstant(Cell wanted) {
   if (Mode == WriteMode) {
     PushHeap(wanted);
   } else if (Mode == ReadMode) {
     int32_t d = Deref(S);
-    if (!MatchConstant(ReadHeap(d), d, wanted)) return Fail();
+    if (!MatchConstant(ReadHeap(d), d, wanted)) return false;
   }
   ++S;
   ++P;
+  return true;
 }
 
 void TEngine::PushCompound(int32_t tag, Cell& into) {
@@ -96,19 +100,31 @@ void TEngine::Run() {
 #define OPCODE(name, code, a, b) handler[code] = &&op_##name;
 #include "Opcodes.def"
 #undef OPCODE
+  const Instruction* const code = CodeData();
   Instruction i;
-  goto check;
+  goto jumped;
+  // After an instruction that only advanced P: nothing but a memory fault can have stopped the run.
 next:
-  if (--countdown == 0) {
-    countdown = PollInterval;
-    if (H > nextHeapRelease_) ReleaseDeadHeap();
-    host_.PumpMessages();
-  }
-check:
+  if (--countdown == 0) goto poll;
+  if (Stopped) goto done;
+  i = code[P];
+  goto *(i.op < Codes ? handler[i.op] : &&op_unknown);
+  // After a jump, a call, a failure or a built-in: P may be anywhere, and the run may have been stopped.
+jumped:
+  if (--countdown == 0) goto poll;
+checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
   if (P == end || P <= 0 || Stopped || StopRequest) goto done;
-  i = ReadInstruction(P);
+  i = P < CodeLimit ? code[P] : Instruction{};
   goto *(i.op < Codes ? handler[i.op] : &&op_unknown);
+poll:
+  countdown = PollInterval;
+  if (H > nextHeapRelease_) ReleaseDeadHeap();
+  host_.PumpMessages();
+  goto checked;
+failed:
+  Fail();
+  goto jumped;
 
   // put_* and set_*: build arguments; they never fail
   op_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++P; goto next;        // SEQ -> H+1 into A/X a
@@ -143,17 +159,16 @@ check:
   op_get_value:                                                         // unify Xa with Ab
     PushHeap(Var(i.a));
     PushHeap(A[i.b]);
-    if (Unify(H - 1, H)) ++P;
-    else Fail();
+    if (!Unify(H - 1, H)) goto failed;
+    ++P;
     goto next;
-  op_get_structure: GetCompound(STR, i.a, A[i.b]); goto next;
-  op_get_structure_x: GetCompound(STR, i.a, X[i.b]); goto next;
+  op_get_structure: if (!GetCompound(STR, i.a, A[i.b])) goto failed; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a, X[i.b])) goto failed; goto next;
   op_get_list:
-    if (i.b != 1 && i.b != 2) Fail();
-    else GetCompound(LIST, 0, Register(i.a, i.b));
+    if ((i.b != 1 && i.b != 2) || !GetCompound(LIST, 0, Register(i.a, i.b))) goto failed;
     goto next;
-  op_get_seq: GetCompound(SEQ, 0, Register(i.a, i.b)); goto next;
-  op_get_tuple: GetCompound(TUP, 0, Register(i.a, i.b)); goto next;
+  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a, i.b))) goto failed; goto next;
+  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a, i.b))) goto failed; goto next;
   op_get_nil: {
     int32_t d;
     Cell c = DerefRegister(Register(i.a, i.b), d);
@@ -163,16 +178,15 @@ check:
     } else if (c.tag == NIL) {
       S = c.value;
     } else {
-      Fail();
-      goto next;
+      goto failed;
     }
     ++P;
     goto next;
   }
-  op_get_constant: GetConstant(Cell{ATOM, i.a}, A[i.b]); goto next;
-  op_get_number: GetConstant(Cell{NUM, i.a}, A[i.b]); goto next;
-  op_get_dstring: GetConstant(Cell{DSTR, i.a}, A[i.b]); goto next;
-  op_get_sstring: GetConstant(Cell{SSTR, i.a}, A[i.b]); goto next;
+  op_get_constant: if (!GetConstant(Cell{ATOM, i.a}, A[i.b])) goto failed; goto next;
+  op_get_number: if (!GetConstant(Cell{NUM, i.a}, A[i.b])) goto failed; goto next;
+  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a}, A[i.b])) goto failed; goto next;
+  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a}, A[i.b])) goto failed; goto next;
 
   // unify_*: the elements after a compound get, in write (1) or read (2) mode
   op_unify_variable:
@@ -180,10 +194,7 @@ check:
       PushFresh(X[i.a]);
     } else if (Mode == ReadMode) {
       Cell c = ReadHeap(S);
-      if (c.tag == END) {
-        Fail();
-        goto next;
-      }
+      if (c.tag == END) goto failed;
       X[i.a] = c;
     }
     ++S;
@@ -194,43 +205,39 @@ check:
       PushHeap(Var(i.a));
     } else if (Mode == ReadMode) {
       PushHeap(Var(i.a));
-      if (!Unify(H, S)) {
-        Fail();
-        goto next;
-      }
+      if (!Unify(H, S)) goto failed;
     }
     ++S;
     ++P;
     goto next;
-  op_unify_constant: UnifyConstant(Cell{ATOM, i.a}); goto next;
-  op_unify_number: UnifyConstant(Cell{NUM, i.a}); goto next;
-  op_unify_string: UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a}); goto next;
+  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a})) goto failed; goto next;
+  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a})) goto failed; goto next;
+  op_unify_string: if (!UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a})) goto failed; goto next;
   op_unify_end:
     if (Mode == WriteMode) {
       PushHeap(Cell{END, i.a});
     } else if (Mode == ReadMode && ReadHeap(Deref(S)).tag != END) {
-      Fail();
-      goto next;
+      goto failed;
     }
     ++S;
     ++P;
     goto next;
 
   // control
-  op_allocate: Allocate(false, i.b, 1); goto next;
-  op_deallocate_return: Deallocate(1); goto next;
-  op_call: CallPredicate(i.a, i.b, true); goto next;
-  op_jump: P = i.a; goto next;
-  op_call_builtin: ExecuteBuiltin(i.a, i.b); goto next;
+  op_allocate: Allocate(false, i.b, 1); goto jumped;
+  op_deallocate_return: Deallocate(1); goto jumped;
+  op_call: CallPredicate(i.a, i.b, true); goto jumped;
+  op_jump: P = i.a; goto jumped;
+  op_call_builtin: ExecuteBuiltin(i.a, i.b); goto jumped;
   op_try:
     if (Tracing() || !ClauseAllocate(P)) Try(i.a, true);
     else TryClauses();
-    goto next;
+    goto jumped;
   op_retry:
     if (Tracing() || !ClauseAllocate(P)) Retry(i.a);
     else RetryClauses();
-    goto next;
-  op_trust: Trust(true); goto next;
+    goto jumped;
+  op_trust: Trust(true); goto jumped;
   op_mark_or:
   op_mark_ite:
     // the mark remembers TR and H, so that failing to it undoes the bindings made since
@@ -238,7 +245,7 @@ check:
     PushMark(Mark{B, i.a, H});
     HB = TopMarkHeap();
     ++P;
-    goto next;
+    goto jumped;
   op_unmark:
   op_unmark_fail: {
     // the condition (or negated goal) succeeded: its alternatives are discarded
@@ -251,18 +258,18 @@ check:
     } else {
       HB = std::max(ChoiceHeap(B), TopMarkHeap());
     }
-    if (i.op == OP_unmark) ++P;
-    else Fail();
-    goto next;
+    if (i.op == OP_unmark_fail) goto failed;
+    ++P;
+    goto jumped;
   }
-  op_cut: Cut(); goto next;
-  op_cut_local: CutLocal(); goto next;
-  op_answer: Answer(); goto next;
-  op_collect_fact: CollectFact(); goto next;
+  op_cut: Cut(); goto jumped;
+  op_cut_local: CutLocal(); goto jumped;
+  op_answer: Answer(); goto jumped;
+  op_collect_fact: CollectFact(); goto jumped;
   op_unknown:
     ReportRunError(0, Msg::UnknownOperation);
     Answer();
-    goto next;
+    goto jumped;
 
 done:
   running_ = outer;

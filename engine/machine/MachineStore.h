@@ -272,6 +272,8 @@ class TMachineStore {
   // Changes whenever an atom number gets a name or loses it.
   uint64_t AtomStamp() const { return atomStamp_; }
 
+  // The code store as one array, indexed by address up to CodeLimit (which holds the zero instruction).
+  const Instruction* CodeData() const { return code_.Data(); }
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
   // The frame stack's cells as one array; callers check the range against Limits.frames.
@@ -319,7 +321,7 @@ class TMachineStore {
   ReservedStore<Cell, HeapLimit> heap_;
   ReservedStore<Cell, FrameLimit> frames_;
   ReservedStore<int32_t, FrameLimit> trail_;
-  ReservedStore<Instruction, CodeLimit> code_;
+  ReservedStore<Instruction, CodeLimit + 1> code_;  // the element at CodeLimit stays zero: a step past the end reads no instruction
   mutable PagedStore<Mark, 512, 128> marks_;
   std::vector<Cell> unify_;
   int32_t markTop_ = 0;

@@ -31,6 +31,7 @@ class ReservedStore {
   T& operator[](int32_t n) { return data_[n]; }
   const T& operator[](int32_t n) const { return data_[n]; }
   T* Data() { return data_; }
+  const T* Data() const { return data_; }
 
   // Give the pages beyond the first few back to the system (they read as zero
   // when touched again); `zeroAll` also zeroes the kept ones. When the caller
