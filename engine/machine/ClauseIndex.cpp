@@ -181,8 +181,116 @@ TEngine::HeadStepKind TEngine::HeadStep(Instruction i) {
   return 0;
 }
 
+[[gnu::always_inline]] inline const TEngine::ChainSwitch* TEngine::SwitchOf(int32_t cell, int32_t& position) {
+  const ClauseFilter& f = FilterOf(cell);
+  if (f.chain) {
+    const ChainSwitch& sw = switches_[f.chain - 1];
+    position = f.position;
+    return sw.cells[position] == cell ? &sw : nullptr;
+  }
+  position = 0;
+  return f.switched ? nullptr : BuildSwitch(cell);
+}
+
+const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
+  if (cell < 1 || cell >= CodeLimit || ReadInstruction(cell).op != OP_try) return nullptr;
+  if (switchesStamp_ != CodeStamp()) {
+    switches_.clear();
+    switchesStamp_ = CodeStamp();
+  }
+  int32_t cells[SwitchClauses];
+  int32_t n = 0;
+  for (int32_t c = cell; c; c = FilterOf(c).next) {
+    if (n == SwitchClauses || c < 1 || c >= CodeLimit) {
+      filters_[filterSlots_[cell] - 1].switched = -1;
+      return nullptr;
+    }
+    cells[n++] = c;
+  }
+  ChainSwitch sw;
+  sw.count = n;
+  for (int32_t k = 0; k < n; ++k) {
+    const ClauseFilter& f = FilterOf(cells[k]);
+    const uint64_t bit = uint64_t{1} << k;
+    sw.cells[k] = cells[k];
+    uint32_t tags = (1u << FirstSymbol) - 1;
+    if (f.count < 0) sw.otherTests |= bit;
+    for (int32_t t = 0; t < f.count; ++t) {
+      const HeadTest& test = f.tests[t];
+      if (test.reg != 1) {
+        sw.otherTests |= bit;
+        continue;
+      }
+      uint32_t allowed;
+      bool byValue = false;
+      switch (test.op) {
+        case OP_get_nil: allowed = 1u << NIL; break;
+        case OP_get_list: allowed = 1u << LIST; break;
+        case OP_get_seq: allowed = 1u << SEQ; break;
+        case OP_get_tuple: allowed = 1u << TUP; break;
+        case OP_get_constant: allowed = 1u << ATOM, byValue = true; break;
+        case OP_get_number: allowed = 1u << NUM, byValue = true; break;
+        case OP_get_structure: allowed = 1u << STR, byValue = true; break;
+        default: allowed = 1u << DSTR | 1u << SSTR; break;
+      }
+      tags &= allowed | 1u << REF | 1u;
+      if (!byValue) continue;
+      if (sw.valueTest & bit) {
+        sw.otherTests |= bit;
+      } else {
+        sw.valueTest |= bit;
+        sw.op[k] = test.op;
+        sw.value[k] = test.value;
+      }
+    }
+    for (int32_t tag = 0; tag < FirstSymbol; ++tag)
+      if (tags >> tag & 1) sw.byTag[tag] |= bit;
+  }
+  switches_.push_back(sw);
+  const int32_t id = static_cast<int32_t>(switches_.size());
+  for (int32_t k = 0; k < n; ++k) {
+    ClauseFilter& f = filters_[filterSlots_[cells[k]] - 1];
+    f.chain = id;
+    f.position = k;
+  }
+  filters_[filterSlots_[cell] - 1].switched = 1;
+  return &switches_.back();
+}
+
+// The first of the candidate clauses (a bit set by chain position) that may match, or -1.
+[[gnu::always_inline]] inline int32_t TEngine::PickClause(const ChainSwitch& sw, uint64_t candidates, Cell first) {
+  if (first.tag == 0) return candidates ? std::countr_zero(candidates) : -1;
+  while (candidates) {
+    const int32_t k = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    if (first.tag != REF && (sw.valueTest >> k & 1) && !ArgumentMayMatch(sw.op[k], sw.value[k], first)) continue;
+    if ((sw.otherTests >> k & 1) && !MayMatchFilter(FilterOf(sw.cells[k]), sw.cells[k], first)) continue;
+    return k;
+  }
+  return -1;
+}
+
+// Clauses after position k.
+static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
+
 void TEngine::TryClauses() {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
+  int32_t position;
+  const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, position) : nullptr;
+  if (sw) {
+    const uint64_t candidates = sw->byTag[first.tag] & ~((uint64_t{1} << position) - 1);
+    const int32_t k = PickClause(*sw, candidates, first);
+    if (k < 0) return Fail();
+    const int32_t next = PickClause(*sw, candidates & After(k), first);
+    if (next >= 0) {
+      Try(sw->cells[next], false);
+    } else {
+      CallArity = 0;
+      FreshChoicePoint = false;
+    }
+    P = sw->cells[k] + 1;
+    return;
+  }
   int32_t clause = P;
   ScanHops = 0;
   if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) {
@@ -204,7 +312,14 @@ void TEngine::RetryClauses() {
   int32_t n = ReadFrame(B).tag;
   FreshChoicePoint = true;
   RestoreChoicePoint(false, 0);
-  int32_t next = NextMatching(P, n >= 1 ? DerefCell(A[1]) : Cell{});
+  const Cell first = n >= 1 ? DerefCell(A[1]) : Cell{};
+  int32_t position, next;
+  if (const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, position) : nullptr) {
+    const int32_t k = PickClause(*sw, sw->byTag[first.tag] & After(position), first);
+    next = k >= 0 ? sw->cells[k] : 0;
+  } else {
+    next = NextMatching(P, first);
+  }
   if (next) {
     WriteFrame(B + n + 4, Cell{next, 0});
     HB = std::max(H, TopMarkHeap());
@@ -322,6 +437,7 @@ void TEngine::DropClauseIndexes() {
   if (GetCodeTop() == 0) {
     filterSlots_ = {};
     filters_ = {};
+    switches_ = {};
   }
 }
 

@@ -10,6 +10,32 @@ namespace quorvel {
 namespace {
 constexpr int EnvHeader = 4;
 constexpr int ChoiceHeader = 7;
+
+// Frames save a few registers at a time: short copies are done in place rather than by a library call.
+[[gnu::always_inline]] inline void CopyCells(Cell* to, const Cell* from, int32_t n) {
+  switch (n) {
+    case 8: to[7] = from[7]; [[fallthrough]];
+    case 7: to[6] = from[6]; [[fallthrough]];
+    case 6: to[5] = from[5]; [[fallthrough]];
+    case 5: to[4] = from[4]; [[fallthrough]];
+    case 4: to[3] = from[3]; [[fallthrough]];
+    case 3: to[2] = from[2]; [[fallthrough]];
+    case 2: to[1] = from[1]; [[fallthrough]];
+    case 1: to[0] = from[0]; [[fallthrough]];
+    case 0: return;
+    default: std::copy_n(from, n, to);
+  }
+}
+[[gnu::always_inline]] inline void ClearCells(Cell* to, int32_t n) {
+  switch (n) {
+    case 4: to[3] = Cell{}; [[fallthrough]];
+    case 3: to[2] = Cell{}; [[fallthrough]];
+    case 2: to[1] = Cell{}; [[fallthrough]];
+    case 1: to[0] = Cell{}; [[fallthrough]];
+    case 0: return;
+    default: std::fill_n(to, n, Cell{});
+  }
+}
 }  // namespace
 
 int32_t TEngine::FrameTop() const {
@@ -44,7 +70,7 @@ void TEngine::Allocate(bool stay, int count, int traceFlag) {
     f[1] = Cell{CP, 0};
     f[2] = Cell{barrier, 0};
     f[3] = Cell{N, 0};
-    std::copy_n(X.begin() + 1, N, f + 4);
+    CopyCells(f + 4, &X[1], N);
   } else {
     WriteFrame(e, Cell{E, 1});
     WriteFrame(e + 1, Cell{CP, 0});
@@ -57,7 +83,7 @@ void TEngine::Allocate(bool stay, int count, int traceFlag) {
   // a clause starts with its variable registers unset: a variable that a path
   // never binds is made fresh where it is first used
   N = count;
-  std::fill(X.begin() + 1, X.begin() + 1 + count, Cell{});
+  ClearCells(&X[1], count);
   ++P;
 }
 
@@ -68,7 +94,7 @@ void TEngine::Deallocate(int traceFlag) {
     int32_t k = f[3].tag;
     if (k >= 0 && E + 3 + k < FrameLimit) {
       P = f[1].tag;
-      std::copy_n(f + 4, k, X.begin() + 1);
+      CopyCells(&X[1], f + 4, k);
       N = k;
       E = f[0].tag;
       return;
@@ -155,7 +181,7 @@ void TEngine::Try(int32_t alternative, bool advance) {
   if (c >= 1 && n >= 0 && c + n + 6 + N < Limits.frames) {
     Cell* f = FrameData() + c;
     f[0] = Cell{n, 2};
-    std::copy_n(A.begin() + 1, n, f + 1);
+    CopyCells(f + 1, &A[1], n);
     f += n;
     f[1] = Cell{E, 0};
     f[2] = Cell{CP, 0};
@@ -163,7 +189,7 @@ void TEngine::Try(int32_t alternative, bool advance) {
     f[4] = Cell{alternative, 0};
     f[5] = Cell{TR, N};
     f[6] = Cell{H, 0};
-    std::copy_n(X.begin() + 1, N, f + 7);
+    CopyCells(f + 7, &X[1], N);
   } else {
     WriteFrame(c, Cell{n, 2});
     for (int32_t i = 1; i <= n; ++i) WriteFrame(c + i, A[i]);
@@ -191,7 +217,7 @@ void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
   int32_t n = ReadFrame(B).tag;
   if (B >= 1 && n >= 0 && B + n + 6 < FrameLimit && (!setAlternative || B + n + 4 < Limits.frames)) {
     Cell* f = FrameData() + B;
-    std::copy_n(f + 1, n, A.begin() + 1);
+    CopyCells(&A[1], f + 1, n);
     f += n;
     E = f[1].tag;
     CP = f[2].tag;
@@ -200,7 +226,7 @@ void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
     UntrailTo(trail.tag);
     TR = trail.tag;
     N = trail.value;
-    if (N >= 0 && B + n + 6 + N < FrameLimit) std::copy_n(f + 7, N, X.begin() + 1);
+    if (N >= 0 && B + n + 6 + N < FrameLimit) CopyCells(&X[1], f + 7, N);
     else
       for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
   } else {

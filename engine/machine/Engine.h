@@ -362,8 +362,28 @@ class TEngine : public TMachineStore {
     int32_t allocate = 0;
     int32_t next = 0;  // the choice cell after this one in the chain; 0 after a trust
     int32_t count = 0;
+    int32_t chain = 0;     // switches_ index + 1 of a chain this cell is in, or 0
+    int32_t position = 0;  // this cell's place in that chain
+    int8_t switched = 0;   // for a chain's first cell: 0 not tried yet, 1 chain set, -1 none
     HeadTest tests[4];
   };
+  // What a short clause chain's heads demand, derived once per code change, so that a call
+  // picks its clauses by the first argument's tag without walking the chain.
+  static constexpr int SwitchClauses = 64;
+  struct ChainSwitch {
+    int32_t count = 0;
+    uint64_t byTag[FirstSymbol] = {};  // by the first argument's tag (0: no arguments): clauses that may match
+    uint64_t valueTest = 0;            // clauses whose head compares a bound A1 with an atom, number or functor
+    uint64_t otherTests = 0;           // clauses with head tests of other arguments: MayMatchFilter decides
+    int32_t cells[SwitchClauses];
+    int32_t value[SwitchClauses];
+    uint16_t op[SwitchClauses];
+  };
+  std::vector<ChainSwitch> switches_;
+  uint64_t switchesStamp_ = 0;
+  const ChainSwitch* SwitchOf(int32_t cell, int32_t& position);
+  const ChainSwitch* BuildSwitch(int32_t cell);
+  int32_t PickClause(const ChainSwitch& sw, uint64_t candidates, Cell first);
   const ClauseFilter& FilterOf(int32_t choiceCell) {
     if (choiceCell > 0 && choiceCell < static_cast<int32_t>(filterSlots_.size())) {
       if (int32_t slot = filterSlots_[choiceCell]) {

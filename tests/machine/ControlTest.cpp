@@ -101,6 +101,27 @@ TEST(Control, UnknownInstructionEndsTheQuery) {
   EXPECT_EQ(s.host.runErrors, (std::vector<std::string>{"Run time error: unknown operation "}));
 }
 
+// Heads of every kind in one chain: each call tries exactly the clauses its arguments can match, in order.
+TEST(Control, ClausesPickedByTheirArguments) {
+  const Case cases[] = {
+      {"?- k([], X).", "\nX = nil\n** yes\n\nX = any\n** yes\n"},
+      {"?- k(1, X).", "\nX = one\n** yes\n\nX = any\n** yes\n\nX = onef\n** yes\n"},
+      {"?- k(f(2), X).", "\nX = f\n** yes\n\nX = any\n** yes\n"},
+      {"?- k(g(2), X).", "\nX = any\n** yes\n"},
+      {"?- k(\"s\", X).", "\nX = text\n** yes\n\nX = any\n** yes\n"},
+      {"?- k(Y, atom).", "\nY = a\n** yes\n"},
+      {"?- k(1, onef).", "\n\n** yes\n"},
+      {"?- k(b, X), k([1], Y).", "\n\nX = any\nY = list\n** yes\n\n\nX = any\nY = any\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"k([], nil).", "k([_|_], list).", "k(a, atom).", "k(1, one).", "k(f(_), f).", "k(\"s\", text).",
+            "k(_, any).", "k(1.0, onef)."});
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // What clause selection and calls derive from the code holds only until the program changes, also inside one query.
 TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
   Session s;
