@@ -7,6 +7,9 @@
 
 #include "Engine.h"
 
+// Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
+#pragma GCC diagnostic ignored "-Wattributes"
+
 namespace quorvel {
 
 namespace {
@@ -273,7 +276,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
 // Clauses after position k.
 static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
 
-void TEngine::TryClauses() {
+[[gnu::always_inline]] void TEngine::TryClauses() {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, position) : nullptr;

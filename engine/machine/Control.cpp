@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+// Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
+#pragma GCC diagnostic ignored "-Wattributes"
+
 namespace quorvel {
 
 // Environment frame at e:       (previous E, 1) (CP) (cut barrier) (K) X1..XK
@@ -38,13 +41,13 @@ constexpr int ChoiceHeader = 7;
 }
 }  // namespace
 
-int32_t TEngine::FrameTop() const {
+[[gnu::always_inline]] int32_t TEngine::FrameTop() const {
   if (E > B) return E + ReadFrame(E + 3).tag + EnvHeader;
   int32_t n = ReadFrame(B).tag;
   return B + n + ReadFrame(B + n + 5).value + ChoiceHeader;
 }
 
-void TEngine::Allocate(bool stay, int count, int traceFlag) {
+[[gnu::always_inline]] void TEngine::Allocate(bool stay, int count, int traceFlag) {
   if (traceFlag != 2 && Tracing()) TraceClauseStart();
   int32_t barrier;
   if (FreshChoicePoint) {
@@ -87,7 +90,7 @@ void TEngine::Allocate(bool stay, int count, int traceFlag) {
   ++P;
 }
 
-void TEngine::Deallocate(int traceFlag) {
+[[gnu::always_inline]] void TEngine::Deallocate(int traceFlag) {
   if (traceFlag != 2 && Tracing()) TraceClauseSuccess();
   if (E >= 1 && E + 3 < FrameLimit) {
     const Cell* f = FrameData() + E;
@@ -122,7 +125,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   return t;
 }
 
-void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
+[[gnu::always_inline]] void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
   S = 0;
   // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
   FreshChoicePoint = false;
@@ -152,7 +155,7 @@ void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
 // (their marks remember frames) and no trace (it shows every return). A callee saves
 // its caller's registers, so the frame goes early only when that saves no more than
 // the clause's own: a recursion then runs in one frame from its second level on.
-bool TEngine::LastCall() const {
+[[gnu::always_inline]] bool TEngine::LastCall() const {
   return ReadInstruction(P + 1).op == OP_deallocate_return && E > 1 && MarkTop() == 0 && !Tracing() &&
          ReadFrame(E + 3).tag <= N;
 }

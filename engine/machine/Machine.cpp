@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+// Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
+#pragma GCC diagnostic ignored "-Wattributes"
+
 namespace quorvel {
 
 
@@ -26,7 +29,7 @@ bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
 }
 
 // get_constant, get_number, get_dstring, get_sstring; false when the argument does not match.
-bool TEngine::GetConstant(Cell wanted, const Cell& reg) {
+[[gnu::always_inline]] bool TEngine::GetConstant(Cell wanted, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
   if (!MatchConstant(c, d, wanted)) return false;
@@ -36,7 +39,7 @@ bool TEngine::GetConstant(Cell wanted, const Cell& reg) {
 
 // get_structure, get_list, get_seq, get_tuple: enter read mode on a matching compound, or build one;
 // false when the argument does not match.
-bool TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
+[[gnu::always_inline]] bool TEngine::GetCompound(int32_t tag, int32_t symbol, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
   if (c.tag == REF) {
