@@ -62,7 +62,7 @@ TEngine::FirstKey TEngine::ArgumentKey(Cell first) const {
   }
 }
 
-inline bool TEngine::ArgumentMayMatch(uint16_t op, int32_t value, Cell c) const {
+[[gnu::always_inline]] inline bool TEngine::ArgumentMayMatch(uint16_t op, int32_t value, Cell c) const {
   switch (op) {
     case OP_get_constant: return c.tag == ATOM && c.value == value;
     case OP_get_number: return c.tag == NUM && SameNumber(c.value, value);

@@ -227,10 +227,16 @@ failed:
     goto next;
 
   // control
-  op_allocate: Allocate(false, i.b, 1); goto jumped;
+  op_allocate:
+    Allocate(false, i.b, 1);
+    if (Tracing()) goto jumped;  // the trace display may have taken messages
+    goto next;
   op_deallocate_return: Deallocate(1); goto jumped;
   op_call: CallPredicate(i.a, i.b, true); goto jumped;
-  op_jump: P = i.a; goto jumped;
+  op_jump:
+    P = i.a;
+    if (P <= 0 || P >= CodeLimit || P == end) goto jumped;
+    goto next;
   op_call_builtin: ExecuteBuiltin(i.a, i.b); goto jumped;
   op_try:
     if (Tracing() || !ClauseAllocate(P)) Try(i.a, true);
