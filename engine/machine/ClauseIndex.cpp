@@ -24,17 +24,24 @@ TEngine::FirstKey TEngine::ClauseKey(int32_t choiceCell) const {
   if (!p) return {};
   Instruction i = ReadInstruction(++p);
   for (int hops = 0; i.op == OP_jump && i.a > p && hops < 4; ++hops) i = ReadInstruction(p = i.a);
-  auto inA1 = [&](uint16_t reg, uint16_t selector) { return reg == 1 && selector == 1; };
-  switch (i.op) {
-    case OP_get_constant: return i.b == 1 ? FirstKey{AtomKey, i.a} : FirstKey{};
-    case OP_get_number: return i.b == 1 ? NumberKeyOf(i.a) : FirstKey{};
-    case OP_get_structure: return i.b == 1 ? FirstKey{StructureKey, i.a} : FirstKey{};
-    case OP_get_nil: return inA1(i.a, i.b) ? FirstKey{NilKey, 0} : FirstKey{};
-    case OP_get_list: return inA1(i.a, i.b) ? FirstKey{ListKey, 0} : FirstKey{};
-    case OP_get_seq: return inA1(i.a, i.b) ? FirstKey{SeqKey, 0} : FirstKey{};
-    case OP_get_tuple: return inA1(i.a, i.b) ? FirstKey{TupleKey, 0} : FirstKey{};
+  switch (HeadStep(i)) {
+    case HeadTestB: return i.b == 1 ? TestKey(i.op, i.a) : FirstKey{};
+    case HeadTestA: return i.a == 1 ? TestKey(i.op, i.a) : FirstKey{};
+    default: return {};
+  }
+}
+
+TEngine::FirstKey TEngine::TestKey(uint16_t op, int32_t value) const {
+  switch (op) {
+    case OP_get_constant: return {AtomKey, value};
+    case OP_get_number: return NumberKeyOf(value);
+    case OP_get_structure: return {StructureKey, value};
+    case OP_get_nil: return {NilKey, 0};
+    case OP_get_list: return {ListKey, 0};
+    case OP_get_seq: return {SeqKey, 0};
+    case OP_get_tuple: return {TupleKey, 0};
     case OP_get_dstring:
-    case OP_get_sstring: return i.b == 1 ? FirstKey{StringKey, 0} : FirstKey{};
+    case OP_get_sstring: return {StringKey, 0};
     default: return {};
   }
 }
@@ -171,10 +178,70 @@ TEngine::HeadStepKind TEngine::HeadStep(Instruction i) {
 }
 
 
-[[gnu::always_inline]] inline int32_t TEngine::NextMatching(int32_t choiceCell, Cell first) {
+// Clauses of a long chain by their heads' second argument, made when its first cell is called with
+// A1 unbound and A2 bound; the filters of its cells point to it until the code changes.
+bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int32_t& next) {
+  if (secondIndexesStamp_ != CodeStamp()) {
+    secondIndexes_.clear();
+    secondIndexesStamp_ = CodeStamp();
+  }
+  const ClauseFilter* f = &FilterOf(choiceCell);
+  if (f->chain == 0) {
+    if (choiceCell < 1 || choiceCell >= CodeLimit || ReadInstruction(choiceCell).op != OP_try) return false;
+    SecondIndex index;
+    for (int32_t c = choiceCell; c; c = FilterOf(c).next) {
+      if (c < 1 || c >= CodeLimit || static_cast<int32_t>(index.cells.size()) > GetCodeTop()) return false;
+      const ClauseFilter& g = FilterOf(c);
+      FirstKey key{};
+      int32_t tests = 0;
+      for (int32_t t = 0; t < g.count; ++t)
+        if (g.tests[t].reg == 2) ++tests, key = TestKey(g.tests[t].op, g.tests[t].value);
+      if (g.count < 0 || tests != 1) key = {};
+      (key.kind == AnyKey ? index.any : index.buckets[key]).push_back(static_cast<int32_t>(index.cells.size()));
+      index.cells.push_back(c);
+    }
+    if (index.cells.size() <= SwitchClauses) return false;  // short chains go by their switch
+    secondIndexes_.push_back(std::move(index));
+    const std::vector<int32_t>& cells = secondIndexes_.back().cells;
+    const int32_t id = static_cast<int32_t>(secondIndexes_.size());
+    for (int32_t k = 0; k < static_cast<int32_t>(cells.size()); ++k) {
+      ClauseFilter& g = filters_[filterSlots_[cells[k]] - 1];
+      g.chain = -id;
+      g.position = k;
+    }
+    f = &FilterOf(choiceCell);
+  }
+  if (f->chain >= 0) return false;
+  const SecondIndex& index = secondIndexes_[-f->chain - 1];
+  int32_t position = f->position;
+  if (position >= static_cast<int32_t>(index.cells.size()) || index.cells[position] != choiceCell) return false;
+  auto bucket = index.buckets.find(ArgumentKey(second));
+  auto after = [&](const std::vector<int32_t>& positions) {
+    auto it = std::upper_bound(positions.begin(), positions.end(), position);
+    return it == positions.end() ? INT32_MAX : *it;
+  };
+  for (;;) {
+    position = std::min(after(index.any), bucket != index.buckets.end() ? after(bucket->second) : INT32_MAX);
+    if (position == INT32_MAX) {
+      next = 0;
+      return true;
+    }
+    const int32_t c = index.cells[position];
+    if (MayMatchFilter(FilterOf(c), c, first)) {
+      next = c;
+      return true;
+    }
+  }
+}
+
+[[gnu::always_inline]] inline int32_t TEngine::NextMatching(int32_t choiceCell, Cell first, int32_t arity) {
   int32_t next = 0;
   if (choiceCell <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(choiceCell, first, next))
     return next;
+  if (first.tag == REF && arity >= 2) {
+    const Cell second = DerefCell(A[2]);
+    if (second.tag != REF && SecondIndexedNext(choiceCell, first, second, next)) return next;
+  }
   for (int32_t c = FilterOf(choiceCell).next; c;) {  // none after a trust: the last clause
     ++ScanHops;
     const ClauseFilter& f = FilterOf(c);
@@ -186,7 +253,7 @@ TEngine::HeadStepKind TEngine::HeadStep(Instruction i) {
 
 [[gnu::always_inline]] inline const TEngine::ChainSwitch* TEngine::SwitchOf(int32_t cell, int32_t& position) {
   const ClauseFilter& f = FilterOf(cell);
-  if (f.chain) {
+  if (f.chain > 0) {
     const ChainSwitch& sw = switches_[f.chain - 1];
     position = f.position;
     return sw.cells[position] == cell ? &sw : nullptr;
@@ -296,11 +363,11 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
   }
   int32_t clause = P;
   ScanHops = 0;
-  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first))) {
+  if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first, CallArity))) {
     IndexLongChain(P, first);
     return Fail();
   }
-  int32_t next = NextMatching(clause, first);
+  int32_t next = NextMatching(clause, first, CallArity);
   IndexLongChain(P, first);
   if (next) {
     Try(next, false);
@@ -321,7 +388,7 @@ void TEngine::RetryClauses() {
     const int32_t k = PickClause(*sw, sw->byTag[first.tag] & After(position), first);
     next = k >= 0 ? sw->cells[k] : 0;
   } else {
-    next = NextMatching(P, first);
+    next = NextMatching(P, first, n);
   }
   if (next) {
     WriteFrame(B + n + 4, Cell{next, 0});
@@ -441,6 +508,7 @@ void TEngine::DropClauseIndexes() {
     filterSlots_ = {};
     filters_ = {};
     switches_ = {};
+    secondIndexes_ = {};
   }
 }
 

@@ -401,7 +401,7 @@ class TEngine : public TMachineStore {
   bool ArgumentMayMatch(uint16_t op, int32_t value, Cell c) const;
   std::vector<int32_t> filterSlots_;  // by choice cell: filters_ index + 1, or 0
   std::vector<ClauseFilter> filters_;
-  int32_t NextMatching(int32_t choiceCell, Cell first);
+  int32_t NextMatching(int32_t choiceCell, Cell first, int32_t arity);
 
   // First-argument selection (ClauseIndex.cpp). A key says what a clause's head demands of
   // the first argument (kind 0: nothing) or what a call's first argument is.
@@ -414,6 +414,7 @@ class TEngine : public TMachineStore {
     size_t operator()(const FirstKey& k) const { return std::hash<int64_t>()(k.value) * 31 + k.kind; }
   };
   FirstKey ClauseKey(int32_t choiceCell) const;
+  FirstKey TestKey(uint16_t op, int32_t value) const;  // what a head test demands of its argument
   FirstKey ArgumentKey(Cell first) const;
   FirstKey NumberKeyOf(int32_t number) const;
   // The choice cells of a chain in order, and by key the positions of the clauses that
@@ -428,6 +429,16 @@ class TEngine : public TMachineStore {
     int32_t index = -1;
     int32_t position = 0;
   };
+  // Long chains called with A1 unbound and A2 bound: the clauses by what their heads demand of A2.
+  // Cells refer to theirs through ClauseFilter::chain (negative: -(index + 1)), so it lasts one code stamp.
+  struct SecondIndex {
+    std::vector<int32_t> cells;
+    std::unordered_map<FirstKey, std::vector<int32_t>, FirstKeyHash> buckets;
+    std::vector<int32_t> any;
+  };
+  std::vector<SecondIndex> secondIndexes_;
+  uint64_t secondIndexesStamp_ = 0;
+  bool SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int32_t& next);
   void BuildClauseIndex(int32_t firstCell);
   void IndexLongChain(int32_t firstCell, Cell first);
   const CellSlot* SlotOf(int32_t cell) const;

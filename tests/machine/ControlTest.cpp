@@ -122,6 +122,29 @@ TEST(Control, ClausesPickedByTheirArguments) {
   }
 }
 
+// A chain too long for the per-tag switch, called with A1 unbound and A2 bound: every clause whose
+// second argument can match answers, in order, including the ones that take any second argument.
+TEST(Control, LongChainsPickedBySecondArgument) {
+  Session s;
+  std::vector<std::string> program;
+  std::string expected;
+  for (int i = 1; i <= 80; ++i) {
+    program.push_back("e(e" + std::to_string(i) + ", d" + std::to_string(i % 3) + ").");
+    if (i % 3 == 1) expected += "\nX = e" + std::to_string(i) + "\n** yes\n";
+    if (i == 40) {
+      program.push_back("e(any, _).");
+      program.push_back("e(list, [_]).");
+      expected += "\nX = any\n** yes\n";
+    }
+  }
+  s.Type(program);
+  s.Type("?- e(X, d1).");
+  EXPECT_EQ(s.host.output, expected);
+  s.host.output.clear();
+  s.Type("?- e(X, [a]).");
+  EXPECT_EQ(s.host.output, "\nX = any\n** yes\n\nX = list\n** yes\n");
+}
+
 // What clause selection and calls derive from the code holds only until the program changes, also inside one query.
 TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
   Session s;
