@@ -102,6 +102,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   for (int i = 1; i <= arity; ++i) call.args[i] = A[i].tag == REF ? ReadHeap(Deref(A[i].value)) : A[i];
 
   BuiltinResult result = row && row->executor ? row->executor(call) : BuiltinResult::Fail;
+  ReadTraceSwitches();
   if (result == BuiltinResult::OwnExit) return;
 
   if (Tracing()) TraceBuiltin(number, arity);

@@ -205,7 +205,10 @@ class TEngine : public TMachineStore {
   std::vector<int32_t> BuiltinRedoList;
 
   // Trace points (Trace.cpp); each does nothing while both trace switches are off.
-  bool Tracing() const { return (host_.FTraceAll || host_.FTraceSucceeded) && host_.HasTraceDisplay; }
+  // The host's trace switches as a run reads them: at its start, after each built-in and answer,
+  // and each time the host has taken messages.
+  bool Tracing() const { return tracing_; }
+  void ReadTraceSwitches() { tracing_ = (host_.FTraceAll || host_.FTraceSucceeded) && host_.HasTraceDisplay; }
   void TraceClauseStart();
   void TraceClauseSuccess();
   void TraceClauseFailure();
@@ -384,7 +387,7 @@ class TEngine : public TMachineStore {
   const ChainSwitch* SwitchOf(int32_t cell, int32_t& position);
   const ChainSwitch* BuildSwitch(int32_t cell);
   int32_t PickClause(const ChainSwitch& sw, uint64_t candidates, Cell first);
-  const ClauseFilter& FilterOf(int32_t choiceCell) {
+  [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {
     if (choiceCell > 0 && choiceCell < static_cast<int32_t>(filterSlots_.size())) {
       if (int32_t slot = filterSlots_[choiceCell]) {
         const ClauseFilter& f = filters_[slot - 1];
@@ -508,6 +511,7 @@ class TEngine : public TMachineStore {
   static constexpr int PollInterval = 4096;  // instructions or loop steps between two PumpMessages
   int pollCountdown_ = PollInterval;
   bool running_ = false;
+  bool tracing_ = false;
   Host& host_;
 };
 

@@ -96,6 +96,7 @@ void TEngine::Run() {
   int countdown = PollInterval;
   const bool outer = running_;
   running_ = true;
+  ReadTraceSwitches();
   // One label per operation code; each ends by going back to `next`.
   constexpr int Codes = 128;
   const void* handler[Codes];
@@ -124,6 +125,7 @@ poll:
   countdown = PollInterval;
   if (H > nextHeapRelease_) ReleaseDeadHeap();
   host_.PumpMessages();
+  ReadTraceSwitches();
   goto checked;
 failed:
   Fail();
@@ -273,11 +275,15 @@ failed:
   }
   op_cut: Cut(); goto jumped;
   op_cut_local: CutLocal(); goto jumped;
-  op_answer: Answer(); goto jumped;
+  op_answer:
+    Answer();
+    ReadTraceSwitches();
+    goto jumped;
   op_collect_fact: CollectFact(); goto jumped;
   op_unknown:
     ReportRunError(0, Msg::UnknownOperation);
     Answer();
+    ReadTraceSwitches();
     goto jumped;
 
 done:

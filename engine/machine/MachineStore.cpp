@@ -232,13 +232,6 @@ int32_t TMachineStore::InternAtom(const std::string& name) {
   return atomCount_;
 }
 
-const NumberEntry& TMachineStore::NumberAt(int32_t n) const {
-  static const NumberEntry none;
-  if (n < 1 || n > numberCount_) return none;
-  const NumberEntry* e = numbers_.Peek(n);
-  return e ? *e : none;
-}
-
 void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
   if (n < 1 || n >= TableLimit) return;
   NumberEntry& e = numbers_.At(n);

@@ -60,12 +60,12 @@ class TMachineStore {
   TMachineStore& operator=(const TMachineStore&) = delete;
 
   // Heap. H is the address of the last cell written.
-  bool PushHeap(Cell c) {
+  [[gnu::always_inline]] bool PushHeap(Cell c) {
     if (H + 1 >= Limits.heap) return HeapOverflow();
     heap_[++H] = c;
     return true;
   }
-  Cell ReadHeap(int32_t address) const {
+  [[gnu::always_inline]] Cell ReadHeap(int32_t address) const {
     if (address > H) return Cell{END, 0};
     if (address < 1) return Cell{};
     return heap_[address];
@@ -74,7 +74,7 @@ class TMachineStore {
   void ReadHeap(int32_t address, Cell& into) const {
     if (address > 0) into = ReadHeap(address);
   }
-  void WriteHeap(int32_t address, Cell c) {
+  [[gnu::always_inline]] void WriteHeap(int32_t address, Cell c) {
     if (address >= 1 && address < HeapLimit) heap_[address] = c;
   }
   // Cells of a SEQ or TUP whose elements start at `first`, up to its END.
@@ -84,36 +84,36 @@ class TMachineStore {
     while (ReadHeap(first + n).tag != END) ++n;
     return n;
   }
-  int32_t Deref(int32_t address) const {
+  [[gnu::always_inline]] int32_t Deref(int32_t address) const {
     for (;;) {
       Cell c = ReadHeap(address);
       if (c.tag != REF || c.value == address) return address;
       address = c.value;
     }
   }
-  Cell DerefCell(Cell c) const {
+  [[gnu::always_inline]] Cell DerefCell(Cell c) const {
     return c.tag == REF ? ReadHeap(Deref(c.value)) : c;
   }
 
   // Frame stack: environments and choice points.
-  Cell ReadFrame(int32_t address) const {
+  [[gnu::always_inline]] Cell ReadFrame(int32_t address) const {
     if (address < 1 || address >= FrameLimit) return Cell{};
     return frames_[address];
   }
-  void WriteFrame(int32_t address, Cell c) {
+  [[gnu::always_inline]] void WriteFrame(int32_t address, Cell c) {
     if (address >= 1 && address < Limits.frames) frames_[address] = c;
     else if (address >= Limits.frames) FrameOverflow();
   }
 
   // Trail of bound heap addresses. TR is the top.
-  void PushTrail(int32_t address) {
+  [[gnu::always_inline]] void PushTrail(int32_t address) {
     if (TR + 1 >= Limits.trail) return FrameOverflow();
     WriteTrail(++TR, address);
   }
-  int32_t ReadTrail(int32_t index) const {
+  [[gnu::always_inline]] int32_t ReadTrail(int32_t index) const {
     return index >= 1 && index < FrameLimit ? trail_[index] : 0;
   }
-  void WriteTrail(int32_t index, int32_t address) {
+  [[gnu::always_inline]] void WriteTrail(int32_t index, int32_t address) {
     if (index >= 1 && index < FrameLimit) trail_[index] = address;
   }
 
@@ -154,7 +154,7 @@ class TMachineStore {
     ++codeStamp_;
     if (address <= indexedTop_) CodeRewritten(address, i);
   }
-  Instruction ReadInstruction(int32_t address) const {
+  [[gnu::always_inline]] Instruction ReadInstruction(int32_t address) const {
     if (address < 1 || address >= CodeLimit) return Instruction{};
     return code_[address];
   }
@@ -312,7 +312,11 @@ class TMachineStore {
 
 
  private:
-  const NumberEntry& NumberAt(int32_t n) const;
+  const NumberEntry& NumberAt(int32_t n) const {
+    const NumberEntry* e = n >= 1 && n <= numberCount_ ? numbers_.Peek(n) : nullptr;
+    return e ? *e : noNumber_;
+  }
+  static inline const NumberEntry noNumber_{};
   static std::string Key(const std::string& name, int arity);
   void Unindex(int32_t n);
   void Index(int32_t n);
