@@ -484,9 +484,19 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
     case OperatorTable::Times: r = a * b; break;
     default: return Cell{};
   }
-  if (r >= TEngine::InlineNumberLow && r <= TEngine::InlineNumberHigh && r == std::floor(r))
+  if (r >= TEngine::InlineNumberLow && r <= TEngine::InlineNumberHigh && r == static_cast<int32_t>(r))
     return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
   return NumberCell(engine, r);
+}
+
+// A compound term c at address, evaluated by the full parse; kept apart so that the
+// common cases of EvaluateTerm need no large frame.
+[[gnu::noinline]] Cell EvaluateCompound(TEngine& engine, int32_t address, Cell c) {
+  Evaluator evaluator(engine);
+  Cell number;
+  if (c.tag == SEQ && evaluator.Numeric(c.value, engine.ElementCount(c.value), 1200, number)) return number;
+  Cell result = evaluator.Evaluate(ParseExpression(engine, address, 1, 1200));
+  return result.tag == SEQ ? evaluator.Flatten(result) : result;
 }
 
 }  // namespace
@@ -498,11 +508,7 @@ Cell EvaluateTerm(TEngine& engine, int32_t address) {
   if (c.tag == SEQ) {
     if (Cell sum = SimpleSum(engine, c.value); sum.tag == NUM) return sum;
   }
-  Evaluator evaluator(engine);
-  Cell number;
-  if (c.tag == SEQ && evaluator.Numeric(c.value, engine.ElementCount(c.value), 1200, number)) return number;
-  Cell result = evaluator.Evaluate(ParseExpression(engine, address, 1, 1200));
-  return result.tag == SEQ ? evaluator.Flatten(result) : result;
+  return EvaluateCompound(engine, address, c);
 }
 
 Cell NumberCell(TEngine& engine, double value) {

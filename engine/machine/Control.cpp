@@ -17,6 +17,14 @@ constexpr int ChoiceHeader = 7;
 // Frames save a few registers at a time: short copies are done in place rather than by a library call.
 [[gnu::always_inline]] inline void CopyCells(Cell* to, const Cell* from, int32_t n) {
   switch (n) {
+    case 16: to[15] = from[15]; [[fallthrough]];
+    case 15: to[14] = from[14]; [[fallthrough]];
+    case 14: to[13] = from[13]; [[fallthrough]];
+    case 13: to[12] = from[12]; [[fallthrough]];
+    case 12: to[11] = from[11]; [[fallthrough]];
+    case 11: to[10] = from[10]; [[fallthrough]];
+    case 10: to[9] = from[9]; [[fallthrough]];
+    case 9: to[8] = from[8]; [[fallthrough]];
     case 8: to[7] = from[7]; [[fallthrough]];
     case 7: to[6] = from[6]; [[fallthrough]];
     case 6: to[5] = from[5]; [[fallthrough]];
@@ -31,6 +39,10 @@ constexpr int ChoiceHeader = 7;
 }
 [[gnu::always_inline]] inline void ClearCells(Cell* to, int32_t n) {
   switch (n) {
+    case 8: to[7] = Cell{}; [[fallthrough]];
+    case 7: to[6] = Cell{}; [[fallthrough]];
+    case 6: to[5] = Cell{}; [[fallthrough]];
+    case 5: to[4] = Cell{}; [[fallthrough]];
     case 4: to[3] = Cell{}; [[fallthrough]];
     case 3: to[2] = Cell{}; [[fallthrough]];
     case 2: to[1] = Cell{}; [[fallthrough]];
