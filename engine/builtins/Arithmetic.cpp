@@ -489,8 +489,8 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
   return NumberCell(engine, r);
 }
 
-// A compound term c at address, evaluated by the full parse; kept apart so that the
-// common cases of EvaluateTerm need no large frame.
+// A compound term c at address, evaluated by the full parse; kept apart so that number op number
+// needs no large frame.
 [[gnu::noinline]] Cell EvaluateCompound(TEngine& engine, int32_t address, Cell c) {
   Evaluator evaluator(engine);
   Cell number;
@@ -501,10 +501,7 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
 
 }  // namespace
 
-Cell EvaluateTerm(TEngine& engine, int32_t address) {
-  Cell c = engine.ReadHeap(engine.Deref(address));
-  // the common cases need no parse
-  if (c.tag != STR && c.tag != SEQ && c.tag != TUP) return c;
+Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c) {
   if (c.tag == SEQ) {
     if (Cell sum = SimpleSum(engine, c.value); sum.tag == NUM) return sum;
   }

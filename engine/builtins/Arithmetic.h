@@ -1,14 +1,20 @@
 #pragma once
 #include <cstdint>
 
-#include "machine/Cell.h"
+#include "machine/Engine.h"
 
 namespace quorvel {
 
-class TEngine;
+// EvaluateTerm of a compound term c found at the address.
+Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c);
 
 // Evaluate the term at a heap address: a number, a symbolic expression, or the term itself.
-Cell EvaluateTerm(TEngine& engine, int32_t address);
+inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
+  Cell c = engine.ReadHeap(engine.Deref(address));
+  // the common cases need no parse
+  if (c.tag != STR && c.tag != SEQ && c.tag != TUP) return c;
+  return EvaluateCompoundTerm(engine, address, c);
+}
 
 // A NUM cell for a value computed at run time (10 significant digits); an infinite
 // value gives the atom infinite and a value that is not a number the atom undefined.

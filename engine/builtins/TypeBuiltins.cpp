@@ -51,13 +51,8 @@ std::pair<Cell, Cell> EvaluatedSides(BuiltinContext& call) {
   int32_t first = e.H;
   e.PushHeap(call.Arg(2));
   int32_t second = e.H;
-  // an atomic side or an unbound variable, as pushed, evaluates to itself
-  auto side = [&e](Cell c, int32_t at) {
-    if (!IsCompound(c.tag) && e.ReadHeap(at) == c && (c.tag != REF || e.ReadHeap(c.value) == c)) return c;
-    return EvaluateTerm(e, at);
-  };
-  Cell a = side(call.Arg(1), first);
-  Cell b = side(call.Arg(2), second);
+  Cell a = EvaluateTerm(e, first);
+  Cell b = EvaluateTerm(e, second);
   return {e.DerefCell(a), e.DerefCell(b)};
 }
 
