@@ -96,13 +96,6 @@ std::string TMachineStore::Key(const std::string& name, int arity) {
   return key;
 }
 
-const Term& TMachineStore::ReadTerm(int32_t n) const {
-  static const Term none;
-  if (n < FirstSymbol || n > symbolTop_) return none;
-  const Term* t = symbols_.Peek(n);
-  return t ? *t : none;
-}
-
 void TMachineStore::Unindex(int32_t n) {
   ++termStamp_;
   int32_t& key = keyOf_.At(n);

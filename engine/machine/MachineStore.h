@@ -180,7 +180,11 @@ class TMachineStore {
   }
 
   // Symbol table of Term records.
-  const Term& ReadTerm(int32_t n) const;
+  const Term& ReadTerm(int32_t n) const {
+    const Term* t = n >= FirstSymbol && n <= symbolTop_ ? symbols_.Peek(n) : nullptr;
+    return t ? *t : noTerm_;
+  }
+  static inline const Term noTerm_{};
   void WriteTerm(int32_t n, const Term& t);
   // Fields that do not change a record's name or arity.
   void SetClauseFields(int32_t n, int32_t clause, int32_t code, int32_t next);
