@@ -311,6 +311,14 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
         sw.valueTest |= bit;
         sw.op[k] = test.op;
         sw.value[k] = test.value;
+        if (test.op == OP_get_constant || test.op == OP_get_structure) {
+          const int32_t tag = test.op == OP_get_constant ? ATOM : STR;
+          int32_t slot = ChainSwitch::Slot(tag, test.value);
+          while (sw.values[slot].tag && (sw.values[slot].tag != tag || sw.values[slot].value != test.value))
+            slot = (slot + 1) % ChainSwitch::ValueSlots;
+          sw.values[slot] = {tag, test.value, sw.values[slot].clauses | bit};
+          sw.hashed |= bit;
+        }
       }
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
@@ -340,6 +348,16 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
   return -1;
 }
 
+// The candidates of a switch for the first argument's tag from position on, without the clauses
+// whose atom or functor test it fails.
+template <typename Switch>
+[[gnu::always_inline]] inline uint64_t Candidates(const Switch& sw, uint64_t from, Cell first, const TMachineStore& store) {
+  uint64_t candidates = sw.byTag[first.tag] & from;
+  if ((first.tag == ATOM || first.tag == STR) && (candidates & sw.hashed))
+    candidates &= ~sw.hashed | sw.Passing(first.tag, first.tag == ATOM ? first.value : store.ReadHeap(first.value).tag);
+  return candidates;
+}
+
 // Clauses after position k.
 static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
 
@@ -348,7 +366,7 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, position) : nullptr;
   if (sw) {
-    const uint64_t candidates = sw->byTag[first.tag] & ~((uint64_t{1} << position) - 1);
+    const uint64_t candidates = Candidates(*sw, ~((uint64_t{1} << position) - 1), first, *this);
     const int32_t k = PickClause(*sw, candidates, first);
     if (k < 0) return Fail();
     const int32_t next = PickClause(*sw, candidates & After(k), first);
@@ -385,7 +403,7 @@ void TEngine::RetryClauses() {
   const Cell first = n >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position, next;
   if (const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, position) : nullptr) {
-    const int32_t k = PickClause(*sw, sw->byTag[first.tag] & After(position), first);
+    const int32_t k = PickClause(*sw, Candidates(*sw, After(position), first, *this), first);
     next = k >= 0 ? sw->cells[k] : 0;
   } else {
     next = NextMatching(P, first, n);

@@ -381,6 +381,26 @@ class TEngine : public TMachineStore {
     int32_t cells[SwitchClauses];
     int32_t value[SwitchClauses];
     uint16_t op[SwitchClauses];
+    // Clauses whose A1 test is an atom or a functor, and by (tag, atom or functor) those it passes.
+    uint64_t hashed = 0;
+    struct ValueSlot {
+      int32_t tag = 0;
+      int32_t value = 0;
+      uint64_t clauses = 0;
+    };
+    static constexpr int ValueSlots = 2 * SwitchClauses;
+    ValueSlot values[ValueSlots];
+    static int32_t Slot(int32_t tag, int32_t value) {
+      return static_cast<int32_t>((static_cast<uint32_t>(value) * 2654435761u + static_cast<uint32_t>(tag)) %
+                                  ValueSlots);
+    }
+    // The clauses whose atom or functor test passes an A1 of this tag and value.
+    uint64_t Passing(int32_t tag, int32_t value) const {
+      for (int32_t s = Slot(tag, value);; s = (s + 1) % ValueSlots) {
+        if (values[s].tag == 0) return 0;
+        if (values[s].tag == tag && values[s].value == value) return values[s].clauses;
+      }
+    }
   };
   std::vector<ChainSwitch> switches_;
   uint64_t switchesStamp_ = 0;

@@ -107,16 +107,20 @@ TEST(Control, ClausesPickedByTheirArguments) {
       {"?- k([], X).", "\nX = nil\n** yes\n\nX = any\n** yes\n"},
       {"?- k(1, X).", "\nX = one\n** yes\n\nX = any\n** yes\n\nX = onef\n** yes\n"},
       {"?- k(f(2), X).", "\nX = f\n** yes\n\nX = any\n** yes\n"},
-      {"?- k(g(2), X).", "\nX = any\n** yes\n"},
+      {"?- k(g(2), X).", "\nX = g\n** yes\n\nX = any\n** yes\n"},
+      {"?- k(h(2), X).", "\nX = any\n** yes\n"},
       {"?- k(\"s\", X).", "\nX = text\n** yes\n\nX = any\n** yes\n"},
       {"?- k(Y, atom).", "\nY = a\n** yes\n"},
       {"?- k(1, onef).", "\n\n** yes\n"},
-      {"?- k(b, X), k([1], Y).", "\n\nX = any\nY = list\n** yes\n\n\nX = any\nY = any\n** yes\n"},
+      {"?- k(b, X), k([1], Y).",
+       "\n\nX = b\nY = list\n** yes\n\n\nX = b\nY = any\n** yes\n\n\nX = any\nY = list\n** yes\n\n\nX = any\nY = any\n"
+       "** yes\n"},
+      {"?- k(c, X).", "\nX = any\n** yes\n"},
   };
   for (const auto& c : cases) {
     Session s;
     s.Type({"k([], nil).", "k([_|_], list).", "k(a, atom).", "k(1, one).", "k(f(_), f).", "k(\"s\", text).",
-            "k(_, any).", "k(1.0, onef)."});
+            "k(g(_), g).", "k(b, b).", "k(_, any).", "k(1.0, onef)."});
     s.Type(c.query);
     EXPECT_EQ(s.host.output, c.output) << c.query;
   }
