@@ -36,6 +36,27 @@ bool TMachineStore::HeapOverflow() {
   return false;
 }
 
+bool TMachineStore::SpliceSequence(int32_t first, int32_t limit, int32_t& count) {
+  const int32_t resume = UnifyTop();  // above it: where each enclosing sequence goes on
+  bool ok = true;
+  for (int32_t p = first; ok;) {
+    Cell c = p >= 1 && p <= limit ? ReadHeap(p) : Cell{END, 0};
+    if (c.tag == END) {
+      if (UnifyTop() == resume) break;
+      p = PopUnify().value;
+    } else if (c.tag == SEQ) {
+      ok = PushUnify(Cell{0, p + 1});
+      p = c.value;
+    } else {
+      ok = PushHeap(c);
+      count += ok;
+      ++p;
+    }
+  }
+  while (UnifyTop() > resume) PopUnify();
+  return ok;
+}
+
 bool TMachineStore::PushMark(Mark m) {
   if (markTop_ + 1 >= Limits.marks) {
     MemoryFault(Msg::MarkOverflow);
