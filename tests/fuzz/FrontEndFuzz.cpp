@@ -97,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (block.empty() || coding.HaltRequested) return;
     host.lines = std::move(block);
     block.clear();
-    host.pumps = 0;
     host.written = 0;
     host.InputMode = ConsoleLines;
     coding.RunSubmittedInput();
