@@ -6,6 +6,7 @@
 // can depend on the inputs before it. With QUORVEL_FUZZ_HISTORY=FILE set, each input is
 // logged to FILE (emptied every few thousand inputs); with QUORVEL_FUZZ_REPLAY=FILE set,
 // the target runs the logged inputs in order, then exits, reproducing the fault.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,8 +63,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   while (in >> size && in.get() == '\n') {
     std::string input(size, '\0');
     if (!in.read(input.data(), static_cast<std::streamsize>(size))) break;
+    const auto start = std::chrono::steady_clock::now();
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), size);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     ++count;
+    if (took.count() > 1) std::fprintf(stderr, "input %zu took %.1f s\n", count, took.count());
   }
   std::fprintf(stderr, "replayed %zu inputs from %s\n", count, path);
   std::exit(0);
