@@ -50,7 +50,7 @@ bool TMachineStore::SpliceSequence(int32_t first, int32_t limit, int32_t& count)
       p = c.value;
     } else {
       ok = PushHeap(c);
-      count += ok;
+      if (ok) ++count;
       ++p;
     }
   }
