@@ -1,5 +1,7 @@
 #include "MDIFrame.h"
 
+#include <clocale>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,6 +45,9 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), ask_(ask), mdi_(new QMdiArea) {
+  // QApplication takes the C locale from the environment; Prolog numbers are read and
+  // written with a decimal point whatever it says (a comma locale would turn 2.5 into 2).
+  std::setlocale(LC_NUMERIC, "C");
   setObjectName("FrameForm");
   setWindowTitle(MessageText(Msg::FrameCaption));
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -48,16 +48,6 @@ struct Span {
   int32_t count = 0;
 };
 
-// Push the cells from `p` on, splicing nested SEQ cells in; cells above `limit` are not read.
-void SpliceCells(TEngine& e, int32_t p, int32_t limit, int32_t& count) {
-  for (; p >= 1 && p <= limit; ++p) {
-    Cell c = e.ReadHeap(p);
-    if (c.tag == END) return;
-    if (c.tag == SEQ) SpliceCells(e, c.value, limit, count);
-    else if (e.PushHeap(c)) ++count;
-  }
-}
-
 // The cells of a SEQ with nested SEQ cells flattened in; copied to the heap only when any are nested.
 Span FlatCells(TEngine& e, int32_t first) {
   if (first < 1) return {};
@@ -66,7 +56,7 @@ Span FlatCells(TEngine& e, int32_t first) {
   for (Cell c; (c = e.ReadHeap(first + n)).tag != END; ++n) nested = nested || c.tag == SEQ;
   if (!nested) return {first, n};
   int32_t start = e.H + 1, count = 0;
-  SpliceCells(e, first, e.H, count);
+  e.SpliceSequence(first, e.H, count);
   e.PushHeap(Cell{END, count});
   return {start, count};
 }
@@ -74,7 +64,7 @@ Span FlatCells(TEngine& e, int32_t first) {
 // Push one element of a new SEQ: a SEQ argument has its cells spliced in.
 void PushSequenceElement(TEngine& e, Cell element, int32_t& count) {
   Cell d = e.DerefCell(element);
-  if (d.tag == SEQ) SpliceCells(e, d.value, e.H, count);
+  if (d.tag == SEQ) e.SpliceSequence(d.value, e.H, count);
   else if (e.PushHeap(element)) ++count;
 }
 

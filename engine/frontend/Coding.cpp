@@ -175,6 +175,14 @@ void TCoding::StartSentence() {
 
   ClauseMark = Engine.GetCodeTop();
   sentenceMarks_ = Engine.Marks();
+  // With no room for the sentence's first cells the code store's message waits for a
+  // sentence that needs them: a command such as "clear" still runs, and input that
+  // turns out to be empty says nothing.
+  CodeFull = Engine.GetCodeTop() + 3 >= Engine.Limits.code;
+  if (CodeFull) {
+    ChoiceCell = FrameCell = GuardCell = 0;
+    return;
+  }
   ChoiceCell = Engine.NextCodeAddress();
   Engine.StoreInstruction(ChoiceCell, MakeInstruction(OP_jump, ChoiceCell + 1));
   FrameCell = Engine.NextCodeAddress();
@@ -245,6 +253,10 @@ void TCoding::RunTopLevel(int mode) {
       break;
     }
     if (TokenCount > 0) begun = true;
+    if (begun && CodeFull) {
+      Engine.NextCodeAddress();  // reports the full store
+      break;
+    }
     if (!Tokens[TokenCount].text.empty() && Tokens[TokenCount].text[0] == '.') lastLine = true;
 
     separators.clear();

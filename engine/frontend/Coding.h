@@ -101,6 +101,7 @@ class TCoding : public TLexical {
   int32_t ChoiceCell = 0;
   int32_t FrameCell = 0;
   int32_t GuardCell = 0;
+  bool CodeFull = false;  // the sentence found no room for its first cells
   int32_t ClauseSymbol = 0;
   std::string SourceText;
 

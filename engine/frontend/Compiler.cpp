@@ -192,6 +192,8 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
 bool TCoding::CompileGoal() {
   const Token& first = Segment[1];
   if (first.kind == TK_NECK || first.kind == TK_QUERY) {
+    // after a clause head this would run the head's code as a query, on registers nothing set
+    if (!IsQuery && !FirstSegment) return Fail(Msg::NotAValidRule);
     IsQuery = true;
     Engine.SilentRun = first.kind == TK_NECK;
     return true;

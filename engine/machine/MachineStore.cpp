@@ -21,10 +21,11 @@ TMachineStore::TMachineStore() { ClearCode(0); }
 
 void TMachineStore::ResetStores() {
   // heap, frames and trail are written before they are read
-  heap_.Reset(false);
-  frames_.Reset(false);
+  // nothing is ever written at or beyond a store's limit
+  heap_.Reset(false, static_cast<size_t>(Limits.heap));
+  frames_.Reset(false, static_cast<size_t>(Limits.frames));
   marks_.Reset();
-  trail_.Reset(false);
+  trail_.Reset(false, static_cast<size_t>(Limits.trail));
   unify_.clear();
   H = 0;
   TR = 0;
@@ -34,6 +35,27 @@ void TMachineStore::ResetStores() {
 bool TMachineStore::HeapOverflow() {
   MemoryFault(Msg::HeapOverflow);
   return false;
+}
+
+bool TMachineStore::SpliceSequence(int32_t first, int32_t limit, int32_t& count) {
+  const int32_t resume = UnifyTop();  // above it: where each enclosing sequence goes on
+  bool ok = true;
+  for (int32_t p = first; ok;) {
+    Cell c = p >= 1 && p <= limit ? ReadHeap(p) : Cell{END, 0};
+    if (c.tag == END) {
+      if (UnifyTop() == resume) break;
+      p = PopUnify().value;
+    } else if (c.tag == SEQ) {
+      ok = PushUnify(Cell{0, p + 1});
+      p = c.value;
+    } else {
+      ok = PushHeap(c);
+      if (ok) ++count;
+      ++p;
+    }
+  }
+  while (UnifyTop() > resume) PopUnify();
+  return ok;
 }
 
 bool TMachineStore::PushMark(Mark m) {
@@ -73,12 +95,14 @@ void TMachineStore::ClearCode(int32_t top) {
   ++codeGeneration_;
   code_.Reset(true, static_cast<size_t>(codeWritten_) + 1);
   codeWritten_ = 0;
-  symbols_.Reset();
-  atoms_.Reset();
-  numbers_.Reset();
+  // every write raises its table's count and entries given back are cleared, so
+  // nothing above the counts needs clearing
+  symbols_.Reset(symbolTop_);
+  atoms_.Reset(atomCount_);
+  numbers_.Reset(numberCount_);
   keyIds_.clear();
   keys_.assign(1, SymbolKey{});
-  keyOf_.Reset();
+  keyOf_.Reset(symbolTop_);
   ++chainStamp_;
   atomIndex_.clear();
   numberIndex_.clear();

@@ -133,6 +133,10 @@ class TMachineStore {
     return c;
   }
   bool UnifyEmpty() const { return unify_.empty(); }
+  // Pushes the cells of the sequence starting at `first`, with nested SEQ cells spliced
+  // in, adding their number to `count`; cells above `limit` are not read. A sequence
+  // nested in itself fills the unification stack (or the heap) and ends in its message.
+  bool SpliceSequence(int32_t first, int32_t limit, int32_t& count);
   int32_t UnifyTop() const { return static_cast<int32_t>(unify_.size()); }
 
   // Mark stack of negation and if-then-else.

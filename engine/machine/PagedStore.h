@@ -50,10 +50,13 @@ class PagedStore {
   // Release every page but page 0, which is kept (cleared, unless the store is raw):
   // resets come after every query, and giving page 0 back each time costs. Pages,
   // page 0 too, are allocated on first use, so an engine pays only for what it uses.
-  void Reset() {
+  // A caller that knows no element above `used` was written says so: only the
+  // elements up to it are cleared.
+  void Reset(int32_t used = PageSize) {
     if (pages_.size() > 1) pages_.resize(1);
     if constexpr (!Raw) {
-      if (!pages_.empty() && pages_[0]) std::fill_n(pages_[0].get(), PageSize + 1, T{});
+      const int32_t clear = std::clamp(used, 0, PageSize) + 1;
+      if (!pages_.empty() && pages_[0]) std::fill_n(pages_[0].get(), clear, T{});
     }
     pageCount_ = 0;
   }

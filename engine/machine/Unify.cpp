@@ -98,39 +98,14 @@ bool TEngine::Unify(int32_t a, int32_t b) {
     return PushHeap(d) ? H : 0;
   };
 
-  // Replaces a SEQ cell by a copy with nested SEQ elements spliced in. The
-  // unification stack above `top` holds the resume addresses of the nesting.
+  // Replaces a SEQ cell by a copy with nested SEQ elements spliced in.
   auto flatten = [this](Cell& seq) -> bool {
     if (!HasNestedSequence(*this, seq.value)) return true;
     const int32_t limit = H;  // reading past the original cells would read the copy
-    const int32_t resume = UnifyTop();
     int32_t start = H + 1;
     if (!PushHeap(Cell{SEQ, start + 1})) return false;
     int32_t count = 0;
-    int32_t p = seq.value;
-    for (;;) {
-      Cell c = p >= 1 && p <= limit ? ReadHeap(p) : Cell{END, 0};
-      if (c.tag == END) {
-        if (UnifyTop() == resume) break;
-        p = PopUnify().value;
-        continue;
-      }
-      if (c.tag == SEQ) {
-        // a sequence nested in itself fills the stack: stop there rather than walk the cycle forever
-        if (!PushUnify(Cell{0, p + 1})) {
-          while (UnifyTop() > resume) PopUnify();
-          return false;
-        }
-        p = c.value;
-        continue;
-      }
-      if (!PushHeap(c)) {
-        while (UnifyTop() > resume) PopUnify();
-        return false;
-      }
-      ++count;
-      ++p;
-    }
+    if (!SpliceSequence(seq.value, limit, count)) return false;
     if (!PushHeap(Cell{END, count})) return false;
     seq = Cell{SEQ, start + 1};
     return true;

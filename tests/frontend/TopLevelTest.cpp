@@ -59,6 +59,9 @@ TEST(TopLevel, FrontEndErrorsCarryThePartReadSoFar) {
       {{"foo([X ."}, "Error: \"]\" mismatch"},
       {{"a :- b :- c."}, "Error: At most one \":-\" in each rule"},
       {{"p(X), q(X)."}, "Error: not a valid rule"},
+      // a query marker after a head would run the head's code against registers nothing set
+      {{"?- X = f(1).", "tak(A, B) :- true, ?- write(A)."}, "Error: not a valid rule"},
+      {{"p :- ?- q."}, "Error: not a valid rule"},
       {{"?- X."}, "Syntax Error : not a Prolog clause"},
       {{"?- X = Y = Z."}, "Error: not a Prolog clause"},
       {{"p :- a ; b -> c."}, "Error: syntax error of outmost \"->\""},

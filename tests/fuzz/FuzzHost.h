@@ -6,14 +6,13 @@
 
 namespace quorvel::fuzzing {
 
-// A host that discards output and stops any query at its second poll (a few thousand
+// A host that discards output and stops any query at its first poll (a few thousand
 // instructions) or after a megabyte of output, with the built-ins that touch the file
 // system switched off.
 class FuzzHost : public Host {
  public:
   TEngine* engine = nullptr;
   std::string line;  // the one line the next run reads
-  int pumps = 0;
   size_t written = 0;  // output since the run began: answers can grow faster than the instruction count
 
   bool NextInputLine(std::string& out) override {
@@ -31,9 +30,7 @@ class FuzzHost : public Host {
   }
   void ShowCompileError(const std::string&) override { InputMode = NoInput; }
   void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
-  void PumpMessages() override {
-    if (++pumps > 1) Stop();
-  }
+  void PumpMessages() override { Stop(); }
 
  private:
   void Stop() {
@@ -65,7 +62,6 @@ struct FuzzSession {
   // Runs one line of input (a clause, a query or a directive) to its end.
   void Type(const std::string& text) {
     host.line = text;
-    host.pumps = 0;
     host.written = 0;
     host.InputMode = ConsoleLines;
     coding.RunSubmittedInput();

@@ -1,3 +1,5 @@
+#include <clocale>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -555,6 +557,26 @@ class LorvaneTest : public QObject {
     QVERIFY(!stillOpen);
     QCOMPARE(ask->errors, std::vector<std::string>{"Can not save " + Path("no such folder/result.txt").toStdString()});
     QCOMPARE(after, before);
+  }
+
+  // QApplication takes LC_NUMERIC from the environment; under a decimal-comma locale
+  // "2.5" used to read as 2 and 1.5 to print as "1,5".
+  void numbersKeepTheirPointUnderADecimalCommaLocale() {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) QSKIP("no de_DE.UTF-8 locale (scripts/setup.sh makes it)");
+    delete frame;
+    frame = new TFrameForm(*ask);
+    frame->Console()->ClosingPause = 0;
+    QString answer;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      run->Submit("?- X is 2.5 * 3, Y = 1.5.");
+      answer = run->DisplayText();
+      run->close();
+    });
+    frame->Run();
+    std::setlocale(LC_ALL, "C");
+    QVERIFY2(answer.contains("X = 7.5\nY = 1.5\n"), qPrintable(answer));
   }
 
   void helpContentsOpensTheManual() {

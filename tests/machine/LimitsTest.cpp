@@ -74,6 +74,25 @@ TEST(Limits, EveryStoreGivesItsMessageAndTheConsoleLivesOn) {
   }
 }
 
+// A full code store leaves no room for any query, so "clear" must still run, and
+// the message comes once, not again for the empty input after the query.
+TEST(Limits, AFullCodeStoreReportsOnceAndCanBeCleared) {
+  Session s;
+  s.Type("keep(1).");
+  s.engine.Limits.code = s.engine.GetCodeTop() + 3000;
+  s.Type("?- repeat, assert(k(1)), fail.");
+  EXPECT_EQ(s.host.runErrors, std::vector<std::string>{"-- Too many codes in one rule(program) --"});
+  s.host.runErrors.clear();
+  s.Type("?- keep(X).");
+  EXPECT_EQ(s.host.runErrors, std::vector<std::string>{"-- Too many codes in one rule(program) --"});
+  s.host.runErrors.clear();
+  s.host.output.clear();
+  s.Type({"clear.", "p(2).", "?- p(X)."});
+  EXPECT_TRUE(s.host.runErrors.empty());
+  EXPECT_EQ(s.host.output.find("-- Initialization is done --\n** yes\n"), 0u) << s.host.output;
+  EXPECT_NE(s.host.output.find("\nX = 2\n** yes\n"), std::string::npos) << s.host.output;
+}
+
 TEST(Limits, AnswersAndOutputOfAnySizeAreWrittenWhole) {
   Session s;
   s.Type({"mk(0, []) :- !.", "mk(N, [N|T]) :- M is N - 1, mk(M, T)."});

@@ -47,6 +47,34 @@ TEST(MachineStore, DerefFollowsBoundVariables) {
   EXPECT_EQ(s.engine.DerefCell(Cell{REF, 3}), (Cell{REF, 1}));
 }
 
+TEST(MachineStore, SplicingNestedSequences) {
+  Session s;
+  // [a, [b, c], d] with the inner sequence nested by its SEQ cell: a, b, c, d
+  s.engine.PushHeap(Cell{ATOM, 1});   // 1
+  s.engine.PushHeap(Cell{SEQ, 5});    // 2
+  s.engine.PushHeap(Cell{ATOM, 4});   // 3
+  s.engine.PushHeap(Cell{END, 3});    // 4
+  s.engine.PushHeap(Cell{ATOM, 2});   // 5
+  s.engine.PushHeap(Cell{ATOM, 3});   // 6
+  s.engine.PushHeap(Cell{END, 2});    // 7
+  int32_t count = 0, top = s.engine.H;
+  ASSERT_TRUE(s.engine.SpliceSequence(1, top, count));
+  EXPECT_EQ(count, 4);
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(s.engine.ReadHeap(top + 1 + k), (Cell{ATOM, k + 1}));
+  EXPECT_TRUE(s.engine.UnifyEmpty());
+
+  // a sequence whose first element is itself: a stack message, not a walk without end
+  s.engine.ResetMachine();
+  s.engine.Limits.unify = 1000;
+  s.engine.PushHeap(Cell{SEQ, 1});
+  s.engine.PushHeap(Cell{END, 1});
+  count = 0;
+  EXPECT_FALSE(s.engine.SpliceSequence(1, s.engine.H, count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(s.host.runErrors, (std::vector<std::string>{"-- Unification Stack Overflow --"}));
+  EXPECT_TRUE(s.engine.UnifyEmpty());
+}
+
 TEST(MachineStore, QuotedStringLimit) {
   Session s;
   for (int i = 1; i <= 65525; ++i) ASSERT_EQ(s.engine.NewQuotedString(), i);
