@@ -199,7 +199,9 @@ bool TEngine::WriteCell(Cell root) {
   while (!frames.empty()) {
     OpenTerm& f = frames.back();
     f.ok = f.ok && result;
-    if (StopRequest) {
+    // a term with shared subterms can be far larger written than stored: during a run
+    // the host gets the chance to stop it
+    if (StopRequest || (running_ && StopPolled() && StopRequest)) {
       frames.back().ok = false;
       finish(nullptr);
       continue;

@@ -258,6 +258,33 @@ TEST_F(WriterFixture, VariableNameTokenStartsALineWithSeveralVariables) {
   EXPECT_EQ(s.host.output, "\nX");
 }
 
+// A host that asks for a stop the way the desktop console does: from its message pump.
+class PumpStopHost : public testing::TestHost {
+ public:
+  TEngine* engine = nullptr;
+  int pumps = 0;
+  void PumpMessages() override {
+    if (++pumps >= 2 && engine) engine->StopRequest = true;
+  }
+};
+
+// A term of 2^40 leaves in 40 heap frames: writing it would never end, in a directive
+// (output discarded) or in an answer, unless the writer lets the host stop it.
+TEST(Writer, WritingAHugeSharedTermCanBeStopped) {
+  for (const std::string query : {":- d(40, X), print(X).", "?- d(40, X), print(X)."}) {
+    testing::BasicSession<PumpStopHost> s;
+    s.host.engine = &s.engine;
+    s.Type({"d(0, z).", "d(N, f(Y, Y)) :- N > 0, M is N - 1, d(M, Y)."});
+    s.Type(query);
+    EXPECT_LT(s.host.output.size(), size_t{1} << 24) << query;
+    s.host.output.clear();
+    s.host.pumps = -1000000;  // no more stops
+    s.engine.StopRequest = false;
+    s.Type("?- d(1, X).");
+    EXPECT_EQ(s.host.output, "\nX = f(z, z)\n** yes\n") << query;
+  }
+}
+
 TEST_F(WriterFixture, StopRequestAndSilentRunWriteNothing) {
   Cell term = Str("f", {Atom("a")});
   e.StopRequest = true;
