@@ -193,14 +193,35 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
       if (c < 1 || c >= CodeLimit || static_cast<int32_t>(index.cells.size()) > GetCodeTop()) return false;
       const ClauseFilter& g = FilterOf(c);
       FirstKey key{};
-      int32_t tests = 0;
-      for (int32_t t = 0; t < g.count; ++t)
+      int32_t tests = 0, others = 0;
+      for (int32_t t = 0; t < g.count; ++t) {
         if (g.tests[t].reg == 2) ++tests, key = TestKey(g.tests[t].op, g.tests[t].value);
+        else if (g.tests[t].reg != 1) ++others;
+      }
       if (g.count < 0 || tests != 1) key = {};
+      index.keyOnly.push_back(key.kind != AnyKey && key.kind != StringKey && key.kind != UnorderedKey && !others);
       (key.kind == AnyKey ? index.any : index.buckets[key]).push_back(static_cast<int32_t>(index.cells.size()));
       index.cells.push_back(c);
+      index.keys.push_back(key);
     }
     if (index.cells.size() <= SwitchClauses) return false;  // short chains go by their switch
+    const int32_t n = static_cast<int32_t>(index.cells.size());
+    index.nextSame.assign(n, INT32_MAX);
+    {
+      // walking back, the nearest later position of each key and of the catch-all clauses
+      std::unordered_map<FirstKey, int32_t, FirstKeyHash> later;
+      int32_t laterAny = INT32_MAX;
+      for (int32_t k = n - 1; k >= 0; --k) {
+        const FirstKey& key = index.keys[k];
+        if (key.kind == AnyKey) {
+          laterAny = k;
+          continue;
+        }
+        auto [it, fresh] = later.try_emplace(key, INT32_MAX);
+        index.nextSame[k] = std::min(it->second, laterAny);
+        it->second = k;
+      }
+    }
     secondIndexes_.push_back(std::move(index));
     const std::vector<int32_t>& cells = secondIndexes_.back().cells;
     const int32_t id = static_cast<int32_t>(secondIndexes_.size());
@@ -215,19 +236,26 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   const SecondIndex& index = secondIndexes_[-f->chain - 1];
   int32_t position = f->position;
   if (position >= static_cast<int32_t>(index.cells.size()) || index.cells[position] != choiceCell) return false;
-  auto bucket = index.buckets.find(ArgumentKey(second));
+  const FirstKey wanted = ArgumentKey(second);
+  auto bucket = index.buckets.end();
+  bool searched = false;
   auto after = [&](const std::vector<int32_t>& positions) {
     auto it = std::upper_bound(positions.begin(), positions.end(), position);
     return it == positions.end() ? INT32_MAX : *it;
   };
   for (;;) {
-    position = std::min(after(index.any), bucket != index.buckets.end() ? after(bucket->second) : INT32_MAX);
+    if (wanted.kind != AnyKey && index.keys[position] == wanted) {
+      position = index.nextSame[position];
+    } else {
+      if (!searched) bucket = index.buckets.find(wanted), searched = true;
+      position = std::min(after(index.any), bucket != index.buckets.end() ? after(bucket->second) : INT32_MAX);
+    }
     if (position == INT32_MAX) {
       next = 0;
       return true;
     }
     const int32_t c = index.cells[position];
-    if (MayMatchFilter(FilterOf(c), c, first)) {
+    if ((first.tag == REF && index.keyOnly[position] && index.keys[position] == wanted) || MayMatchFilter(FilterOf(c), c, first)) {
       next = c;
       return true;
     }

@@ -458,6 +458,13 @@ class TEngine : public TMachineStore {
     std::vector<int32_t> cells;
     std::unordered_map<FirstKey, std::vector<int32_t>, FirstKeyHash> buckets;
     std::vector<int32_t> any;
+    // By position: the clause's key, and the next position whose clause demands the same key
+    // or takes any (INT32_MAX: none), so that a retry from a keyed clause needs no search.
+    std::vector<FirstKey> keys;
+    std::vector<int32_t> nextSame;
+    // By position: the head tests nothing but the first argument and its key on the second,
+    // so with the first argument unbound a clause of the wanted key needs no further test.
+    std::vector<uint8_t> keyOnly;
   };
   std::vector<SecondIndex> secondIndexes_;
   uint64_t secondIndexesStamp_ = 0;

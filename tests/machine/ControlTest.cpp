@@ -147,6 +147,22 @@ TEST(Control, LongChainsPickedBySecondArgument) {
   s.host.output.clear();
   s.Type("?- e(X, [a]).");
   EXPECT_EQ(s.host.output, "\nX = any\n** yes\n\nX = list\n** yes\n");
+
+  // a clause of the wanted second argument whose head also tests a third is still tested on it
+  program.clear();
+  expected.clear();
+  for (int i = 1; i <= 40; ++i) {
+    const char* third = i % 2 ? "x" : "y";
+    program.push_back("t(" + std::to_string(i) + ", d" + std::to_string(i % 4) + ", " + third + ").");
+    if (i % 4 == 1) expected += "\nX = " + std::to_string(i) + "\n** yes\n";
+  }
+  s.Type(program);
+  s.host.output.clear();
+  s.Type("?- t(X, d1, x).");
+  EXPECT_EQ(s.host.output, expected);
+  s.host.output.clear();
+  s.Type("?- t(X, d1, y).");
+  EXPECT_EQ(s.host.output, "\n** no\n");
 }
 
 // What clause selection and calls derive from the code holds only until the program changes, also inside one query.
