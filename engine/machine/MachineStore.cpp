@@ -26,7 +26,8 @@ void TMachineStore::ResetStores() {
   frames_.Reset(false, static_cast<size_t>(Limits.frames));
   marks_.Reset();
   trail_.Reset(false, static_cast<size_t>(Limits.trail));
-  unify_.clear();
+  unify_.Reset(false, static_cast<size_t>(std::min(Limits.unify, UnifyLimit)));
+  unifyTop_ = 0;
   H = 0;
   TR = 0;
   markTop_ = 0;

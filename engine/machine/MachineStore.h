@@ -117,27 +117,23 @@ class TMachineStore {
     if (index >= 1 && index < FrameLimit) trail_[index] = address;
   }
 
-  // Unification stack; it grows as needed up to its limit.
+  // Unification stack, up to its limit.
   [[gnu::always_inline]] bool PushUnify(Cell c) {
-    if (static_cast<int32_t>(unify_.size()) + 1 >= Limits.unify) [[unlikely]] return UnifyOverflow();
-    unify_.push_back(c);
+    if (unifyTop_ + 1 >= std::min(Limits.unify, UnifyLimit)) [[unlikely]] return UnifyOverflow();
+    unify_[++unifyTop_] = c;
     return true;
   }
   [[gnu::noinline]] bool UnifyOverflow() {
     MemoryFault(Msg::UnifyOverflow);
     return false;
   }
-  [[gnu::always_inline]] Cell PopUnify() {
-    Cell c = unify_.back();
-    unify_.pop_back();
-    return c;
-  }
-  bool UnifyEmpty() const { return unify_.empty(); }
+  [[gnu::always_inline]] Cell PopUnify() { return unify_[unifyTop_--]; }
+  bool UnifyEmpty() const { return unifyTop_ == 0; }
   // Pushes the cells of the sequence starting at `first`, with nested SEQ cells spliced
   // in, adding their number to `count`; cells above `limit` are not read. A sequence
   // nested in itself fills the unification stack (or the heap) and ends in its message.
   bool SpliceSequence(int32_t first, int32_t limit, int32_t& count);
-  int32_t UnifyTop() const { return static_cast<int32_t>(unify_.size()); }
+  int32_t UnifyTop() const { return unifyTop_; }
 
   // Mark stack of negation and if-then-else.
   bool PushMark(Mark m);
@@ -335,7 +331,8 @@ class TMachineStore {
   ReservedStore<int32_t, FrameLimit> trail_;
   ReservedStore<Instruction, CodeLimit + 1> code_;  // the element at CodeLimit stays zero: a step past the end reads no instruction
   mutable PagedStore<Mark, 512, 128> marks_;
-  std::vector<Cell> unify_;
+  ReservedStore<Cell, UnifyLimit> unify_;  // entries 1..unifyTop_
+  int32_t unifyTop_ = 0;
   int32_t markTop_ = 0;
   int32_t codeTop_ = 0;
   int32_t codeWritten_ = 0;  // the highest code address written since the store was last emptied

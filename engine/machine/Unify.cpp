@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include <memory>
 #include <unordered_set>
 
 namespace quorvel {
@@ -115,7 +116,7 @@ bool TEngine::Unify(int32_t a, int32_t b) {
   // again is taken as equal, so that two cyclic terms unify in finitely many steps.
   constexpr int64_t RememberAfter = 1 << 16;
   int64_t steps = 0;
-  std::unordered_set<uint64_t> seen;
+  std::unique_ptr<std::unordered_set<uint64_t>> seen;  // made only when needed: most unifications are short
   while (!failure && !Stopped && UnifyTop() > base) {
     Cell d1 = PopUnify();
     Cell d2 = PopUnify();
@@ -131,8 +132,9 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         failure = true;
         break;
       }
+      if (!seen) seen = std::make_unique<std::unordered_set<uint64_t>>();
       if (d1.tag == d2.tag && (d1.tag == STR || d1.tag == LIST || d1.tag == TUP) &&
-          !seen.insert(static_cast<uint64_t>(static_cast<uint32_t>(d1.value)) << 32 |
+          !seen->insert(static_cast<uint64_t>(static_cast<uint32_t>(d1.value)) << 32 |
                        static_cast<uint32_t>(d2.value)).second)
         continue;
     }
