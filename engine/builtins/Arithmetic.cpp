@@ -477,8 +477,22 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
   Cell o = engine.DerefCell(engine.ReadHeap(start + 1));
   Cell y = engine.DerefCell(engine.ReadHeap(start + 2));
   if (x.tag != NUM || y.tag != NUM || o.tag != ATOM || engine.ReadHeap(start + 3).tag != END) return Cell{};
+  const int op = engine.OperatorOfAtom(o.value, false);
+  if (TEngine::IsInlineNumber(x.value) && TEngine::IsInlineNumber(y.value)) {
+    // two small integers: exact in 64 bits, and the same as the double result wherever that is inline
+    const int64_t i = TEngine::InlineInteger(x.value), j = TEngine::InlineInteger(y.value);
+    int64_t k;
+    switch (op) {
+      case OperatorTable::Plus: k = i + j; break;
+      case OperatorTable::Minus: k = i - j; break;
+      case OperatorTable::Times: k = i * j; break;
+      default: return Cell{};
+    }
+    if (k >= TEngine::InlineNumberLow && k <= TEngine::InlineNumberHigh)
+      return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(k))};
+  }
   double a = engine.NumberValue(x.value), b = engine.NumberValue(y.value), r;
-  switch (engine.OperatorOfAtom(o.value, false)) {
+  switch (op) {
     case OperatorTable::Plus: r = a + b; break;
     case OperatorTable::Minus: r = a - b; break;
     case OperatorTable::Times: r = a * b; break;
@@ -532,6 +546,33 @@ BuiltinResult BuiltinIs(BuiltinContext& call) {
     return BuiltinResult::Succeed;
   }
   return Result(call.Unify(left, value));
+}
+
+Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cell& x, const Cell& y) {
+  // a number as it is, a simple sum by its value; tag 0 for anything else
+  auto simple = [&engine](Cell c) { return c.tag == NUM ? c : c.tag == SEQ ? SimpleSum(engine, c.value) : Cell{}; };
+  if (engine.H + 2 >= engine.Limits.heap) return Shortcut::None;  // the executor meets the overflow
+  if (executor == BuiltinIs) {
+    if (x.tag != REF) return Shortcut::None;
+    const Cell value = simple(y);
+    if (value.tag != NUM) return Shortcut::None;
+    engine.PushHeap(y);
+    engine.WriteHeap(x.value, value);
+    engine.TrailBinding(x.value);
+    return Shortcut::Succeed;
+  }
+  if (executor != BuiltinLess && executor != BuiltinLessOrEqual && executor != BuiltinGreater &&
+      executor != BuiltinGreaterOrEqual)
+    return Shortcut::None;
+  const Cell a = simple(x);
+  if (a.tag != NUM) return Shortcut::None;
+  const Cell b = simple(y);
+  if (b.tag != NUM) return Shortcut::None;
+  engine.PushHeap(x);
+  engine.PushHeap(y);
+  const double u = engine.NumberValue(a.value), v = engine.NumberValue(b.value);
+  bool holds = executor == BuiltinLess ? u < v : executor == BuiltinLessOrEqual ? u <= v : executor == BuiltinGreater ? u > v : u >= v;
+  return holds ? Shortcut::Succeed : Shortcut::Fail;
 }
 
 namespace {

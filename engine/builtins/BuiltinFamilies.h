@@ -59,6 +59,13 @@ bool SignedNumber(TEngine& engine, Cell c, double* value = nullptr);
 // The value of a number or a signed number.
 std::optional<double> NumericValue(TEngine& engine, Cell c);
 
+// is/2 and the four comparisons when each argument is a number or a sum, difference or product
+// of two numbers (Arithmetic.cpp): what their executors do to the heap, the bindings and the trail,
+// without a built-in call's snapshot. None when the arguments need the full evaluation; nothing
+// has been done then.
+enum class Shortcut { None, Succeed, Fail };
+Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cell& x, const Cell& y);
+
 // Every executor named in Catalogue.def, by family.
 #define BUILTIN(number, name, least, most, exact, callArity, flow, id) BuiltinResult Builtin##id(BuiltinContext&);
 #define BUILTIN_ALIAS(...)

@@ -59,6 +59,7 @@ TEST(Arithmetic, NumericResults) {
       {"12345678901 + 0", "1.23456789e+10"},
       {"1073741823 + 1", "1073741824"},
       {"-1073741824 - 1", "-1073741825"},
+      {"1073741823 * 1073741823", "1.152921502e+18"},
       {"1e300 * 1e300", "infinite"},
       {"3.0", "3.0"},  // a number as written stays as written
       {"val(a)", "97"},
@@ -127,6 +128,12 @@ TEST(Arithmetic, IsAndComparisons) {
   };
   for (const auto& [query, succeeds] : cases)
     EXPECT_EQ(Console({query}).find("** yes") != std::string::npos, succeeds) << query;
+}
+
+// Variables print with their heap addresses: arithmetic on plain numbers uses the heap as the
+// full evaluation does, so the names of variables made after it stay the same.
+TEST(Arithmetic, VariablesMadeAfterArithmeticKeepTheirNames) {
+  EXPECT_EQ(Console({"?- A is 2 + 2, A > 3, B = g(C)."}), "\n\nA = 4\nB = g(_12)\nC = _12\n** yes\n");
 }
 
 TEST(Arithmetic, UnboundVariableStaysInTheExpression) {
