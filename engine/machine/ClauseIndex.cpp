@@ -279,8 +279,8 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   return 0;
 }
 
-[[gnu::always_inline]] inline const TEngine::ChainSwitch* TEngine::SwitchOf(int32_t cell, int32_t& position) {
-  const ClauseFilter& f = FilterOf(cell);
+[[gnu::always_inline]] inline const TEngine::ChainSwitch* TEngine::SwitchOf(int32_t cell, const ClauseFilter& f,
+                                                                          int32_t& position) {
   if (f.chain > 0) {
     const ChainSwitch& sw = switches_[f.chain - 1];
     position = f.position;
@@ -311,6 +311,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     const ClauseFilter& f = FilterOf(cells[k]);
     const uint64_t bit = uint64_t{1} << k;
     sw.cells[k] = cells[k];
+    sw.filters[k] = f;
     uint32_t tags = (1u << FirstSymbol) - 1;
     if (f.count < 0) sw.otherTests |= bit;
     for (int32_t t = 0; t < f.count; ++t) {
@@ -370,7 +371,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     const int32_t k = std::countr_zero(candidates);
     candidates &= candidates - 1;
     if (first.tag != REF && (sw.valueTest >> k & 1) && !ArgumentMayMatch(sw.op[k], sw.value[k], first)) continue;
-    if ((sw.otherTests >> k & 1) && !MayMatchFilter(FilterOf(sw.cells[k]), sw.cells[k], first)) continue;
+    if ((sw.otherTests >> k & 1) && !MayMatchFilter(sw.filters[k], sw.cells[k], first)) continue;
     return k;
   }
   return -1;
@@ -389,10 +390,10 @@ template <typename Switch>
 // Clauses after position k.
 static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
 
-[[gnu::always_inline]] void TEngine::TryClauses() {
+[[gnu::always_inline]] void TEngine::TryClauses(const ClauseFilter& filter) {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position;
-  const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, position) : nullptr;
+  const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;
   if (sw) {
     const uint64_t candidates = Candidates(*sw, ~((uint64_t{1} << position) - 1), first, *this);
     const int32_t k = PickClause(*sw, candidates, first);
@@ -424,13 +425,13 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
   P = clause + 1;
 }
 
-void TEngine::RetryClauses() {
+void TEngine::RetryClauses(const ClauseFilter& filter) {
   int32_t n = ReadFrame(B).tag;
   FreshChoicePoint = true;
   RestoreChoicePoint(false, 0);
   const Cell first = n >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position, next;
-  if (const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, position) : nullptr) {
+  if (const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr) {
     const int32_t k = PickClause(*sw, Candidates(*sw, After(position), first, *this), first);
     next = k >= 0 ? sw->cells[k] : 0;
   } else {

@@ -148,10 +148,6 @@ class TEngine : public TMachineStore {
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);
   void Try(int32_t alternative, bool advance);
-  // try/retry of a predicate's clause chain that skip clauses whose first head
-  // argument cannot match A1, and push no choice point when one clause is left.
-  void TryClauses();
-  void RetryClauses();
   void Retry(int32_t alternative);
   void Trust(bool advance);
   void Cut();
@@ -381,6 +377,7 @@ class TEngine : public TMachineStore {
     int32_t cells[SwitchClauses];
     int32_t value[SwitchClauses];
     uint16_t op[SwitchClauses];
+    ClauseFilter filters[SwitchClauses];  // each cell's filter as the switch was made, for otherTests
     // Clauses whose A1 test is an atom or a functor, and by (tag, atom or functor) those it passes.
     uint64_t hashed = 0;
     struct ValueSlot {
@@ -404,7 +401,12 @@ class TEngine : public TMachineStore {
   };
   std::vector<ChainSwitch> switches_;
   uint64_t switchesStamp_ = 0;
-  const ChainSwitch* SwitchOf(int32_t cell, int32_t& position);
+  const ChainSwitch* SwitchOf(int32_t cell, const ClauseFilter& filter, int32_t& position);
+  // try/retry of a predicate's clause chain that skip clauses whose first head
+  // argument cannot match A1, and push no choice point when one clause is left.
+  // The filter is the one of the choice cell at P.
+  void TryClauses(const ClauseFilter& filter);
+  void RetryClauses(const ClauseFilter& filter);
   const ChainSwitch* BuildSwitch(int32_t cell);
   int32_t PickClause(const ChainSwitch& sw, uint64_t candidates, Cell first);
   [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {

@@ -241,12 +241,22 @@ failed:
     goto next;
   op_call_builtin: ExecuteBuiltin(i.a, i.b); goto jumped;
   op_try:
-    if (Tracing() || !ClauseAllocate(P)) Try(i.a, true);
-    else TryClauses();
+    if (Tracing()) {
+      Try(i.a, true);
+    } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
+      Try(i.a, true);
+    } else {
+      TryClauses(f);
+    }
     goto jumped;
   op_retry:
-    if (Tracing() || !ClauseAllocate(P)) Retry(i.a);
-    else RetryClauses();
+    if (Tracing()) {
+      Retry(i.a);
+    } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
+      Retry(i.a);
+    } else {
+      RetryClauses(f);
+    }
     goto jumped;
   op_trust: Trust(true); goto jumped;
   op_mark_or:
