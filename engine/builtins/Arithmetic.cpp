@@ -470,7 +470,7 @@ class Evaluator {
 
 namespace {
 
-// Number op number with op one of the predefined +, - and *: what Numeric computes for
+// Number op number with op one of the predefined +, -, *, mod and div: what Numeric computes for
 // such a sequence, or tag 0 when the sequence is anything else.
 Cell SimpleSum(TEngine& engine, int32_t start) {
   Cell x = engine.DerefCell(engine.ReadHeap(start));
@@ -478,24 +478,21 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
   Cell y = engine.DerefCell(engine.ReadHeap(start + 2));
   if (x.tag != NUM || y.tag != NUM || o.tag != ATOM || engine.ReadHeap(start + 3).tag != END) return Cell{};
   const int op = engine.OperatorOfAtom(o.value, false);
-  if (TEngine::IsInlineNumber(x.value) && TEngine::IsInlineNumber(y.value)) {
-    // two small integers: exact in 64 bits, and the same as the double result wherever that is inline
-    const int64_t i = TEngine::InlineInteger(x.value), j = TEngine::InlineInteger(y.value);
-    int64_t k;
-    switch (op) {
-      case OperatorTable::Plus: k = i + j; break;
-      case OperatorTable::Minus: k = i - j; break;
-      case OperatorTable::Times: k = i * j; break;
-      default: return Cell{};
-    }
-    if (k >= TEngine::InlineNumberLow && k <= TEngine::InlineNumberHigh)
-      return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(k))};
-  }
   double a = engine.NumberValue(x.value), b = engine.NumberValue(y.value), r;
   switch (op) {
     case OperatorTable::Plus: r = a + b; break;
     case OperatorTable::Minus: r = a - b; break;
     case OperatorTable::Times: r = a * b; break;
+    case OperatorTable::Mod:
+    case OperatorTable::Div: {
+      // integers as Compute divides them, in 64 bits and truncating; the rest (undefined) by the full evaluation
+      constexpr double Limit = 1e15;
+      if (b == 0 || a != std::floor(a) || b != std::floor(b) || std::fabs(a) > Limit || std::fabs(b) > Limit)
+        return Cell{};
+      const auto i = static_cast<int64_t>(a), j = static_cast<int64_t>(b);
+      r = static_cast<double>(op == OperatorTable::Mod ? i % j : i / j);
+      break;
+    }
     default: return Cell{};
   }
   if (r >= TEngine::InlineNumberLow && r <= TEngine::InlineNumberHigh && r == static_cast<int32_t>(r))

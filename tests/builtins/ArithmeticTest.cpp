@@ -40,6 +40,8 @@ TEST(Arithmetic, NumericResults) {
       {"mod(7, 2)", "1"},
       {"7 mod 0", "undefined"},
       {"7.5 mod 2", "undefined"},
+      {"7.0 mod 2", "1"},
+      {"1.0e16 mod 7", "4"},
       {"1/0", "infinite"},
       {"sqrt(-4)", "imaginary"},
       {"sqrt(16)", "4"},
