@@ -312,17 +312,22 @@ class TEngine : public TMachineStore {
 
  private:
   Cell& Register(int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : X[n]; }
-  // A variable register; one never set on this path becomes a fresh variable.
-  Cell& Var(int32_t n) {
-    if (X[n].tag == 0) {
+  // A variable register; one never set on this path becomes a fresh variable. Both give the
+  // cell by value: reading back a register just written half by half stalls the processor.
+  Cell Var(int32_t n) {
+    Cell c = X[n];
+    if (c.tag == 0) {
       PushHeap(Cell{REF, H + 1});
-      X[n] = Cell{REF, H};
+      c = Cell{REF, H};
+      X[n] = c;
     }
-    return X[n];
+    return c;
   }
-  void PushFresh(Cell& into) {
+  Cell PushFresh(Cell& into) {
     PushHeap(Cell{REF, H + 1});
-    into = Cell{REF, H};
+    const Cell c{REF, H};
+    into = c;
+    return c;
   }
   // Dereference a register: the cell found and its heap address (0 for a register's own cell).
   Cell DerefRegister(const Cell& reg, int32_t& address) const {

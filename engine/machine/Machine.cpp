@@ -136,7 +136,7 @@ failed:
   op_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++P; goto next;      // TUP -> H+1 into A/X a
   op_put_list: PushCompound(LIST, Register(i.a, i.b)); ++P; goto next;      // LIST -> H+1 into A/X a
   op_set_end: PushHeap(Cell{END, i.a}); ++P; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: PushFresh(X[i.a]); A[i.b] = X[i.a]; ++P; goto next;      // Xa = Ab = fresh
+  op_put_variable: A[i.b] = PushFresh(X[i.a]); ++P; goto next;             // Xa = Ab = fresh
   op_put_value: A[i.b] = Var(i.a); ++P; goto next;                          // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
