@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace quorvel {
@@ -28,6 +29,14 @@ struct Cell {
   int32_t value = 0;  // address, table index or arity, by tag
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+
+// Writes a cell with one 64-bit store. A cell stored as two 32-bit halves and then soon read
+// whole (a register set for a call, a heap cell just pushed) cannot be forwarded from the store
+// buffer: the read waits until the stores have reached the cache.
+[[gnu::always_inline]] inline void StoreCell(Cell& to, Cell c) {
+  const uint64_t bits = static_cast<uint32_t>(c.tag) | static_cast<uint64_t>(static_cast<uint32_t>(c.value)) << 32;
+  std::memcpy(static_cast<void*>(&to), &bits, sizeof bits);
+}
 
 struct Instruction {
   uint16_t op = 0;  // operation code; 0 is never valid

@@ -319,14 +319,14 @@ class TEngine : public TMachineStore {
     if (c.tag == 0) {
       PushHeap(Cell{REF, H + 1});
       c = Cell{REF, H};
-      X[n] = c;
+      StoreCell(X[n], c);
     }
     return c;
   }
   Cell PushFresh(Cell& into) {
     PushHeap(Cell{REF, H + 1});
     const Cell c{REF, H};
-    into = c;
+    StoreCell(into, c);
     return c;
   }
   // Dereference a register: the cell found and its heap address (0 for a register's own cell).

@@ -136,16 +136,16 @@ failed:
   op_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++P; goto next;      // TUP -> H+1 into A/X a
   op_put_list: PushCompound(LIST, Register(i.a, i.b)); ++P; goto next;      // LIST -> H+1 into A/X a
   op_set_end: PushHeap(Cell{END, i.a}); ++P; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: A[i.b] = PushFresh(X[i.a]); ++P; goto next;             // Xa = Ab = fresh
-  op_put_value: A[i.b] = Var(i.a); ++P; goto next;                          // Ab = Xa
+  op_put_variable: StoreCell(A[i.b], PushFresh(X[i.a])); ++P; goto next;  // Xa = Ab = fresh
+  op_put_value: StoreCell(A[i.b], Var(i.a)); ++P; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
     PushHeap(Cell{i.a, ReadTerm(i.a).arity});
-    (i.op == OP_put_structure ? A[i.b] : X[i.b]) = Cell{STR, H};
+    StoreCell(i.op == OP_put_structure ? A[i.b] : X[i.b], Cell{STR, H});
     ++P;
     goto next;
-  op_put_constant: A[i.b] = Cell{ATOM, i.a}; ++P; goto next;
-  op_put_number: A[i.b] = Cell{NUM, i.a}; ++P; goto next;
+  op_put_constant: StoreCell(A[i.b], Cell{ATOM, i.a}); ++P; goto next;
+  op_put_number: StoreCell(A[i.b], Cell{NUM, i.a}); ++P; goto next;
   op_put_dstring: A[i.b] = Cell{DSTR, i.a}; ++P; goto next;
   op_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++P; goto next;
   op_put_nil:                                                           // [] into A a (b=1), X a (b=2)

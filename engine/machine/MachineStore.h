@@ -62,7 +62,7 @@ class TMachineStore {
   // Heap. H is the address of the last cell written.
   [[gnu::always_inline]] bool PushHeap(Cell c) {
     if (H + 1 >= Limits.heap) return HeapOverflow();
-    heap_[++H] = c;
+    StoreCell(heap_[++H], c);
     return true;
   }
   [[gnu::always_inline]] Cell ReadHeap(int32_t address) const {
@@ -75,7 +75,7 @@ class TMachineStore {
     if (address > 0) into = ReadHeap(address);
   }
   [[gnu::always_inline]] void WriteHeap(int32_t address, Cell c) {
-    if (address >= 1 && address < HeapLimit) heap_[address] = c;
+    if (address >= 1 && address < HeapLimit) StoreCell(heap_[address], c);
   }
   // Cells of a SEQ or TUP whose elements start at `first`, up to its END.
   int32_t ElementCount(int32_t first) const {
