@@ -29,12 +29,11 @@ bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
 }
 
 // get_constant, get_number, get_dstring, get_sstring; false when the argument does not match.
+// These helpers leave P to the run loop.
 [[gnu::always_inline]] bool TEngine::GetConstant(Cell wanted, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
-  if (!MatchConstant(c, d, wanted)) return false;
-  ++P;
-  return true;
+  return MatchConstant(c, d, wanted);
 }
 
 // get_structure, get_list, get_seq, get_tuple: enter read mode on a matching compound, or build one;
@@ -49,7 +48,6 @@ bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
     if (tag == STR) PushHeap(Cell{symbol, ReadTerm(symbol).arity});
     S = H + 1;
     Mode = WriteMode;
-    ++P;
     return true;
   }
   if (c.tag != tag) return false;
@@ -61,7 +59,6 @@ bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
     S = c.value;
   }
   Mode = ReadMode;
-  ++P;
   return true;
 }
 
@@ -74,7 +71,6 @@ bool TEngine::UnifyConstant(Cell wanted) {
     if (!MatchConstant(ReadHeap(d), d, wanted)) return false;
   }
   ++S;
-  ++P;
   return true;
 }
 
@@ -106,12 +102,15 @@ void TEngine::Run() {
 #undef OPCODE
   const Instruction* const code = CodeData();
   Instruction i;
+  // The address of the instruction being run, kept in a register: the handlers that only
+  // advance it leave P behind, and every other one sets P from it before it calls out.
+  int32_t pc = P;
   goto jumped;
-  // After an instruction that only advanced P: nothing but a memory fault can have stopped the run.
+  // After an instruction that only advanced pc: nothing but a memory fault can have stopped the run.
 next:
-  if (--countdown == 0) goto poll;
+  if (--countdown == 0) goto polled;
   if (Stopped) goto done;
-  i = code[P];
+  i = code[pc];
   goto *(i.op < Codes ? handler[i.op] : &&op_unknown);
   // After a jump, a call, a failure or a built-in: P may be anywhere, and the run may have been stopped.
 jumped:
@@ -119,8 +118,11 @@ jumped:
 checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
   if (P == end || P <= 0 || Stopped || StopRequest) goto done;
+  pc = P;
   i = P < CodeLimit ? code[P] : Instruction{};
   goto *(i.op < Codes ? handler[i.op] : &&op_unknown);
+polled:
+  P = pc;
 poll:
   countdown = PollInterval;
   if (H > nextHeapRelease_) ReleaseDeadHeap();
@@ -128,52 +130,54 @@ poll:
   ReadTraceSwitches();
   goto checked;
 failed:
+  P = pc;
   Fail();
   goto jumped;
 
   // put_* and set_*: build arguments; they never fail
-  op_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++P; goto next;        // SEQ -> H+1 into A/X a
-  op_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++P; goto next;      // TUP -> H+1 into A/X a
-  op_put_list: PushCompound(LIST, Register(i.a, i.b)); ++P; goto next;      // LIST -> H+1 into A/X a
-  op_set_end: PushHeap(Cell{END, i.a}); ++P; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: StoreCell(A[i.b], PushFresh(X[i.a])); ++P; goto next;  // Xa = Ab = fresh
-  op_put_value: StoreCell(A[i.b], Var(i.a)); ++P; goto next;               // Ab = Xa
+  op_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++pc; goto next;        // SEQ -> H+1 into A/X a
+  op_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++pc; goto next;      // TUP -> H+1 into A/X a
+  op_put_list: PushCompound(LIST, Register(i.a, i.b)); ++pc; goto next;      // LIST -> H+1 into A/X a
+  op_set_end: PushHeap(Cell{END, i.a}); ++pc; goto next;                     // close a SEQ/TUP of a elements
+  op_put_variable: StoreCell(A[i.b], PushFresh(X[i.a])); ++pc; goto next;  // Xa = Ab = fresh
+  op_put_value: StoreCell(A[i.b], Var(i.a)); ++pc; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
     PushHeap(Cell{i.a, ReadTerm(i.a).arity});
     StoreCell(i.op == OP_put_structure ? A[i.b] : X[i.b], Cell{STR, H});
-    ++P;
+    ++pc;
     goto next;
-  op_put_constant: StoreCell(A[i.b], Cell{ATOM, i.a}); ++P; goto next;
-  op_put_number: StoreCell(A[i.b], Cell{NUM, i.a}); ++P; goto next;
-  op_put_dstring: A[i.b] = Cell{DSTR, i.a}; ++P; goto next;
-  op_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++P; goto next;
+  op_put_constant: StoreCell(A[i.b], Cell{ATOM, i.a}); ++pc; goto next;
+  op_put_number: StoreCell(A[i.b], Cell{NUM, i.a}); ++pc; goto next;
+  op_put_dstring: A[i.b] = Cell{DSTR, i.a}; ++pc; goto next;
+  op_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++pc; goto next;
   op_put_nil:                                                           // [] into A a (b=1), X a (b=2)
     PushHeap(Cell{NIL, H + 1});
     if (i.b == ArgumentRegisters || i.b == VariableRegisters) Register(i.a, i.b) = ReadHeap(H);
-    ++P;
+    ++pc;
     goto next;
-  op_set_variable: PushFresh(X[i.a]); ++P; goto next;
-  op_set_value: PushHeap(Var(i.a)); ++P; goto next;
-  op_set_constant: PushHeap(Cell{ATOM, i.a}); ++P; goto next;
-  op_set_number: PushHeap(Cell{NUM, i.a}); ++P; goto next;
-  op_set_string: PushHeap(Cell{i.b == 2 ? DSTR : SSTR, i.a}); ++P; goto next;
+  op_set_variable: PushFresh(X[i.a]); ++pc; goto next;
+  op_set_value: PushHeap(Var(i.a)); ++pc; goto next;
+  op_set_constant: PushHeap(Cell{ATOM, i.a}); ++pc; goto next;
+  op_set_number: PushHeap(Cell{NUM, i.a}); ++pc; goto next;
+  op_set_string: PushHeap(Cell{i.b == 2 ? DSTR : SSTR, i.a}); ++pc; goto next;
 
   // get_*: match a head argument
-  op_get_variable: X[i.a] = A[i.b]; ++P; goto next;
+  op_get_variable: X[i.a] = A[i.b]; ++pc; goto next;
   op_get_value:                                                         // unify Xa with Ab
     PushHeap(Var(i.a));
     PushHeap(A[i.b]);
     if (!Unify(H - 1, H)) goto failed;
-    ++P;
+    ++pc;
     goto next;
-  op_get_structure: if (!GetCompound(STR, i.a, A[i.b])) goto failed; goto next;
-  op_get_structure_x: if (!GetCompound(STR, i.a, X[i.b])) goto failed; goto next;
+  op_get_structure: if (!GetCompound(STR, i.a, A[i.b])) goto failed; ++pc; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a, X[i.b])) goto failed; ++pc; goto next;
   op_get_list:
     if ((i.b != 1 && i.b != 2) || !GetCompound(LIST, 0, Register(i.a, i.b))) goto failed;
+    ++pc;
     goto next;
-  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a, i.b))) goto failed; goto next;
-  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a, i.b))) goto failed; goto next;
+  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a, i.b))) goto failed; ++pc; goto next;
+  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a, i.b))) goto failed; ++pc; goto next;
   op_get_nil: {
     int32_t d;
     Cell c = DerefRegister(Register(i.a, i.b), d);
@@ -185,13 +189,13 @@ failed:
     } else {
       goto failed;
     }
-    ++P;
+    ++pc;
     goto next;
   }
-  op_get_constant: if (!GetConstant(Cell{ATOM, i.a}, A[i.b])) goto failed; goto next;
-  op_get_number: if (!GetConstant(Cell{NUM, i.a}, A[i.b])) goto failed; goto next;
-  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a}, A[i.b])) goto failed; goto next;
-  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a}, A[i.b])) goto failed; goto next;
+  op_get_constant: if (!GetConstant(Cell{ATOM, i.a}, A[i.b])) goto failed; ++pc; goto next;
+  op_get_number: if (!GetConstant(Cell{NUM, i.a}, A[i.b])) goto failed; ++pc; goto next;
+  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a}, A[i.b])) goto failed; ++pc; goto next;
+  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a}, A[i.b])) goto failed; ++pc; goto next;
 
   // unify_*: the elements after a compound get, in write (1) or read (2) mode
   op_unify_variable:
@@ -203,7 +207,7 @@ failed:
       X[i.a] = c;
     }
     ++S;
-    ++P;
+    ++pc;
     goto next;
   op_unify_value:
     if (Mode == WriteMode) {
@@ -213,11 +217,11 @@ failed:
       if (!Unify(H, S)) goto failed;
     }
     ++S;
-    ++P;
+    ++pc;
     goto next;
-  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a})) goto failed; goto next;
-  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a})) goto failed; goto next;
-  op_unify_string: if (!UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a})) goto failed; goto next;
+  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a})) goto failed; ++pc; goto next;
+  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a})) goto failed; ++pc; goto next;
+  op_unify_string: if (!UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a})) goto failed; ++pc; goto next;
   op_unify_end:
     if (Mode == WriteMode) {
       PushHeap(Cell{END, i.a});
@@ -225,22 +229,28 @@ failed:
       goto failed;
     }
     ++S;
-    ++P;
+    ++pc;
     goto next;
 
   // control
   op_allocate:
+    P = pc;
     Allocate(false, i.b, 1);
     if (Tracing()) goto jumped;  // the trace display may have taken messages
+    pc = P;
     goto next;
-  op_deallocate_return: Deallocate(1); goto jumped;
-  op_call: CallPredicate(i.a, i.b, true); goto jumped;
+  op_deallocate_return: P = pc; Deallocate(1); goto jumped;
+  op_call: P = pc; CallPredicate(i.a, i.b, true); goto jumped;
   op_jump:
-    P = i.a;
-    if (P <= 0 || P >= CodeLimit || P == end) goto jumped;
+    pc = i.a;
+    if (pc <= 0 || pc >= CodeLimit || pc == end) {
+      P = pc;
+      goto jumped;
+    }
     goto next;
-  op_call_builtin: ExecuteBuiltin(i.a, i.b); goto jumped;
+  op_call_builtin: P = pc; ExecuteBuiltin(i.a, i.b); goto jumped;
   op_try:
+    P = pc;
     if (Tracing()) {
       Try(i.a, true);
     } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
@@ -250,6 +260,7 @@ failed:
     }
     goto jumped;
   op_retry:
+    P = pc;
     if (Tracing()) {
       Retry(i.a);
     } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
@@ -258,9 +269,10 @@ failed:
       RetryClauses(f);
     }
     goto jumped;
-  op_trust: Trust(true); goto jumped;
+  op_trust: P = pc; Trust(true); goto jumped;
   op_mark_or:
   op_mark_ite:
+    P = pc;
     // the mark remembers TR and H, so that failing to it undoes the bindings made since
     PushMark(Mark{E, i.a, TR});
     PushMark(Mark{B, i.a, H});
@@ -270,6 +282,7 @@ failed:
   op_unmark:
   op_unmark_fail: {
     // the condition (or negated goal) succeeded: its alternatives are discarded
+    P = pc;
     int32_t b = ReadMark(MarkTop()).frame;
     PopMark();
     PopMark();
@@ -283,14 +296,16 @@ failed:
     ++P;
     goto jumped;
   }
-  op_cut: Cut(); goto jumped;
-  op_cut_local: CutLocal(); goto jumped;
+  op_cut: P = pc; Cut(); goto jumped;
+  op_cut_local: P = pc; CutLocal(); goto jumped;
   op_answer:
+    P = pc;
     Answer();
     ReadTraceSwitches();
     goto jumped;
-  op_collect_fact: CollectFact(); goto jumped;
+  op_collect_fact: P = pc; CollectFact(); goto jumped;
   op_unknown:
+    P = pc;
     ReportRunError(0, Msg::UnknownOperation);
     Answer();
     ReadTraceSwitches();
