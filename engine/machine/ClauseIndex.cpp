@@ -311,13 +311,17 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     const ClauseFilter& f = FilterOf(cells[k]);
     const uint64_t bit = uint64_t{1} << k;
     sw.cells[k] = cells[k];
-    sw.filters[k] = f;
+    // the clause's filter keeps the tests that the switch does not make itself
+    ClauseFilter& others = sw.filters[k];
+    others = f;
+    if (f.count >= 0) others.count = 0;
     uint32_t tags = (1u << FirstSymbol) - 1;
     if (f.count < 0) sw.otherTests |= bit;
     for (int32_t t = 0; t < f.count; ++t) {
       const HeadTest& test = f.tests[t];
       if (test.reg != 1) {
         sw.otherTests |= bit;
+        others.tests[others.count++] = test;
         continue;
       }
       uint32_t allowed;
@@ -336,6 +340,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
       if (!byValue) continue;
       if (sw.valueTest & bit) {
         sw.otherTests |= bit;
+        others.tests[others.count++] = test;
       } else {
         sw.valueTest |= bit;
         sw.op[k] = test.op;
