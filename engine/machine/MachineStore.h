@@ -119,7 +119,7 @@ class TMachineStore {
 
   // Unification stack, up to its limit.
   [[gnu::always_inline]] bool PushUnify(Cell c) {
-    if (unifyTop_ + 1 >= std::min(Limits.unify, UnifyLimit)) [[unlikely]] return UnifyOverflow();
+    if (unifyTop_ + 1 >= Limits.unify) [[unlikely]] return UnifyOverflow();
     unify_[++unifyTop_] = c;
     return true;
   }

@@ -120,6 +120,8 @@ bool TEngine::Unify(int32_t a, int32_t b) {
   while (!failure && !Stopped && UnifyTop() > base) {
     Cell d1 = PopUnify();
     Cell d2 = PopUnify();
+    // The first pair of arguments of two compounds comes here without a trip through the stack.
+  paired:
     int32_t a1 = locate(d1);
     int32_t a2 = locate(d2);
     if (a1 == 0 || a2 == 0) {
@@ -157,11 +159,15 @@ bool TEngine::Unify(int32_t a, int32_t b) {
           failure = true;
           break;
         }
-        for (int32_t k = f2.value; k >= 1; --k) {
+        if (f2.value < 1) break;
+        for (int32_t k = f2.value; k >= 2; --k) {
           PushUnify(ReadHeap(d2.value + k));
           PushUnify(ReadHeap(d1.value + k));
         }
-        break;
+        d2 = ReadHeap(d2.value + 1);
+        d1 = ReadHeap(d1.value + 1);
+        if (Stopped) break;
+        goto paired;
       }
       case LIST:
         if (d1.tag != LIST) {
@@ -170,9 +176,10 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         }
         PushUnify(ReadHeap(d2.value + 1));
         PushUnify(ReadHeap(d1.value + 1));
-        PushUnify(ReadHeap(d2.value));
-        PushUnify(ReadHeap(d1.value));
-        break;
+        d2 = ReadHeap(d2.value);
+        d1 = ReadHeap(d1.value);
+        if (Stopped) break;
+        goto paired;
       case SEQ:
       case TUP: {
         if (d1.tag != d2.tag) {
