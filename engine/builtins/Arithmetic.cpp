@@ -548,7 +548,18 @@ BuiltinResult BuiltinIs(BuiltinContext& call) {
 Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cell& x, const Cell& y) {
   // a number as it is, a simple sum by its value; tag 0 for anything else
   auto simple = [&engine](Cell c) { return c.tag == NUM ? c : c.tag == SEQ ? SimpleSum(engine, c.value) : Cell{}; };
-  if (engine.H + 2 >= engine.Limits.heap) return Shortcut::None;  // the executor meets the overflow
+  if (engine.H + 4 >= engine.Limits.heap) return Shortcut::None;  // the executor meets the overflow
+  if (executor == BuiltinUnify || executor == BuiltinNotUnifiable) {
+    // sides that evaluate to themselves: the copies the evaluation and the unification push
+    auto plain = [](Cell c) { return c.tag != STR && c.tag != SEQ && c.tag != TUP; };
+    if (!plain(x) || !plain(y)) return Shortcut::None;
+    engine.PushHeap(x);
+    engine.PushHeap(y);
+    engine.PushHeap(x);
+    engine.PushHeap(y);
+    const bool unified = engine.Unify(engine.H - 1, engine.H);
+    return unified == (executor == BuiltinUnify) ? Shortcut::Succeed : Shortcut::Fail;
+  }
   if (executor == BuiltinIs) {
     if (x.tag != REF) return Shortcut::None;
     const Cell value = simple(y);

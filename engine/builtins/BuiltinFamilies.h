@@ -59,8 +59,9 @@ bool SignedNumber(TEngine& engine, Cell c, double* value = nullptr);
 // The value of a number or a signed number.
 std::optional<double> NumericValue(TEngine& engine, Cell c);
 
-// is/2 and the four comparisons when each argument is a number or a sum, difference or product
-// of two numbers (Arithmetic.cpp): what their executors do to the heap, the bindings and the trail,
+// is/2 and the four comparisons when each argument is a number or a sum, difference, product,
+// mod or div of two numbers, and =/2 and \=/2 when neither side is a compound that evaluation
+// could change (Arithmetic.cpp): what their executors do to the heap, the bindings and the trail,
 // without a built-in call's snapshot. None when the arguments need the full evaluation; nothing
 // has been done then.
 enum class Shortcut { None, Succeed, Fail };

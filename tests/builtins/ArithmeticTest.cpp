@@ -132,10 +132,12 @@ TEST(Arithmetic, IsAndComparisons) {
     EXPECT_EQ(Console({query}).find("** yes") != std::string::npos, succeeds) << query;
 }
 
-// Variables print with their heap addresses: arithmetic on plain numbers uses the heap as the
-// full evaluation does, so the names of variables made after it stay the same.
+// Variables print with their heap addresses: arithmetic and = on plain cells use the heap as the
+// full evaluation does, so the names of variables made after them stay the same.
 TEST(Arithmetic, VariablesMadeAfterArithmeticKeepTheirNames) {
   EXPECT_EQ(Console({"?- A is 2 + 2, A > 3, B = g(C)."}), "\n\nA = 4\nB = g(_12)\nC = _12\n** yes\n");
+  EXPECT_EQ(Console({"?- A is 2 + 2, A > 3, X = Y, 1 \\= 2, B = g(C)."}),
+            "\n\nA = 4\nX = _10\nY = _10\nB = g(_24)\nC = _24\n** yes\n");
 }
 
 TEST(Arithmetic, UnboundVariableStaysInTheExpression) {
