@@ -2,6 +2,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 // Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
 #pragma GCC diagnostic ignored "-Wattributes"
@@ -94,12 +95,24 @@ void TEngine::Run() {
   running_ = true;
   ReadTraceSwitches();
   // One label per operation code; each ends by going back to `next`.
-  constexpr int Codes = 128;
-  const void* handler[Codes];
-  for (const void*& h : handler) h = &&op_unknown;
-#define OPCODE(name, code, a, b) handler[code] = &&op_##name;
+  // The table covers every 16-bit code, so an instruction is dispatched without a range check;
+  // labels have the same addresses in every run, so it is made once and shared by all engines.
+  static std::atomic<const void* const*> table{nullptr};
+  const void* const* handler = table.load(std::memory_order_acquire);
+  if (!handler) {
+    auto* made = new const void*[1 << 16];
+    std::fill_n(made, 1 << 16, &&op_unknown);
+#define OPCODE(name, code, a, b) made[code] = &&op_##name;
 #include "Opcodes.def"
 #undef OPCODE
+    const void* const* none = nullptr;
+    if (table.compare_exchange_strong(none, made, std::memory_order_acq_rel)) {
+      handler = made;
+    } else {
+      delete[] made;  // another engine made the same table first
+      handler = none;
+    }
+  }
   const Instruction* const code = CodeData();
   Instruction i;
   // The address of the instruction being run, kept in a register: the handlers that only
@@ -111,7 +124,7 @@ next:
   if (--countdown == 0) goto polled;
   if (Stopped) goto done;
   i = code[pc];
-  goto *(i.op < Codes ? handler[i.op] : &&op_unknown);
+  goto *handler[i.op];
   // After a jump, a call, a failure or a built-in: P may be anywhere, and the run may have been stopped.
 jumped:
   if (--countdown == 0) goto poll;
@@ -120,7 +133,7 @@ checked:
   if (P == end || P <= 0 || Stopped || StopRequest) goto done;
   pc = P;
   i = P < CodeLimit ? code[P] : Instruction{};
-  goto *(i.op < Codes ? handler[i.op] : &&op_unknown);
+  goto *handler[i.op];
 polled:
   P = pc;
 poll:
