@@ -345,6 +345,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
         sw.valueTest |= bit;
         sw.op[k] = test.op;
         sw.value[k] = test.value;
+        if (test.op == OP_get_number) sw.number[k] = NumberValue(test.value);
         if (test.op == OP_get_constant || test.op == OP_get_structure) {
           const int32_t tag = test.op == OP_get_constant ? ATOM : STR;
           int32_t slot = ChainSwitch::Slot(tag, test.value);
@@ -375,7 +376,13 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
   while (candidates) {
     const int32_t k = std::countr_zero(candidates);
     candidates &= candidates - 1;
-    if (first.tag != REF && (sw.valueTest >> k & 1) && !ArgumentMayMatch(sw.op[k], sw.value[k], first)) continue;
+    if (first.tag != REF && (sw.valueTest >> k & 1)) {
+      // numbers match by value (SameNumber), with the test's value read when the switch was made
+      const bool may = sw.op[k] == OP_get_number
+                           ? first.tag == NUM && (first.value == sw.value[k] || NumberValue(first.value) == sw.number[k])
+                           : ArgumentMayMatch(sw.op[k], sw.value[k], first);
+      if (!may) continue;
+    }
     if ((sw.otherTests >> k & 1) && !MayMatchFilter(sw.filters[k], sw.cells[k], first)) continue;
     return k;
   }

@@ -382,6 +382,7 @@ class TEngine : public TMachineStore {
     int32_t cells[SwitchClauses];
     int32_t value[SwitchClauses];
     uint16_t op[SwitchClauses];
+    double number[SwitchClauses];  // the value of a get_number test's number, read once
     ClauseFilter filters[SwitchClauses];  // by clause, the head tests that otherTests leaves to MayMatchFilter
     // Clauses whose A1 test is an atom or a functor, and by (tag, atom or functor) those it passes.
     uint64_t hashed = 0;
