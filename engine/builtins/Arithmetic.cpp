@@ -470,13 +470,42 @@ class Evaluator {
 
 namespace {
 
+bool SmallInteger(double v) { return v == std::floor(v) && v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh; }
+
+// Numbers joined by the predefined binary + and - (as the table has them: 500, yfy), every number
+// and every partial sum an integer of the inline range: what Numeric computes, left to right and
+// exact at each step; tag 0 for anything else.
+Cell SumChain(TEngine& engine, int32_t start) {
+  const Cell x = engine.DerefCell(engine.ReadHeap(start));
+  if (x.tag != NUM) return Cell{};
+  double total = engine.NumberValue(x.value);
+  if (!SmallInteger(total)) return Cell{};
+  for (int32_t p = start + 1;; p += 2) {
+    const Cell o = engine.DerefCell(engine.ReadHeap(p));
+    if (o.tag == END) break;
+    const Cell y = engine.DerefCell(engine.ReadHeap(p + 1));
+    if (o.tag != ATOM || y.tag != NUM) return Cell{};
+    const int op = engine.OperatorOfAtom(o.value, false);
+    if (op != OperatorTable::Plus && op != OperatorTable::Minus) return Cell{};
+    const OperatorEntry& entry = engine.Operators.Entry(op);
+    if (entry.kind != OperatorEntry::Operator || entry.arity != 2 || entry.precedence != 500 || entry.left != 'y' ||
+        entry.right != 'y')
+      return Cell{};
+    const double v = engine.NumberValue(y.value);
+    total = op == OperatorTable::Plus ? total + v : total - v;
+    if (!SmallInteger(v) || !SmallInteger(total)) return Cell{};
+  }
+  return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(total))};
+}
+
 // Number op number with op one of the predefined +, -, *, mod and div: what Numeric computes for
-// such a sequence, or tag 0 when the sequence is anything else.
+// such a sequence (and longer sums by SumChain), or tag 0 when the sequence is anything else.
 Cell SimpleSum(TEngine& engine, int32_t start) {
   Cell x = engine.DerefCell(engine.ReadHeap(start));
   Cell o = engine.DerefCell(engine.ReadHeap(start + 1));
   Cell y = engine.DerefCell(engine.ReadHeap(start + 2));
-  if (x.tag != NUM || y.tag != NUM || o.tag != ATOM || engine.ReadHeap(start + 3).tag != END) return Cell{};
+  if (x.tag != NUM || y.tag != NUM || o.tag != ATOM) return Cell{};
+  if (engine.ReadHeap(start + 3).tag != END) return SumChain(engine, start);
   const int op = engine.OperatorOfAtom(o.value, false);
   double a = engine.NumberValue(x.value), b = engine.NumberValue(y.value), r;
   switch (op) {
