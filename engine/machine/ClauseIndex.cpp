@@ -287,7 +287,8 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
     return sw.cells[position] == cell ? &sw : nullptr;
   }
   position = 0;
-  return f.switched ? nullptr : BuildSwitch(cell);
+  // a cell of a second-argument index is in a chain too long for a switch
+  return f.switched || f.chain < 0 ? nullptr : BuildSwitch(cell);
 }
 
 const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
