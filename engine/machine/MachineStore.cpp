@@ -17,7 +17,11 @@ std::string FoldName(const std::string& s) {
   return folded;
 }
 
-TMachineStore::TMachineStore() { ClearCode(0); }
+TMachineStore::TMachineStore() {
+  heap_.PreferLargePages();
+  frames_.PreferLargePages();
+  ClearCode(0);
+}
 
 void TMachineStore::ResetStores() {
   // heap, frames and trail are written before they are read

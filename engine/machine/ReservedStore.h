@@ -28,6 +28,10 @@ class ReservedStore {
   ReservedStore(const ReservedStore&) = delete;
   ReservedStore& operator=(const ReservedStore&) = delete;
 
+  // Ask for large pages: a store that streams through its memory (the heap of a long
+  // deterministic run) then takes one fault per 2 MB instead of one per 4 KB.
+  void PreferLargePages() { madvise(data_, Bytes, MADV_HUGEPAGE); }
+
   T& operator[](int32_t n) { return data_[n]; }
   const T& operator[](int32_t n) const { return data_[n]; }
   T* Data() { return data_; }
