@@ -470,7 +470,9 @@ class Evaluator {
 
 namespace {
 
-bool SmallInteger(double v) { return v == std::floor(v) && v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh; }
+bool SmallInteger(double v) {
+  return v == std::floor(v) && v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh;
+}
 
 // Numbers joined by the predefined binary + and - (as the table has them: 500, yfy), every number
 // and every partial sum an integer of the inline range: what Numeric computes, left to right and
@@ -608,7 +610,10 @@ Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cel
   engine.PushHeap(x);
   engine.PushHeap(y);
   const double u = engine.NumberValue(a.value), v = engine.NumberValue(b.value);
-  bool holds = executor == BuiltinLess ? u < v : executor == BuiltinLessOrEqual ? u <= v : executor == BuiltinGreater ? u > v : u >= v;
+  const bool holds = executor == BuiltinLess          ? u < v
+                     : executor == BuiltinLessOrEqual ? u <= v
+                     : executor == BuiltinGreater     ? u > v
+                                                      : u >= v;
   return holds ? Shortcut::Succeed : Shortcut::Fail;
 }
 

@@ -255,7 +255,8 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
       return true;
     }
     const int32_t c = index.cells[position];
-    if ((first.tag == REF && index.keyOnly[position] && index.keys[position] == wanted) || MayMatchFilter(FilterOf(c), c, first)) {
+    const bool keyed = first.tag == REF && index.keyOnly[position] && index.keys[position] == wanted;
+    if (keyed || MayMatchFilter(FilterOf(c), c, first)) {
       next = c;
       return true;
     }
@@ -379,9 +380,11 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     candidates &= candidates - 1;
     if (first.tag != REF && (sw.valueTest >> k & 1)) {
       // numbers match by value (SameNumber), with the test's value read when the switch was made
-      const bool may = sw.op[k] == OP_get_number
-                           ? first.tag == NUM && (first.value == sw.value[k] || NumberValue(first.value) == sw.number[k])
-                           : ArgumentMayMatch(sw.op[k], sw.value[k], first);
+      bool may;
+      if (sw.op[k] == OP_get_number)
+        may = first.tag == NUM && (first.value == sw.value[k] || NumberValue(first.value) == sw.number[k]);
+      else
+        may = ArgumentMayMatch(sw.op[k], sw.value[k], first);
       if (!may) continue;
     }
     if ((sw.otherTests >> k & 1) && !MayMatchFilter(sw.filters[k], sw.cells[k], first)) continue;
