@@ -526,8 +526,7 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
     }
     default: return Cell{};
   }
-  if (r >= TEngine::InlineNumberLow && r <= TEngine::InlineNumberHigh && r == static_cast<int32_t>(r))
-    return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
+  if (SmallInteger(r)) return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
   return NumberCell(engine, r);
 }
 
@@ -558,94 +557,66 @@ Cell NumberCell(TEngine& engine, double value) {
 
 // ---- is/2 and the comparisons
 
-BuiltinResult BuiltinIs(BuiltinContext& call) {
-  TEngine& engine = call.engine;
-  Cell x = call.Arg(1);
+namespace {
+
+BuiltinResult IsOnValues(TEngine& engine, Cell x, Cell y) {
   Cell left = x;  // an unbound variable evaluates to itself
   if (x.tag != REF) {
     engine.PushHeap(x);
     left = EvaluateTerm(engine, engine.H);
   }
-  engine.PushHeap(call.Arg(2));
+  engine.PushHeap(y);
   Cell value = EvaluateTerm(engine, engine.H);
   if (x.tag == REF) {
     engine.WriteHeap(x.value, value);
     engine.TrailBinding(x.value);
     return BuiltinResult::Succeed;
   }
-  return Result(call.Unify(left, value));
+  return Result(UnifyPushed(engine, left, value));
 }
-
-Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cell& x, const Cell& y) {
-  // a number as it is, a simple sum by its value; tag 0 for anything else
-  auto simple = [&engine](Cell c) { return c.tag == NUM ? c : c.tag == SEQ ? SimpleSum(engine, c.value) : Cell{}; };
-  if (engine.H + 4 >= engine.Limits.heap) return Shortcut::None;  // the executor meets the overflow
-  if (executor == BuiltinUnify || executor == BuiltinNotUnifiable) {
-    // sides that evaluate to themselves: the copies the evaluation and the unification push
-    auto plain = [](Cell c) { return c.tag != STR && c.tag != SEQ && c.tag != TUP; };
-    if (!plain(x) || !plain(y)) return Shortcut::None;
-    engine.PushHeap(x);
-    engine.PushHeap(y);
-    engine.PushHeap(x);
-    engine.PushHeap(y);
-    const bool unified = engine.Unify(engine.H - 1, engine.H);
-    return unified == (executor == BuiltinUnify) ? Shortcut::Succeed : Shortcut::Fail;
-  }
-  if (executor == BuiltinIs) {
-    if (x.tag != REF) return Shortcut::None;
-    const Cell value = simple(y);
-    if (value.tag != NUM) return Shortcut::None;
-    engine.PushHeap(y);
-    engine.WriteHeap(x.value, value);
-    engine.TrailBinding(x.value);
-    return Shortcut::Succeed;
-  }
-  if (executor != BuiltinLess && executor != BuiltinLessOrEqual && executor != BuiltinGreater &&
-      executor != BuiltinGreaterOrEqual)
-    return Shortcut::None;
-  const Cell a = simple(x);
-  if (a.tag != NUM) return Shortcut::None;
-  const Cell b = simple(y);
-  if (b.tag != NUM) return Shortcut::None;
-  engine.PushHeap(x);
-  engine.PushHeap(y);
-  const double u = engine.NumberValue(a.value), v = engine.NumberValue(b.value);
-  const bool holds = executor == BuiltinLess          ? u < v
-                     : executor == BuiltinLessOrEqual ? u <= v
-                     : executor == BuiltinGreater     ? u > v
-                                                      : u >= v;
-  return holds ? Shortcut::Succeed : Shortcut::Fail;
-}
-
-namespace {
 
 template <typename Test>
-BuiltinResult Compare(BuiltinContext& call, Test test) {
-  TEngine& engine = call.engine;
-  engine.PushHeap(call.Arg(1));
+BuiltinResult Compare(TEngine& engine, Cell x, Cell y, Test test) {
+  engine.PushHeap(x);
   Cell a = EvaluateTerm(engine, engine.H);
-  engine.PushHeap(call.Arg(2));
+  engine.PushHeap(y);
   Cell b = EvaluateTerm(engine, engine.H);
   if (a.tag != NUM || b.tag != NUM) return BuiltinResult::Fail;
   return Result(test(engine.NumberValue(a.value), engine.NumberValue(b.value)));
 }
 
+constexpr auto Less = [](double a, double b) { return a < b; };
+constexpr auto LessOrEqual = [](double a, double b) { return a <= b; };
+constexpr auto Greater = [](double a, double b) { return a > b; };
+constexpr auto GreaterOrEqual = [](double a, double b) { return a >= b; };
+
 }  // namespace
 
-BuiltinResult BuiltinLess(BuiltinContext& call) {
-  return Compare(call, [](double a, double b) { return a < b; });
+BuiltinResult BuiltinIs(BuiltinContext& call) { return IsOnValues(call.engine, call.Arg(1), call.Arg(2)); }
+
+Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cell& x, const Cell& y) {
+  BuiltinResult result;
+  if (executor == BuiltinIs) result = IsOnValues(engine, x, y);
+  else if (executor == BuiltinLess) result = Compare(engine, x, y, Less);
+  else if (executor == BuiltinLessOrEqual) result = Compare(engine, x, y, LessOrEqual);
+  else if (executor == BuiltinGreater) result = Compare(engine, x, y, Greater);
+  else if (executor == BuiltinGreaterOrEqual) result = Compare(engine, x, y, GreaterOrEqual);
+  else if (executor == BuiltinUnify) result = Result(UnifyEvaluated(engine, x, y));
+  else if (executor == BuiltinNotUnifiable) result = Result(!UnifyEvaluated(engine, x, y));
+  else return Shortcut::None;
+  return result == BuiltinResult::Succeed ? Shortcut::Succeed : Shortcut::Fail;
 }
+
+BuiltinResult BuiltinLess(BuiltinContext& call) { return Compare(call.engine, call.Arg(1), call.Arg(2), Less); }
 
 BuiltinResult BuiltinLessOrEqual(BuiltinContext& call) {
-  return Compare(call, [](double a, double b) { return a <= b; });
+  return Compare(call.engine, call.Arg(1), call.Arg(2), LessOrEqual);
 }
 
-BuiltinResult BuiltinGreater(BuiltinContext& call) {
-  return Compare(call, [](double a, double b) { return a > b; });
-}
+BuiltinResult BuiltinGreater(BuiltinContext& call) { return Compare(call.engine, call.Arg(1), call.Arg(2), Greater); }
 
 BuiltinResult BuiltinGreaterOrEqual(BuiltinContext& call) {
-  return Compare(call, [](double a, double b) { return a >= b; });
+  return Compare(call.engine, call.Arg(1), call.Arg(2), GreaterOrEqual);
 }
 
 }  // namespace quorvel

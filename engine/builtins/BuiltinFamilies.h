@@ -12,6 +12,13 @@ enum class BuiltinResult { Succeed, Fail, OwnExit };  // OwnExit: the built-in h
 
 inline BuiltinResult Result(bool ok) { return ok ? BuiltinResult::Succeed : BuiltinResult::Fail; }
 
+// Unify two cells by pushing both on the heap (the way built-ins return results).
+inline bool UnifyPushed(TEngine& engine, Cell a, Cell b) {
+  engine.PushHeap(a);
+  engine.PushHeap(b);
+  return engine.Unify(engine.H - 1, engine.H);
+}
+
 // One execution of a built-in: its number, arity and the snapshot of its arguments, and the
 // kit through which built-ins read them. Each reader gives nothing for an argument of another
 // kind, so that a wrong kind simply fails the built-in.
@@ -43,11 +50,7 @@ struct BuiltinContext {
   // A new quoted text of the given kind; tag 0 when the table is full (the run is then stopped).
   Cell NewText(const std::string& text, int32_t kind = SSTR);
   // Unify two cells by pushing both on the heap (the way built-ins return results).
-  bool Unify(Cell a, Cell b) {
-    engine.PushHeap(a);
-    engine.PushHeap(b);
-    return engine.Unify(engine.H - 1, engine.H);
-  }
+  bool Unify(Cell a, Cell b) { return UnifyPushed(engine, a, b); }
   // The built-in's outcome when it gives `value` through the argument cell `to`.
   BuiltinResult Return(Cell to, Cell value) { return Result(value.tag != 0 && Unify(to, value)); }
 };
@@ -59,13 +62,13 @@ bool SignedNumber(TEngine& engine, Cell c, double* value = nullptr);
 // The value of a number or a signed number.
 std::optional<double> NumericValue(TEngine& engine, Cell c);
 
-// is/2 and the four comparisons when each argument is a number or a sum, difference, product,
-// mod or div of two numbers, and =/2 and \=/2 when neither side is a compound that evaluation
-// could change (Arithmetic.cpp): what their executors do to the heap, the bindings and the trail,
-// without a built-in call's snapshot. None when the arguments need the full evaluation; nothing
-// has been done then.
+// is/2, the four comparisons, =/2 and \=/2 on their two dereferenced arguments: their executors
+// are these applied to the snapshot, and the built-in call runs them without one where nothing
+// would show the difference (Arithmetic.cpp). None for any other executor; nothing is done then.
 enum class Shortcut { None, Succeed, Fail };
 Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cell& x, const Cell& y);
+// =/2 on two cells, both sides evaluated (TypeBuiltins.cpp).
+bool UnifyEvaluated(TEngine& engine, Cell x, Cell y);
 
 // Every executor named in Catalogue.def, by family.
 #define BUILTIN(number, name, least, most, exact, callArity, flow, id) BuiltinResult Builtin##id(BuiltinContext&);

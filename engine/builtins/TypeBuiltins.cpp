@@ -45,11 +45,10 @@ BuiltinResult BuiltinNumber(BuiltinContext& call) { return Result(NumericValue(c
 namespace {
 
 // Both sides of =, ==, \= and \==, evaluated.
-std::pair<Cell, Cell> EvaluatedSides(BuiltinContext& call) {
-  TEngine& e = call.engine;
-  e.PushHeap(call.Arg(1));
+std::pair<Cell, Cell> EvaluatedSides(TEngine& e, Cell x, Cell y) {
+  e.PushHeap(x);
   int32_t first = e.H;
-  e.PushHeap(call.Arg(2));
+  e.PushHeap(y);
   int32_t second = e.H;
   Cell a = EvaluateTerm(e, first);
   Cell b = EvaluateTerm(e, second);
@@ -69,23 +68,24 @@ bool Identical(TEngine& e, Cell a, Cell b) {
 
 }  // namespace
 
-BuiltinResult BuiltinUnify(BuiltinContext& call) {
-  auto [a, b] = EvaluatedSides(call);
-  return Result(call.Unify(a, b));
+bool UnifyEvaluated(TEngine& engine, Cell x, Cell y) {
+  auto [a, b] = EvaluatedSides(engine, x, y);
+  return UnifyPushed(engine, a, b);
 }
 
+BuiltinResult BuiltinUnify(BuiltinContext& call) { return Result(UnifyEvaluated(call.engine, call.Arg(1), call.Arg(2))); }
+
 BuiltinResult BuiltinIdentical(BuiltinContext& call) {
-  auto [a, b] = EvaluatedSides(call);
+  auto [a, b] = EvaluatedSides(call.engine, call.Arg(1), call.Arg(2));
   return Result(Identical(call.engine, a, b));
 }
 
 BuiltinResult BuiltinNotUnifiable(BuiltinContext& call) {
-  auto [a, b] = EvaluatedSides(call);
-  return Result(!call.Unify(a, b));
+  return Result(!UnifyEvaluated(call.engine, call.Arg(1), call.Arg(2)));
 }
 
 BuiltinResult BuiltinNotIdentical(BuiltinContext& call) {
-  auto [a, b] = EvaluatedSides(call);
+  auto [a, b] = EvaluatedSides(call.engine, call.Arg(1), call.Arg(2));
   return Result(!Identical(call.engine, a, b));
 }
 
