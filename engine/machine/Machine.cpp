@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 
 // Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
 #pragma GCC diagnostic ignored "-Wattributes"
@@ -97,34 +99,61 @@ void TEngine::Run() {
   // One label per operation code; each ends by going back to `next`.
   // The table covers every 16-bit code, so an instruction is dispatched without a range check;
   // labels have the same addresses in every run, so it is made once and shared by all engines.
+  // Its second half sends every code to `checked_next` first: a traced run checks for a stop
+  // before each instruction, so that nothing after a fault reaches the trace.
+  constexpr int32_t Codes = 1 << 16;
   static std::atomic<const void* const*> table{nullptr};
-  const void* const* handler = table.load(std::memory_order_acquire);
-  if (!handler) {
-    auto* made = new const void*[1 << 16];
-    std::fill_n(made, 1 << 16, &&op_unknown);
+  const void* const* handlers = table.load(std::memory_order_acquire);
+  if (!handlers) {
+    auto* made = new const void*[2 * Codes];
+    std::fill_n(made, Codes, &&op_unknown);
+    std::fill_n(made + Codes, Codes, &&checked_next);
 #define OPCODE(name, code, a, b) made[code] = &&op_##name;
 #include "Opcodes.def"
 #undef OPCODE
     const void* const* none = nullptr;
     if (table.compare_exchange_strong(none, made, std::memory_order_acq_rel)) {
-      handler = made;
+      handlers = made;
     } else {
       delete[] made;  // another engine made the same table first
-      handler = none;
+      handlers = none;
     }
   }
+  const void* const* handler = handlers;
   const Instruction* const code = CodeData();
-  Instruction i;
+  // The instruction being run, read as one word: each handler takes the operands it uses.
+  struct Word {
+    uint64_t w;
+    uint16_t op() const { return static_cast<uint16_t>(w); }
+    int32_t b() const { return static_cast<uint16_t>(w >> 16); }
+    int32_t a() const { return static_cast<int32_t>(w >> 32); }
+  } i;
+  static_assert(sizeof(Instruction) == sizeof(uint64_t) && offsetof(Instruction, op) == 0 &&
+                offsetof(Instruction, b) == 2 && offsetof(Instruction, a) == 4);
+  auto read = [code](int32_t at) {
+    uint64_t w;
+    std::memcpy(&w, code + at, sizeof w);
+    return Word{w};
+  };
   // The address of the instruction being run, kept in a register: the handlers that only
   // advance it leave P behind, and every other one sets P from it before it calls out.
   int32_t pc = P;
+  // Leaving the straight-line instructions: P takes pc, and a run stopped among them ends here.
+#define LEAVE                \
+  P = pc;                    \
+  if (Stopped) [[unlikely]] \
+    goto done
   goto jumped;
-  // After an instruction that only advanced pc: nothing but a memory fault can have stopped the run.
+  // After an instruction that only advanced pc or jumped forward. Such runs of instructions are
+  // bounded by the code, so they neither poll nor check for a stop: a memory fault that stopped
+  // the run is noticed by the next handler that leaves them (LEAVE) before it does anything a
+  // user could see.
 next:
-  if (--countdown == 0) goto polled;
+  i = read(pc);
+  goto *handler[i.op()];
+checked_next:
   if (Stopped) goto done;
-  i = code[pc];
-  goto *handler[i.op];
+  goto *handlers[i.op()];
   // After a jump, a call, a failure or a built-in: P may be anywhere, and the run may have been stopped.
 jumped:
   if (--countdown == 0) goto poll;
@@ -132,10 +161,9 @@ checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
   if (P == end || P <= 0 || Stopped || StopRequest) goto done;
   pc = P;
-  i = P < CodeLimit ? code[P] : Instruction{};
-  goto *handler[i.op];
-polled:
-  P = pc;
+  handler = handlers + (Tracing() ? Codes : 0);
+  i = P < CodeLimit ? read(P) : Word{0};
+  goto *handler[i.op()];
 poll:
   countdown = PollInterval;
   if (H > nextHeapRelease_) ReleaseDeadHeap();
@@ -143,57 +171,58 @@ poll:
   ReadTraceSwitches();
   goto checked;
 failed:
+  // a fault in the failing instruction itself still shows its failure in a trace, as before
   P = pc;
   Fail();
   goto jumped;
 
   // put_* and set_*: build arguments; they never fail
-  op_put_seq: PushCompound(SEQ, Register(i.a, i.b)); ++pc; goto next;        // SEQ -> H+1 into A/X a
-  op_put_tuple: PushCompound(TUP, Register(i.a, i.b)); ++pc; goto next;      // TUP -> H+1 into A/X a
-  op_put_list: PushCompound(LIST, Register(i.a, i.b)); ++pc; goto next;      // LIST -> H+1 into A/X a
-  op_set_end: PushHeap(Cell{END, i.a}); ++pc; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: StoreCell(A[i.b], PushFresh(X[i.a])); ++pc; goto next;  // Xa = Ab = fresh
-  op_put_value: StoreCell(A[i.b], Var(i.a)); ++pc; goto next;               // Ab = Xa
+  op_put_seq: PushCompound(SEQ, Register(i.a(), i.b())); ++pc; goto next;        // SEQ -> H+1 into A/X a
+  op_put_tuple: PushCompound(TUP, Register(i.a(), i.b())); ++pc; goto next;      // TUP -> H+1 into A/X a
+  op_put_list: PushCompound(LIST, Register(i.a(), i.b())); ++pc; goto next;      // LIST -> H+1 into A/X a
+  op_set_end: PushHeap(Cell{END, i.a()}); ++pc; goto next;                     // close a SEQ/TUP of a elements
+  op_put_variable: StoreCell(A[i.b()], PushFresh(X[i.a()])); ++pc; goto next;  // Xa = Ab = fresh
+  op_put_value: StoreCell(A[i.b()], Var(i.a())); ++pc; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
-    PushHeap(Cell{i.a, ReadTerm(i.a).arity});
-    StoreCell(i.op == OP_put_structure ? A[i.b] : X[i.b], Cell{STR, H});
+    PushHeap(Cell{i.a(), ReadTerm(i.a()).arity});
+    StoreCell(i.op() == OP_put_structure ? A[i.b()] : X[i.b()], Cell{STR, H});
     ++pc;
     goto next;
-  op_put_constant: StoreCell(A[i.b], Cell{ATOM, i.a}); ++pc; goto next;
-  op_put_number: StoreCell(A[i.b], Cell{NUM, i.a}); ++pc; goto next;
-  op_put_dstring: A[i.b] = Cell{DSTR, i.a}; ++pc; goto next;
-  op_put_sstring: A[i.b] = Cell{SSTR, i.a}; ++pc; goto next;
+  op_put_constant: StoreCell(A[i.b()], Cell{ATOM, i.a()}); ++pc; goto next;
+  op_put_number: StoreCell(A[i.b()], Cell{NUM, i.a()}); ++pc; goto next;
+  op_put_dstring: A[i.b()] = Cell{DSTR, i.a()}; ++pc; goto next;
+  op_put_sstring: A[i.b()] = Cell{SSTR, i.a()}; ++pc; goto next;
   op_put_nil:                                                           // [] into A a (b=1), X a (b=2)
     PushHeap(Cell{NIL, H + 1});
-    if (i.b == ArgumentRegisters || i.b == VariableRegisters) Register(i.a, i.b) = ReadHeap(H);
+    if (i.b() == ArgumentRegisters || i.b() == VariableRegisters) Register(i.a(), i.b()) = ReadHeap(H);
     ++pc;
     goto next;
-  op_set_variable: PushFresh(X[i.a]); ++pc; goto next;
-  op_set_value: PushHeap(Var(i.a)); ++pc; goto next;
-  op_set_constant: PushHeap(Cell{ATOM, i.a}); ++pc; goto next;
-  op_set_number: PushHeap(Cell{NUM, i.a}); ++pc; goto next;
-  op_set_string: PushHeap(Cell{i.b == 2 ? DSTR : SSTR, i.a}); ++pc; goto next;
+  op_set_variable: PushFresh(X[i.a()]); ++pc; goto next;
+  op_set_value: PushHeap(Var(i.a())); ++pc; goto next;
+  op_set_constant: PushHeap(Cell{ATOM, i.a()}); ++pc; goto next;
+  op_set_number: PushHeap(Cell{NUM, i.a()}); ++pc; goto next;
+  op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ++pc; goto next;
 
   // get_*: match a head argument
-  op_get_variable: X[i.a] = A[i.b]; ++pc; goto next;
+  op_get_variable: X[i.a()] = A[i.b()]; ++pc; goto next;
   op_get_value:                                                         // unify Xa with Ab
-    PushHeap(Var(i.a));
-    PushHeap(A[i.b]);
+    PushHeap(Var(i.a()));
+    PushHeap(A[i.b()]);
     if (!Unify(H - 1, H)) goto failed;
     ++pc;
     goto next;
-  op_get_structure: if (!GetCompound(STR, i.a, A[i.b])) goto failed; ++pc; goto next;
-  op_get_structure_x: if (!GetCompound(STR, i.a, X[i.b])) goto failed; ++pc; goto next;
+  op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ++pc; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a(), X[i.b()])) goto failed; ++pc; goto next;
   op_get_list:
-    if ((i.b != 1 && i.b != 2) || !GetCompound(LIST, 0, Register(i.a, i.b))) goto failed;
+    if ((i.b() != 1 && i.b() != 2) || !GetCompound(LIST, 0, Register(i.a(), i.b()))) goto failed;
     ++pc;
     goto next;
-  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a, i.b))) goto failed; ++pc; goto next;
-  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a, i.b))) goto failed; ++pc; goto next;
+  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a(), i.b()))) goto failed; ++pc; goto next;
+  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a(), i.b()))) goto failed; ++pc; goto next;
   op_get_nil: {
     int32_t d;
-    Cell c = DerefRegister(Register(i.a, i.b), d);
+    Cell c = DerefRegister(Register(i.a(), i.b()), d);
     if (c.tag == REF) {
       if (Cell nil{NIL, H + 1}; PushHeap(nil)) BindTo(d, nil);
       else Bind(d, H);
@@ -205,39 +234,39 @@ failed:
     ++pc;
     goto next;
   }
-  op_get_constant: if (!GetConstant(Cell{ATOM, i.a}, A[i.b])) goto failed; ++pc; goto next;
-  op_get_number: if (!GetConstant(Cell{NUM, i.a}, A[i.b])) goto failed; ++pc; goto next;
-  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a}, A[i.b])) goto failed; ++pc; goto next;
-  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a}, A[i.b])) goto failed; ++pc; goto next;
+  op_get_constant: if (!GetConstant(Cell{ATOM, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
+  op_get_number: if (!GetConstant(Cell{NUM, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
+  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
+  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
 
   // unify_*: the elements after a compound get, in write (1) or read (2) mode
   op_unify_variable:
     if (Mode == WriteMode) {
-      PushFresh(X[i.a]);
+      PushFresh(X[i.a()]);
     } else if (Mode == ReadMode) {
       Cell c = ReadHeap(S);
       if (c.tag == END) goto failed;
-      X[i.a] = c;
+      X[i.a()] = c;
     }
     ++S;
     ++pc;
     goto next;
   op_unify_value:
     if (Mode == WriteMode) {
-      PushHeap(Var(i.a));
+      PushHeap(Var(i.a()));
     } else if (Mode == ReadMode) {
-      PushHeap(Var(i.a));
+      PushHeap(Var(i.a()));
       if (!Unify(H, S)) goto failed;
     }
     ++S;
     ++pc;
     goto next;
-  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a})) goto failed; ++pc; goto next;
-  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a})) goto failed; ++pc; goto next;
-  op_unify_string: if (!UnifyConstant(Cell{i.b == 2 ? DSTR : SSTR, i.a})) goto failed; ++pc; goto next;
+  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a()})) goto failed; ++pc; goto next;
+  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a()})) goto failed; ++pc; goto next;
+  op_unify_string: if (!UnifyConstant(Cell{i.b() == 2 ? DSTR : SSTR, i.a()})) goto failed; ++pc; goto next;
   op_unify_end:
     if (Mode == WriteMode) {
-      PushHeap(Cell{END, i.a});
+      PushHeap(Cell{END, i.a()});
     } else if (Mode == ReadMode && ReadHeap(Deref(S)).tag != END) {
       goto failed;
     }
@@ -247,55 +276,57 @@ failed:
 
   // control
   op_allocate:
-    P = pc;
-    Allocate(false, i.b, 1);
+    LEAVE;
+    Allocate(false, i.b(), 1);
     if (Tracing()) goto jumped;  // the trace display may have taken messages
     pc = P;
     goto next;
-  op_deallocate_return: P = pc; Deallocate(1); goto jumped;
-  op_call: P = pc; CallPredicate(i.a, i.b, true); goto jumped;
+  op_deallocate_return: LEAVE; Deallocate(1); goto jumped;
+  op_call: LEAVE; CallPredicate(i.a(), i.b(), true); goto jumped;
   op_jump:
-    pc = i.a;
-    if (pc <= 0 || pc >= CodeLimit || pc == end) {
-      P = pc;
+    // a jump back may close a loop, so it polls like a call
+    if (i.a() <= pc || i.a() >= CodeLimit || i.a() == end) {
+      pc = i.a();
+      LEAVE;
       goto jumped;
     }
+    pc = i.a();
     goto next;
-  op_call_builtin: P = pc; ExecuteBuiltin(i.a, i.b); goto jumped;
+  op_call_builtin: LEAVE; ExecuteBuiltin(i.a(), i.b()); goto jumped;
   op_try:
-    P = pc;
+    LEAVE;
     if (Tracing()) {
-      Try(i.a, true);
+      Try(i.a(), true);
     } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
-      Try(i.a, true);
+      Try(i.a(), true);
     } else {
       TryClauses(f);
     }
     goto jumped;
   op_retry:
-    P = pc;
+    LEAVE;
     if (Tracing()) {
-      Retry(i.a);
+      Retry(i.a());
     } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
-      Retry(i.a);
+      Retry(i.a());
     } else {
       RetryClauses(f);
     }
     goto jumped;
-  op_trust: P = pc; Trust(true); goto jumped;
+  op_trust: LEAVE; Trust(true); goto jumped;
   op_mark_or:
   op_mark_ite:
-    P = pc;
+    LEAVE;
     // the mark remembers TR and H, so that failing to it undoes the bindings made since
-    PushMark(Mark{E, i.a, TR});
-    PushMark(Mark{B, i.a, H});
+    PushMark(Mark{E, i.a(), TR});
+    PushMark(Mark{B, i.a(), H});
     HB = TopMarkHeap();
     ++P;
     goto jumped;
   op_unmark:
   op_unmark_fail: {
     // the condition (or negated goal) succeeded: its alternatives are discarded
-    P = pc;
+    LEAVE;
     int32_t b = ReadMark(MarkTop()).frame;
     PopMark();
     PopMark();
@@ -305,25 +336,26 @@ failed:
     } else {
       HB = std::max(ChoiceHeap(B), TopMarkHeap());
     }
-    if (i.op == OP_unmark_fail) goto failed;
+    if (i.op() == OP_unmark_fail) goto failed;
     ++P;
     goto jumped;
   }
-  op_cut: P = pc; Cut(); goto jumped;
-  op_cut_local: P = pc; CutLocal(); goto jumped;
+  op_cut: LEAVE; Cut(); goto jumped;
+  op_cut_local: LEAVE; CutLocal(); goto jumped;
   op_answer:
-    P = pc;
+    LEAVE;
     Answer();
     ReadTraceSwitches();
     goto jumped;
-  op_collect_fact: P = pc; CollectFact(); goto jumped;
+  op_collect_fact: LEAVE; CollectFact(); goto jumped;
   op_unknown:
-    P = pc;
+    LEAVE;
     ReportRunError(0, Msg::UnknownOperation);
     Answer();
     ReadTraceSwitches();
     goto jumped;
 
+#undef LEAVE
 done:
   running_ = outer;
   host_.InputMode = savedMode;
