@@ -412,6 +412,14 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;
   if (sw) {
     const uint64_t candidates = Candidates(*sw, ~((uint64_t{1} << position) - 1), first, *this);
+    if ((candidates & (candidates - 1)) == 0) {
+      // one clause left: its head makes any further tests itself
+      if (!candidates) return Fail();
+      CallArity = 0;
+      FreshChoicePoint = false;
+      P = sw->cells[std::countr_zero(candidates)] + 1;
+      return;
+    }
     const int32_t k = PickClause(*sw, candidates, first);
     if (k < 0) return Fail();
     const int32_t next = PickClause(*sw, candidates & After(k), first);

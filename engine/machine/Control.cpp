@@ -137,7 +137,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   return t;
 }
 
-[[gnu::always_inline]] void TEngine::CallPredicate(int32_t symbol, int arity, bool fromCall) {
+[[gnu::always_inline]] void TEngine::CallPredicate(int32_t symbol, int arity, bool beforeReturn) {
   S = 0;
   // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
   FreshChoicePoint = false;
@@ -153,7 +153,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   if (target.arity != arity) return Fail();
   const int32_t code = target.code;
   CallArity = arity;
-  if (fromCall && LastCall()) {
+  if (beforeReturn && LastCall()) {
     // the caller's frame goes before the call: the callee returns straight to its continuation
     CP = ReadFrame(E + 1).tag;
     Deallocate(2);
@@ -168,8 +168,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
 // its caller's registers, so the frame goes early only when that saves no more than
 // the clause's own: a recursion then runs in one frame from its second level on.
 [[gnu::always_inline]] bool TEngine::LastCall() const {
-  return ReadInstruction(P + 1).op == OP_deallocate_return && E > 1 && MarkTop() == 0 && !Tracing() &&
-         ReadFrame(E + 3).tag <= N;
+  return E > 1 && MarkTop() == 0 && !Tracing() && ReadFrame(E + 3).tag <= N;
 }
 
 bool TEngine::CallAtom(int32_t atom) {

@@ -142,8 +142,9 @@ class TEngine : public TMachineStore {
   // Control (Control.cpp).
   void Allocate(bool stay, int count, int traceFlag);
   void Deallocate(int traceFlag);
-  // `fromCall`: run by the call instruction, whose frame may go before a last call.
-  void CallPredicate(int32_t symbol, int arity, bool fromCall = false);
+  // `beforeReturn`: run by a call instruction that the clause's return follows, so that
+  // the clause's frame may go before the call.
+  void CallPredicate(int32_t symbol, int arity, bool beforeReturn = false);
   bool LastCall() const;
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);

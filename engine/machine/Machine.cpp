@@ -282,7 +282,10 @@ failed:
     pc = P;
     goto next;
   op_deallocate_return: LEAVE; Deallocate(1); goto jumped;
-  op_call: LEAVE; CallPredicate(i.a(), i.b(), true); goto jumped;
+  op_call:  // the code store ends with a zero instruction, so pc + 1 can always be read
+    LEAVE;
+    CallPredicate(i.a(), i.b(), read(pc + 1).op() == OP_deallocate_return);
+    goto jumped;
   op_jump:
     // a jump back may close a loop, so it polls like a call
     if (i.a() <= pc || i.a() >= CodeLimit || i.a() == end) {
