@@ -120,7 +120,7 @@ void TEngine::Run() {
     }
   }
   const void* const* handler = handlers;
-  const Instruction* const code = CodeData();
+  const CodeCell* const run = CodeData();
   // The instruction being run, read as one word: each handler takes the operands it uses.
   struct Word {
     uint64_t w;
@@ -130,26 +130,29 @@ void TEngine::Run() {
   } i;
   static_assert(sizeof(Instruction) == sizeof(uint64_t) && offsetof(Instruction, op) == 0 &&
                 offsetof(Instruction, b) == 2 && offsetof(Instruction, a) == 4);
-  auto read = [code](int32_t at) {
+  auto read = [](const CodeCell* at) {
     uint64_t w;
-    std::memcpy(&w, code + at, sizeof w);
+    std::memcpy(&w, &at->instruction, sizeof w);
     return Word{w};
   };
-  // The address of the instruction being run, kept in a register: the handlers that only
-  // advance it leave P behind, and every other one sets P from it before it calls out.
-  int32_t pc = P;
-  // Leaving the straight-line instructions: P takes pc, and a run stopped among them ends here.
+  // The instruction being run, kept in a register as a pointer into the run form: the
+  // handlers that only move it on leave P behind, and every other one sets P from it
+  // before it calls out.
+  const CodeCell* ip = run + P;
+  auto pc = [&ip, run] { return static_cast<int32_t>(ip - run); };
+  // Leaving the straight-line instructions: P takes the address of ip, and a run stopped
+  // among them ends here.
 #define LEAVE                \
-  P = pc;                    \
+  P = pc();                  \
   if (Stopped) [[unlikely]] \
     goto done
   goto jumped;
-  // After an instruction that only advanced pc or jumped forward. Such runs of instructions are
-  // bounded by the code, so they neither poll nor check for a stop: a memory fault that stopped
-  // the run is noticed by the next handler that leaves them (LEAVE) before it does anything a
-  // user could see.
+  // After an instruction that went on to its run form's next cell or jumped forward. Such runs
+  // of instructions only move forward, so they are bounded by the code and neither poll nor
+  // check for a stop: a memory fault that stopped the run is noticed by the next handler that
+  // leaves them (LEAVE) before it does anything a user could see.
 next:
-  i = read(pc);
+  i = read(ip);
   goto *handler[i.op()];
 checked_next:
   if (Stopped) goto done;
@@ -160,9 +163,9 @@ jumped:
 checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
   if (P == end || P <= 0 || Stopped || StopRequest) goto done;
-  pc = P;
+  ip = run + std::min(P, CodeLimit);  // the cell at CodeLimit holds the zero instruction
   handler = handlers + (Tracing() ? Codes : 0);
-  i = P < CodeLimit ? read(P) : Word{0};
+  i = read(ip);
   goto *handler[i.op()];
 poll:
   countdown = PollInterval;
@@ -172,54 +175,54 @@ poll:
   goto checked;
 failed:
   // a fault in the failing instruction itself still shows its failure in a trace, as before
-  P = pc;
+  P = pc();
   Fail();
   goto jumped;
 
   // put_* and set_*: build arguments; they never fail
-  op_put_seq: PushCompound(SEQ, Register(i.a(), i.b())); ++pc; goto next;        // SEQ -> H+1 into A/X a
-  op_put_tuple: PushCompound(TUP, Register(i.a(), i.b())); ++pc; goto next;      // TUP -> H+1 into A/X a
-  op_put_list: PushCompound(LIST, Register(i.a(), i.b())); ++pc; goto next;      // LIST -> H+1 into A/X a
-  op_set_end: PushHeap(Cell{END, i.a()}); ++pc; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: StoreCell(A[i.b()], PushFresh(X[i.a()])); ++pc; goto next;  // Xa = Ab = fresh
-  op_put_value: StoreCell(A[i.b()], Var(i.a())); ++pc; goto next;               // Ab = Xa
+  op_put_seq: PushCompound(SEQ, Register(i.a(), i.b())); ip = ip->next; goto next;        // SEQ -> H+1 into A/X a
+  op_put_tuple: PushCompound(TUP, Register(i.a(), i.b())); ip = ip->next; goto next;      // TUP -> H+1 into A/X a
+  op_put_list: PushCompound(LIST, Register(i.a(), i.b())); ip = ip->next; goto next;      // LIST -> H+1 into A/X a
+  op_set_end: PushHeap(Cell{END, i.a()}); ip = ip->next; goto next;                     // close a SEQ/TUP of a elements
+  op_put_variable: StoreCell(A[i.b()], PushFresh(X[i.a()])); ip = ip->next; goto next;  // Xa = Ab = fresh
+  op_put_value: StoreCell(A[i.b()], Var(i.a())); ip = ip->next; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
     PushHeap(Cell{i.a(), ReadTerm(i.a()).arity});
     StoreCell(i.op() == OP_put_structure ? A[i.b()] : X[i.b()], Cell{STR, H});
-    ++pc;
+    ip = ip->next;
     goto next;
-  op_put_constant: StoreCell(A[i.b()], Cell{ATOM, i.a()}); ++pc; goto next;
-  op_put_number: StoreCell(A[i.b()], Cell{NUM, i.a()}); ++pc; goto next;
-  op_put_dstring: A[i.b()] = Cell{DSTR, i.a()}; ++pc; goto next;
-  op_put_sstring: A[i.b()] = Cell{SSTR, i.a()}; ++pc; goto next;
+  op_put_constant: StoreCell(A[i.b()], Cell{ATOM, i.a()}); ip = ip->next; goto next;
+  op_put_number: StoreCell(A[i.b()], Cell{NUM, i.a()}); ip = ip->next; goto next;
+  op_put_dstring: A[i.b()] = Cell{DSTR, i.a()}; ip = ip->next; goto next;
+  op_put_sstring: A[i.b()] = Cell{SSTR, i.a()}; ip = ip->next; goto next;
   op_put_nil:                                                           // [] into A a (b=1), X a (b=2)
     PushHeap(Cell{NIL, H + 1});
     if (i.b() == ArgumentRegisters || i.b() == VariableRegisters) Register(i.a(), i.b()) = ReadHeap(H);
-    ++pc;
+    ip = ip->next;
     goto next;
-  op_set_variable: PushFresh(X[i.a()]); ++pc; goto next;
-  op_set_value: PushHeap(Var(i.a())); ++pc; goto next;
-  op_set_constant: PushHeap(Cell{ATOM, i.a()}); ++pc; goto next;
-  op_set_number: PushHeap(Cell{NUM, i.a()}); ++pc; goto next;
-  op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ++pc; goto next;
+  op_set_variable: PushFresh(X[i.a()]); ip = ip->next; goto next;
+  op_set_value: PushHeap(Var(i.a())); ip = ip->next; goto next;
+  op_set_constant: PushHeap(Cell{ATOM, i.a()}); ip = ip->next; goto next;
+  op_set_number: PushHeap(Cell{NUM, i.a()}); ip = ip->next; goto next;
+  op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ip = ip->next; goto next;
 
   // get_*: match a head argument
-  op_get_variable: X[i.a()] = A[i.b()]; ++pc; goto next;
+  op_get_variable: X[i.a()] = A[i.b()]; ip = ip->next; goto next;
   op_get_value:                                                         // unify Xa with Ab
     PushHeap(Var(i.a()));
     PushHeap(A[i.b()]);
     if (!Unify(H - 1, H)) goto failed;
-    ++pc;
+    ip = ip->next;
     goto next;
-  op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ++pc; goto next;
-  op_get_structure_x: if (!GetCompound(STR, i.a(), X[i.b()])) goto failed; ++pc; goto next;
+  op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a(), X[i.b()])) goto failed; ip = ip->next; goto next;
   op_get_list:
     if ((i.b() != 1 && i.b() != 2) || !GetCompound(LIST, 0, Register(i.a(), i.b()))) goto failed;
-    ++pc;
+    ip = ip->next;
     goto next;
-  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a(), i.b()))) goto failed; ++pc; goto next;
-  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a(), i.b()))) goto failed; ++pc; goto next;
+  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a(), i.b()))) goto failed; ip = ip->next; goto next;
+  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a(), i.b()))) goto failed; ip = ip->next; goto next;
   op_get_nil: {
     int32_t d;
     Cell c = DerefRegister(Register(i.a(), i.b()), d);
@@ -231,13 +234,13 @@ failed:
     } else {
       goto failed;
     }
-    ++pc;
+    ip = ip->next;
     goto next;
   }
-  op_get_constant: if (!GetConstant(Cell{ATOM, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
-  op_get_number: if (!GetConstant(Cell{NUM, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
-  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
-  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a()}, A[i.b()])) goto failed; ++pc; goto next;
+  op_get_constant: if (!GetConstant(Cell{ATOM, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_number: if (!GetConstant(Cell{NUM, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
 
   // unify_*: the elements after a compound get, in write (1) or read (2) mode
   op_unify_variable:
@@ -249,7 +252,7 @@ failed:
       X[i.a()] = c;
     }
     ++S;
-    ++pc;
+    ip = ip->next;
     goto next;
   op_unify_value:
     if (Mode == WriteMode) {
@@ -259,11 +262,11 @@ failed:
       if (!Unify(H, S)) goto failed;
     }
     ++S;
-    ++pc;
+    ip = ip->next;
     goto next;
-  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a()})) goto failed; ++pc; goto next;
-  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a()})) goto failed; ++pc; goto next;
-  op_unify_string: if (!UnifyConstant(Cell{i.b() == 2 ? DSTR : SSTR, i.a()})) goto failed; ++pc; goto next;
+  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a()})) goto failed; ip = ip->next; goto next;
+  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a()})) goto failed; ip = ip->next; goto next;
+  op_unify_string: if (!UnifyConstant(Cell{i.b() == 2 ? DSTR : SSTR, i.a()})) goto failed; ip = ip->next; goto next;
   op_unify_end:
     if (Mode == WriteMode) {
       PushHeap(Cell{END, i.a()});
@@ -271,7 +274,7 @@ failed:
       goto failed;
     }
     ++S;
-    ++pc;
+    ip = ip->next;
     goto next;
 
   // control
@@ -279,21 +282,21 @@ failed:
     LEAVE;
     Allocate(false, i.b(), 1);
     if (Tracing()) goto jumped;  // the trace display may have taken messages
-    pc = P;
+    ip = ip->next;
     goto next;
   op_deallocate_return: LEAVE; Deallocate(1); goto jumped;
-  op_call:  // the code store ends with a zero instruction, so pc + 1 can always be read
+  op_call:  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
-    CallPredicate(i.a(), i.b(), read(pc + 1).op() == OP_deallocate_return);
+    CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return);
     goto jumped;
   op_jump:
     // a jump back may close a loop, so it polls like a call
-    if (i.a() <= pc || i.a() >= CodeLimit || i.a() == end) {
-      pc = i.a();
-      LEAVE;
+    if (i.a() <= pc() || i.a() >= CodeLimit || i.a() == end) {
+      P = i.a();
+      if (Stopped) goto done;
       goto jumped;
     }
-    pc = i.a();
+    ip = run + i.a();
     goto next;
   op_call_builtin: LEAVE; ExecuteBuiltin(i.a(), i.b()); goto jumped;
   op_try:
@@ -352,6 +355,11 @@ failed:
     goto jumped;
   op_collect_fact: LEAVE; CollectFact(); goto jumped;
   op_unknown:
+    // the zero instruction after a query's answer, reached by a jump that the run form skipped
+    if (pc() == end) {
+      LEAVE;
+      goto jumped;
+    }
     LEAVE;
     ReportRunError(0, Msg::UnknownOperation);
     Answer();

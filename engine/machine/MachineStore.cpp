@@ -74,10 +74,7 @@ bool TMachineStore::PushMark(Mark m) {
 
 int32_t TMachineStore::EmitInstruction(Instruction i) {
   int32_t address = NextCodeAddress();
-  if (address) {
-    code_[address] = i;
-    codeWritten_ = std::max(codeWritten_, address);
-  }
+  if (address) WriteCode(address, i);
   ++codeStamp_;
   return address;
 }

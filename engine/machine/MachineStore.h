@@ -148,15 +148,14 @@ class TMachineStore {
   int32_t EmitInstruction(Instruction i);
   void StoreInstruction(int32_t address, Instruction i) {
     if (address >= 1 && address < CodeLimit) {
-      code_[address] = i;
-      codeWritten_ = std::max(codeWritten_, address);
+      WriteCode(address, i);
     }
     ++codeStamp_;
     if (address <= indexedTop_) CodeRewritten(address, i);
   }
   [[gnu::always_inline]] Instruction ReadInstruction(int32_t address) const {
     if (address < 1 || address >= CodeLimit) return Instruction{};
-    return code_[address];
+    return code_[address].instruction;
   }
   int32_t GetCodeTop() const { return codeTop_; }
   // Where the jumps from `address` lead: at most `most` are followed, with `forwardOnly`
@@ -276,8 +275,17 @@ class TMachineStore {
   // Changes whenever an atom number gets a name or loses it.
   uint64_t AtomStamp() const { return atomStamp_; }
 
+  // Each code cell holds its instruction as stored, and for the run loop the cell the run
+  // goes on to when the instruction neither jumps nor fails: the next cell, or where the
+  // next cell jumps forward to, so the compiler's jumps between the parts of a clause cost
+  // nothing. That second part is derived whenever a cell is written.
+  struct CodeCell {
+    Instruction instruction;
+    const CodeCell* next = nullptr;  // into the same store, which never moves
+  };
+  static_assert(sizeof(CodeCell) == 16);
   // The code store as one array, indexed by address up to CodeLimit (which holds the zero instruction).
-  const Instruction* CodeData() const { return code_.Data(); }
+  const CodeCell* CodeData() const { return code_.Data(); }
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
   // The frame stack's cells as one array; callers check the range against Limits.frames.
@@ -329,7 +337,19 @@ class TMachineStore {
   ReservedStore<Cell, HeapLimit> heap_;
   ReservedStore<Cell, FrameLimit> frames_;
   ReservedStore<int32_t, FrameLimit> trail_;
-  ReservedStore<Instruction, CodeLimit + 1> code_;  // the element at CodeLimit stays zero: a step past the end reads no instruction
+  ReservedStore<CodeCell, CodeLimit + 1> code_;  // the element at CodeLimit stays zero: a step past the end reads no instruction
+  // A cell's next depends on the cell after it, so writing a cell derives its own and the one before.
+  void WriteCode(int32_t address, Instruction i) {
+    code_[address].instruction = i;
+    codeWritten_ = std::max(codeWritten_, address);
+    DeriveNext(address);
+    if (address > 1) DeriveNext(address - 1);
+  }
+  void DeriveNext(int32_t address) {
+    const Instruction after = code_[address + 1].instruction;
+    const bool skip = after.op == OP_jump && after.a > address + 1 && after.a < CodeLimit;
+    code_[address].next = &code_[skip ? after.a : address + 1];
+  }
   mutable PagedStore<Mark, 512, 128> marks_;
   ReservedStore<Cell, UnifyLimit> unify_;  // entries 1..unifyTop_
   int32_t unifyTop_ = 0;
