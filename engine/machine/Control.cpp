@@ -168,7 +168,8 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
 // its caller's registers, so the frame goes early only when that saves no more than
 // the clause's own: a recursion then runs in one frame from its second level on.
 [[gnu::always_inline]] bool TEngine::LastCall() const {
-  return E > 1 && MarkTop() == 0 && !Tracing() && ReadFrame(E + 3).tag <= N;
+  // a frame past 1 was made whole below the frame limit, so its header is read directly
+  return E > 1 && MarkTop() == 0 && !Tracing() && FrameData()[E + 3].tag <= N;
 }
 
 bool TEngine::CallAtom(int32_t atom) {

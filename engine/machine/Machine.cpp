@@ -119,7 +119,11 @@ void TEngine::Run() {
       handlers = none;
     }
   }
+  // Tracing is switched where the trace switches are read: at the start, when polling, and
+  // by built-ins (a call may run one) and answers; the table in use follows it there.
   const void* const* handler = handlers;
+  auto followTracing = [&] { handler = handlers + (Tracing() ? Codes : 0); };
+  followTracing();
   const CodeCell* const run = CodeData();
   // The instruction being run, read as one word: each handler takes the operands it uses.
   struct Word {
@@ -164,7 +168,6 @@ checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
   if (P == end || P <= 0 || Stopped || StopRequest) goto done;
   ip = run + std::min(P, CodeLimit);  // the cell at CodeLimit holds the zero instruction
-  handler = handlers + (Tracing() ? Codes : 0);
   i = read(ip);
   goto *handler[i.op()];
 poll:
@@ -172,6 +175,7 @@ poll:
   if (H > nextHeapRelease_) ReleaseDeadHeap();
   host_.PumpMessages();
   ReadTraceSwitches();
+  followTracing();
   goto checked;
 failed:
   // a fault in the failing instruction itself still shows its failure in a trace, as before
@@ -279,15 +283,20 @@ failed:
 
   // control
   op_allocate:
-    LEAVE;
+    if (Tracing()) {  // the trace shows the clause, and its display may take messages
+      LEAVE;
+      Allocate(false, i.b(), 1);
+      goto jumped;
+    }
+    // untraced, making a frame shows nothing and needs no P (it only moves P on)
     Allocate(false, i.b(), 1);
-    if (Tracing()) goto jumped;  // the trace display may have taken messages
     ip = ip->next;
     goto next;
   op_deallocate_return: LEAVE; Deallocate(1); goto jumped;
   op_call:  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
     CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return);
+    followTracing();
     goto jumped;
   op_jump:
     // a jump back may close a loop, so it polls like a call
@@ -298,7 +307,11 @@ failed:
     }
     ip = run + i.a();
     goto next;
-  op_call_builtin: LEAVE; ExecuteBuiltin(i.a(), i.b()); goto jumped;
+  op_call_builtin:
+    LEAVE;
+    ExecuteBuiltin(i.a(), i.b());
+    followTracing();
+    goto jumped;
   op_try:
     LEAVE;
     if (Tracing()) {
@@ -352,6 +365,7 @@ failed:
     LEAVE;
     Answer();
     ReadTraceSwitches();
+    followTracing();
     goto jumped;
   op_collect_fact: LEAVE; CollectFact(); goto jumped;
   op_unknown:
@@ -364,6 +378,7 @@ failed:
     ReportRunError(0, Msg::UnknownOperation);
     Answer();
     ReadTraceSwitches();
+    followTracing();
     goto jumped;
 
 #undef LEAVE

@@ -290,6 +290,7 @@ class TMachineStore {
   Cell* HeapData() { return heap_.Data(); }
   // The frame stack's cells as one array; callers check the range against Limits.frames.
   Cell* FrameData() { return frames_.Data(); }
+  const Cell* FrameData() const { return frames_.Data(); }
 
   // What the predicate operations know of each clause chain holds while ChainStamp is
   // unchanged; record writes made outside those operations (chainEditing_ false) change it.
