@@ -367,6 +367,10 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     ClauseFilter& f = filters_[filterSlots_[cells[k]] - 1];
     f.chain = id;
     f.position = k;
+    for (int32_t tag = 0; tag < FirstSymbol; ++tag) {
+      const uint64_t from = sw.byTag[tag] & ~((uint64_t{1} << k) - 1);
+      f.only[tag] = std::popcount(from) == 1 ? cells[std::countr_zero(from)] + 1 : 0;
+    }
   }
   filters_[filterSlots_[cell] - 1].switched = 1;
   return &switches_.back();
@@ -408,6 +412,13 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
 
 [[gnu::always_inline]] void TEngine::TryClauses(const ClauseFilter& filter) {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
+  if (first.tag < FirstSymbol && filter.only[first.tag]) {
+    // one clause left: its head makes any further tests itself
+    CallArity = 0;
+    FreshChoicePoint = false;
+    P = filter.only[first.tag];
+    return;
+  }
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;
   if (sw) {

@@ -371,6 +371,9 @@ class TEngine : public TMachineStore {
     int32_t position = 0;  // this cell's place in that chain
     int8_t switched = 0;   // for a chain's first cell: 0 not tried yet, 1 chain set, -1 none
     HeadTest tests[4];
+    // In a chain with a switch, by the first argument's tag: where the one clause that may
+    // match from this cell on starts (a call enters it at once), or 0.
+    int32_t only[FirstSymbol] = {};
   };
   // What a short clause chain's heads demand, derived once per code change, so that a call
   // picks its clauses by the first argument's tag without walking the chain.
