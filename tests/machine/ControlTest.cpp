@@ -185,5 +185,24 @@ TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
   }
 }
 
+// When the first argument leaves one clause, the call enters it at once: its head still tests
+// the other arguments, and a clause added later to the chain is seen by the next call.
+TEST(Control, OneClauseLeftByTheFirstArgumentStillTestsTheRest) {
+  Session s;
+  s.Type({"m([], x, y).", "m([_|_], a, b).", "m(7, n, N) :- N = seven."});
+  const Case steps[] = {
+      {"?- m([1], a, Z).", "\nZ = b\n** yes\n"},
+      {"?- m([1], c, Z).", "\n** no\n"},
+      {"?- m(7, n, Z), m([], Q, y).", "\n\nZ = seven\nQ = x\n** yes\n"},
+      {"?- m([], x, y), assert(m([], z, w)), m([], z, W).", "\nW = w\n** yes\n"},
+      {"?- m([], A, B).", "\n\nA = x\nB = y\n** yes\n\n\nA = z\nB = w\n** yes\n"},
+  };
+  for (const auto& c : steps) {
+    s.host.output.clear();
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
