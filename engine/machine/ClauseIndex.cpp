@@ -275,6 +275,8 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
     ++ScanHops;
     const ClauseFilter& f = FilterOf(c);
     if (MayMatchFilter(f, c, first)) return c;
+    // clauses put in front of an indexed chain lead into its index, which knows the rest
+    if (c <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(c, first, next)) return next;
     c = f.next;
   }
   return 0;
@@ -521,7 +523,7 @@ const TEngine::CellSlot* TEngine::SlotOf(int32_t cell) const {
   const CellSlot* s = cellSlots_.Peek(cell);
   if (!s || s->index < 0 || s->index >= static_cast<int32_t>(indexes_.size())) return nullptr;
   const ClauseIndex& index = *indexes_[s->index];
-  if (!index.valid || s->position >= static_cast<int32_t>(index.cells.size()) || index.cells[s->position] != cell)
+  if (!index.valid || s->position < index.front || s->position > index.Last() || index.At(s->position) != cell)
     return nullptr;
   return s;
 }
@@ -537,7 +539,7 @@ bool TEngine::IndexedNext(int32_t choiceCell, Cell first, int32_t& next) {
   int32_t position = after(index.any);
   auto bucket = index.buckets.find(ArgumentKey(first));
   if (bucket != index.buckets.end()) position = std::min(position, after(bucket->second));
-  next = position == INT32_MAX ? 0 : index.cells[position];
+  next = position == INT32_MAX ? 0 : index.At(position);
   return true;
 }
 
@@ -548,15 +550,32 @@ void TEngine::IndexLongChain(int32_t firstCell, Cell first) {
   ScanHops = 0;
 }
 
-// A choice cell of an indexed chain was rewritten: a clause added at the end or the last one
-// removed keeps the index, any other change drops it.
+// A choice cell of an indexed chain was rewritten: a clause added at the end, the last one
+// removed or moved to the front (asserta adds at the end, then moves) keeps the index, any
+// other change drops it.
 void TEngine::CodeRewritten(int32_t address, Instruction i) {
   const CellSlot* s = SlotOf(address);
   if (!s) return;
   ClauseIndex& index = *indexes_[s->index];
-  const int32_t last = static_cast<int32_t>(index.cells.size()) - 1;
+  const int32_t last = index.Last();
   const bool chained = i.op == OP_try || i.op == OP_retry;
-  if (s->position < last && chained && i.a == index.cells[s->position + 1]) return;
+  if (s->position < last && chained && i.a == index.At(s->position + 1)) return;
+  if (s->position == last && i.op == OP_try && last > index.front) {
+    const CellSlot* front = SlotOf(i.a);
+    const FirstKey k = ClauseKey(address);
+    auto& positions = k.kind == AnyKey ? index.any : index.buckets[k];
+    if (front && front->index == s->index && front->position == index.front && !positions.empty() &&
+        positions.back() == last) {
+      const int32_t id = s->index, position = index.front - 1;
+      positions.pop_back();
+      index.cells.pop_back();
+      positions.insert(positions.begin(), position);
+      index.cells.push_front(address);
+      index.front = position;
+      cellSlots_.At(address) = CellSlot{id, position};
+      return;
+    }
+  }
   if (s->position == last && !chained) return;
   if (s->position == last && !SlotOf(i.a) && i.a > address) {
     int32_t id = s->index;

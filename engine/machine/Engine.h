@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <climits>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <cstdint>
@@ -454,11 +455,16 @@ class TEngine : public TMachineStore {
   FirstKey NumberKeyOf(int32_t number) const;
   // The choice cells of a chain in order, and by key the positions of the clauses that
   // demand it; `any` holds the clauses that take every first argument.
+  // Positions run in chain order from `front`; clauses put before the first (asserta) get
+  // lower positions, so that the others keep theirs.
   struct ClauseIndex {
-    std::vector<int32_t> cells;
+    std::deque<int32_t> cells;  // by position - front
+    int32_t front = 0;
     std::unordered_map<FirstKey, std::vector<int32_t>, FirstKeyHash> buckets;
     std::vector<int32_t> any;
     bool valid = true;
+    int32_t Last() const { return front + static_cast<int32_t>(cells.size()) - 1; }
+    int32_t At(int32_t position) const { return cells[static_cast<size_t>(position - front)]; }
   };
   struct CellSlot {
     int32_t index = -1;

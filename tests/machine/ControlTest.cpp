@@ -165,6 +165,28 @@ TEST(Control, LongChainsPickedBySecondArgument) {
   EXPECT_EQ(s.host.output, "\n** no\n");
 }
 
+// asserta on a chain long enough for an index adds at the end and moves the clause to the
+// front; the index follows, so lookups by the first argument see every clause in order.
+TEST(Control, ClausesPutInFrontOfAnIndexedChainAreFound) {
+  Session s;
+  std::vector<std::string> program;
+  for (int i = 1; i <= 100; ++i) program.push_back("r(" + std::to_string(i) + ", old).");
+  s.Type(program);
+  const Case steps[] = {
+      {"?- r(50, X).", "\nX = old\n** yes\n"},
+      {"?- asserta(r(50, new)), asserta(r(200, front)), r(50, X), print(X), nl, fail.", "new\nold\n\n** no\n"},
+      {"?- r(200, X).", "\nX = front\n** yes\n"},
+      {"?- asserta(r(_, any)), r(7, X), print(X), nl, fail.", "any\nold\n\n** no\n"},
+      {"?- retract(r(_, any)), retract(r(50, new)), r(50, X), print(X), nl, fail.", "old\n\n** no\n"},
+      {"?- r(X, front).", "\nX = 200\n** yes\n"},
+  };
+  for (const auto& c : steps) {
+    s.host.output.clear();
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // What clause selection and calls derive from the code holds only until the program changes, also inside one query.
 TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
   Session s;
