@@ -42,6 +42,15 @@ void Check(const std::vector<Case>& cases) {
   }
 }
 
+// Queries run one after another in one session, each with the output it adds.
+void CheckSteps(Session& s, const std::vector<Case>& steps) {
+  for (const auto& c : steps) {
+    s.host.output.clear();
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 TEST(Control, Answers) {
   Check({
       {"?- a(1).", "\n\n** yes\n"},
@@ -172,7 +181,7 @@ TEST(Control, ClausesPutInFrontOfAnIndexedChainAreFound) {
   std::vector<std::string> program;
   for (int i = 1; i <= 100; ++i) program.push_back("r(" + std::to_string(i) + ", old).");
   s.Type(program);
-  const Case steps[] = {
+  const std::vector<Case> steps = {
       {"?- r(50, X).", "\nX = old\n** yes\n"},
       {"?- asserta(r(50, new)), asserta(r(200, front)), r(50, X), print(X), nl, fail.", "new\nold\n\n** no\n"},
       {"?- r(200, X).", "\nX = front\n** yes\n"},
@@ -180,18 +189,14 @@ TEST(Control, ClausesPutInFrontOfAnIndexedChainAreFound) {
       {"?- retract(r(_, any)), retract(r(50, new)), r(50, X), print(X), nl, fail.", "old\n\n** no\n"},
       {"?- r(X, front).", "\nX = 200\n** yes\n"},
   };
-  for (const auto& c : steps) {
-    s.host.output.clear();
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckSteps(s, steps);
 }
 
 // What clause selection and calls derive from the code holds only until the program changes, also inside one query.
 TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
   Session s;
   s.Type({"f(a, 1).", "f(b, 2)."});
-  const Case steps[] = {
+  const std::vector<Case> steps = {
       {"?- f(b, X), assert(f(c, 3)), f(c, Y).", "\n\nX = 2\nY = 3\n** yes\n"},
       {"?- retract(f(a, 1)), f(Z, 1).", "\n** no\n"},
       {"?- f(Z, 3).", "\nZ = c\n** yes\n"},
@@ -200,11 +205,7 @@ TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
       {"?- retract(g(1)), g(X).", "\n** no\n"},
       {"?- assert(g(2)), g(X).", "\nX = 2\n** yes\n"},
   };
-  for (const auto& c : steps) {
-    s.host.output.clear();
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckSteps(s, steps);
 }
 
 // When the first argument leaves one clause, the call enters it at once: its head still tests
@@ -212,18 +213,14 @@ TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
 TEST(Control, OneClauseLeftByTheFirstArgumentStillTestsTheRest) {
   Session s;
   s.Type({"m([], x, y).", "m([_|_], a, b).", "m(7, n, N) :- N = seven."});
-  const Case steps[] = {
+  const std::vector<Case> steps = {
       {"?- m([1], a, Z).", "\nZ = b\n** yes\n"},
       {"?- m([1], c, Z).", "\n** no\n"},
       {"?- m(7, n, Z), m([], Q, y).", "\n\nZ = seven\nQ = x\n** yes\n"},
       {"?- m([], x, y), assert(m([], z, w)), m([], z, W).", "\nW = w\n** yes\n"},
       {"?- m([], A, B).", "\n\nA = x\nB = y\n** yes\n\n\nA = z\nB = w\n** yes\n"},
   };
-  for (const auto& c : steps) {
-    s.host.output.clear();
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckSteps(s, steps);
 }
 
 }  // namespace
