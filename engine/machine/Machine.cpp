@@ -92,7 +92,10 @@ void TEngine::Run() {
   CodeTopAtRunStart = GetCodeTop();
   nextHeapRelease_ = H + HeapReleaseStep;
   const int32_t end = QueryEnd + 2;
-  int countdown = PollInterval;
+  // Only the steps through `jumped` count down to a poll, about one instruction in four,
+  // so a quarter of the interval keeps polls as far apart as PollInterval instructions.
+  constexpr int JumpedPollInterval = PollInterval / 4;
+  int countdown = JumpedPollInterval;
   const bool outer = running_;
   running_ = true;
   ReadTraceSwitches();
@@ -171,7 +174,8 @@ checked:
   i = read(ip);
   goto *handler[i.op()];
 poll:
-  countdown = PollInterval;
+  countdown = JumpedPollInterval;
+  if (Stopped || StopRequest) goto done;  // a stop that came during the last step: no more pumps
   if (H > nextHeapRelease_) ReleaseDeadHeap();
   host_.PumpMessages();
   ReadTraceSwitches();
