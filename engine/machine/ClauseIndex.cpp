@@ -550,9 +550,9 @@ void TEngine::IndexLongChain(int32_t firstCell, Cell first) {
   ScanHops = 0;
 }
 
-// A choice cell of an indexed chain was rewritten: a clause added at the end, the last one
-// removed or moved to the front (asserta adds at the end, then moves) keeps the index, any
-// other change drops it.
+// A choice cell of an indexed chain was rewritten: a clause added at the end, the first or
+// the last one removed, or the last moved to the front (asserta adds at the end, then moves)
+// keeps the index; any other change drops it.
 void TEngine::CodeRewritten(int32_t address, Instruction i) {
   const CellSlot* s = SlotOf(address);
   if (!s) return;
@@ -560,6 +560,21 @@ void TEngine::CodeRewritten(int32_t address, Instruction i) {
   const int32_t last = index.Last();
   const bool chained = i.op == OP_try || i.op == OP_retry;
   if (s->position < last && chained && i.a == index.At(s->position + 1)) return;
+  if (s->position == index.front && i.op == OP_try && s->position + 2 <= last && i.a == index.At(s->position + 2)) {
+    // The first clause is retracted: its choice cell now stands for the second clause, whose
+    // own cell is left out. The second keeps its position and key; the first leaves the index.
+    const FirstKey k = ClauseKey(address);  // still the retracted clause's head
+    auto& positions = k.kind == AnyKey ? index.any : index.buckets[k];
+    if (!positions.empty() && positions.front() == index.front) {
+      const int32_t id = s->index;
+      positions.erase(positions.begin());
+      index.cells.pop_front();
+      ++index.front;
+      index.cells.front() = address;
+      cellSlots_.At(address) = CellSlot{id, index.front};
+      return;
+    }
+  }
   if (s->position == last && i.op == OP_try && last > index.front) {
     const CellSlot* front = SlotOf(i.a);
     const FirstKey k = ClauseKey(address);

@@ -224,7 +224,9 @@ void TEngine::Try(int32_t alternative, bool advance) {
 // ---- clause selection on the first argument
 
 int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
-  int32_t p = SkipJumps(choiceCell + 1, 3, true);
+  // backward too: once the first clause is retracted, the second is entered through the first's
+  // choice cell, and after asserta its code lies below that cell (the hops are bounded)
+  int32_t p = SkipJumps(choiceCell + 1, 3);
   return ReadInstruction(p).op == OP_allocate ? p : 0;
 }
 

@@ -175,8 +175,9 @@ TEST(Control, LongChainsPickedBySecondArgument) {
 }
 
 // asserta on a chain long enough for an index adds at the end and moves the clause to the
-// front; the index follows, so lookups by the first argument see every clause in order.
-TEST(Control, ClausesPutInFrontOfAnIndexedChainAreFound) {
+// front, and retracting the first clause moves the second into its place; the index follows
+// both, so lookups by the first argument see every clause in order.
+TEST(Control, AnIndexedChainChangedAtItsFrontAnswersInOrder) {
   Session s;
   std::vector<std::string> program;
   for (int i = 1; i <= 100; ++i) program.push_back("r(" + std::to_string(i) + ", old).");
@@ -188,8 +189,15 @@ TEST(Control, ClausesPutInFrontOfAnIndexedChainAreFound) {
       {"?- asserta(r(_, any)), r(7, X), print(X), nl, fail.", "any\nold\n\n** no\n"},
       {"?- retract(r(_, any)), retract(r(50, new)), r(50, X), print(X), nl, fail.", "old\n\n** no\n"},
       {"?- r(X, front).", "\nX = 200\n** yes\n"},
+      {"?- retract(r(200, front)), retract(r(1, old)), r(1, X).", "\n** no\n"},
+      {"?- r(2, X), r(100, Y).", "\n\nX = old\nY = old\n** yes\n"},
   };
   CheckSteps(s, steps);
+  std::string all;
+  for (int i = 2; i <= 100; ++i) all += std::to_string(i) + "\n";
+  s.host.output.clear();
+  s.Type("?- r(K, old), print(K), nl, fail.");
+  EXPECT_EQ(s.host.output, all + "\n** no\n");
 }
 
 // What clause selection and calls derive from the code holds only until the program changes, also inside one query.
