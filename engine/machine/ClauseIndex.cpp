@@ -17,6 +17,12 @@ constexpr int32_t AnyKey = 0, NilKey = 1, ListKey = 2, SeqKey = 3, TupleKey = 4,
                   NumberKey = 7, UnorderedKey = 8, StructureKey = 9, NoKey = 10;
 // Chains walked further than this by one call get an index.
 constexpr int32_t IndexAfterHops = 16;
+
+// The positions, in an index of either argument, of the clauses that demand key k.
+template <typename Index, typename Key>
+std::vector<int32_t>& PositionsOf(Index& index, const Key& k) {
+  return k.kind == AnyKey ? index.any : index.buckets[k];
+}
 }  // namespace
 
 TEngine::FirstKey TEngine::ClauseKey(int32_t choiceCell) const {
@@ -200,7 +206,7 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
       }
       if (g.count < 0 || tests != 1) key = {};
       index.keyOnly.push_back(key.kind != AnyKey && key.kind != StringKey && key.kind != UnorderedKey && !others);
-      (key.kind == AnyKey ? index.any : index.buckets[key]).push_back(static_cast<int32_t>(index.cells.size()));
+      PositionsOf(index, key).push_back(static_cast<int32_t>(index.cells.size()));
       index.cells.push_back(c);
       index.keys.push_back(key);
     }
@@ -275,8 +281,6 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
     ++ScanHops;
     const ClauseFilter& f = FilterOf(c);
     if (MayMatchFilter(f, c, first)) return c;
-    // clauses put in front of an indexed chain lead into its index, which knows the rest
-    if (c <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(c, first, next)) return next;
     c = f.next;
   }
   return 0;
@@ -414,34 +418,24 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
 
 [[gnu::always_inline]] void TEngine::TryClauses(const ClauseFilter& filter) {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
-  if (first.tag < FirstSymbol && filter.only[first.tag]) {
-    // one clause left: its head makes any further tests itself
+  // the one clause left is entered with no choice point; its head makes any further tests
+  auto enterOnly = [this](int32_t allocate) {
     CallArity = 0;
     FreshChoicePoint = false;
-    P = filter.only[first.tag];
-    return;
-  }
+    P = allocate;
+  };
+  if (first.tag < FirstSymbol && filter.only[first.tag]) return enterOnly(filter.only[first.tag]);
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;
   if (sw) {
     const uint64_t candidates = Candidates(*sw, ~((uint64_t{1} << position) - 1), first, *this);
-    if ((candidates & (candidates - 1)) == 0) {
-      // one clause left: its head makes any further tests itself
-      if (!candidates) return Fail();
-      CallArity = 0;
-      FreshChoicePoint = false;
-      P = sw->cells[std::countr_zero(candidates)] + 1;
-      return;
-    }
+    if ((candidates & (candidates - 1)) == 0)
+      return candidates ? enterOnly(sw->cells[std::countr_zero(candidates)] + 1) : Fail();
     const int32_t k = PickClause(*sw, candidates, first);
     if (k < 0) return Fail();
     const int32_t next = PickClause(*sw, candidates & After(k), first);
-    if (next >= 0) {
-      Try(sw->cells[next], false);
-    } else {
-      CallArity = 0;
-      FreshChoicePoint = false;
-    }
+    if (next < 0) return enterOnly(sw->cells[k] + 1);
+    Try(sw->cells[next], false);
     P = sw->cells[k] + 1;
     return;
   }
@@ -453,12 +447,8 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
   }
   int32_t next = NextMatching(clause, first, CallArity);
   IndexLongChain(P, first);
-  if (next) {
-    Try(next, false);
-  } else {
-    CallArity = 0;
-    FreshChoicePoint = false;
-  }
+  if (!next) return enterOnly(clause + 1);
+  Try(next, false);
   P = clause + 1;
 }
 
@@ -492,7 +482,7 @@ void TEngine::BuildClauseIndex(int32_t firstCell) {
     FirstKey k = ClauseKey(c);
     int32_t position = static_cast<int32_t>(index->cells.size());
     index->cells.push_back(c);
-    (k.kind == AnyKey ? index->any : index->buckets[k]).push_back(position);
+    PositionsOf(*index, k).push_back(position);
     Instruction i = ReadInstruction(c);
     if (i.op != OP_try && i.op != OP_retry) break;
     c = i.a;
@@ -563,8 +553,7 @@ void TEngine::CodeRewritten(int32_t address, Instruction i) {
   if (s->position == index.front && i.op == OP_try && s->position + 2 <= last && i.a == index.At(s->position + 2)) {
     // The first clause is retracted: its choice cell now stands for the second clause, whose
     // own cell is left out. The second keeps its position and key; the first leaves the index.
-    const FirstKey k = ClauseKey(address);  // still the retracted clause's head
-    auto& positions = k.kind == AnyKey ? index.any : index.buckets[k];
+    auto& positions = PositionsOf(index, ClauseKey(address));  // still the retracted clause's head
     if (!positions.empty() && positions.front() == index.front) {
       const int32_t id = s->index;
       positions.erase(positions.begin());
@@ -575,12 +564,10 @@ void TEngine::CodeRewritten(int32_t address, Instruction i) {
       return;
     }
   }
-  if (s->position == last && i.op == OP_try && last > index.front) {
-    const CellSlot* front = SlotOf(i.a);
-    const FirstKey k = ClauseKey(address);
-    auto& positions = k.kind == AnyKey ? index.any : index.buckets[k];
-    if (front && front->index == s->index && front->position == index.front && !positions.empty() &&
-        positions.back() == last) {
+  const CellSlot* front = s->position == last && i.op == OP_try && last > index.front ? SlotOf(i.a) : nullptr;
+  if (front && front->index == s->index && front->position == index.front) {
+    auto& positions = PositionsOf(index, ClauseKey(address));
+    if (!positions.empty() && positions.back() == last) {
       const int32_t id = s->index, position = index.front - 1;
       positions.pop_back();
       index.cells.pop_back();
@@ -594,17 +581,14 @@ void TEngine::CodeRewritten(int32_t address, Instruction i) {
   if (s->position == last && !chained) return;
   if (s->position == last && !SlotOf(i.a) && i.a > address) {
     int32_t id = s->index;
-    FirstKey k = ClauseKey(i.a);
     index.cells.push_back(i.a);
-    (k.kind == AnyKey ? index.any : index.buckets[k]).push_back(last + 1);
+    PositionsOf(index, ClauseKey(i.a)).push_back(last + 1);
     cellSlots_.At(i.a) = CellSlot{id, last + 1};
     indexedTop_ = std::max(indexedTop_, i.a);
     return;
   }
   if (s->position == last - 1 && !chained) {
-    int32_t dropped = index.cells.back();
-    FirstKey k = ClauseKey(dropped);
-    auto& positions = k.kind == AnyKey ? index.any : index.buckets[k];
+    auto& positions = PositionsOf(index, ClauseKey(index.cells.back()));
     if (!positions.empty() && positions.back() == last) {
       positions.pop_back();
       index.cells.pop_back();

@@ -127,7 +127,7 @@ void TEngine::Run() {
   const void* const* handler = handlers;
   auto followTracing = [&] { handler = handlers + (Tracing() ? Codes : 0); };
   followTracing();
-  const CodeCell* const run = CodeData();
+  const CodeCell* const code = CodeData();
   // The instruction being run, read as one word: each handler takes the operands it uses.
   struct Word {
     uint64_t w;
@@ -142,11 +142,11 @@ void TEngine::Run() {
     std::memcpy(&w, &at->instruction, sizeof w);
     return Word{w};
   };
-  // The instruction being run, kept in a register as a pointer into the run form: the
-  // handlers that only move it on leave P behind, and every other one sets P from it
-  // before it calls out.
-  const CodeCell* ip = run + P;
-  auto pc = [&ip, run] { return static_cast<int32_t>(ip - run); };
+  // The cell being run, kept in a register as a pointer into the code store: the handlers
+  // that only move it on leave P behind, and every other one sets P from it before it
+  // calls out.
+  const CodeCell* ip = code + P;
+  auto pc = [&ip, code] { return static_cast<int32_t>(ip - code); };
   // Leaving the straight-line instructions: P takes the address of ip, and a run stopped
   // among them ends here.
 #define LEAVE                \
@@ -154,7 +154,7 @@ void TEngine::Run() {
   if (Stopped) [[unlikely]] \
     goto done
   goto jumped;
-  // After an instruction that went on to its run form's next cell or jumped forward. Such runs
+  // After an instruction that went on to its cell's next or jumped forward. Such runs
   // of instructions only move forward, so they are bounded by the code and neither poll nor
   // check for a stop: a memory fault that stopped the run is noticed by the next handler that
   // leaves them (LEAVE) before it does anything a user could see.
@@ -170,7 +170,7 @@ jumped:
 checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
   if (P == end || P <= 0 || Stopped || StopRequest) goto done;
-  ip = run + std::min(P, CodeLimit);  // the cell at CodeLimit holds the zero instruction
+  ip = code + std::min(P, CodeLimit);  // the cell at CodeLimit holds the zero instruction
   i = read(ip);
   goto *handler[i.op()];
 poll:
@@ -309,7 +309,7 @@ failed:
       if (Stopped) goto done;
       goto jumped;
     }
-    ip = run + i.a();
+    ip = code + i.a();
     goto next;
   op_call_builtin:
     LEAVE;
@@ -373,12 +373,9 @@ failed:
     goto jumped;
   op_collect_fact: LEAVE; CollectFact(); goto jumped;
   op_unknown:
-    // the zero instruction after a query's answer, reached by a jump that the run form skipped
-    if (pc() == end) {
-      LEAVE;
-      goto jumped;
-    }
     LEAVE;
+    // the zero instruction after a query's answer, reached by a jump that a cell's next skipped
+    if (P == end) goto jumped;
     ReportRunError(0, Msg::UnknownOperation);
     Answer();
     ReadTraceSwitches();
