@@ -65,6 +65,10 @@ TEST(Arithmetic, NumericResults) {
       {"1073741823 + 1", "1073741824"},
       {"-1073741824 - 1", "-1073741825"},
       {"1073741823 * 1073741823", "1.152921502e+18"},
+      {"123456789 * 987654321", "1.219326311e+17"},  // past 2^53: rounded as the doubles round it
+      {"1073741824 - 1", "1073741823"},              // an operand past the small integers
+      {"2.0 * 3", "6"},
+      {"div(7, -2)", "-3"},
       {"1e300 * 1e300", "infinite"},
       {"3.0", "3.0"},  // a number as written stays as written
       {"val(a)", "97"},
