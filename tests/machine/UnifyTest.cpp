@@ -225,5 +225,21 @@ TEST(Unify, CyclicTermsEnd) {
   }
 }
 
+// Variables print with their heap addresses, and unification copies every non-variable cell it
+// meets to the heap: arguments and list elements taken in any order or way must make the same
+// copies, so that variables made afterwards keep their names.
+TEST(Unify, VariablesMadeAfterUnificationKeepTheirNames) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"p(X, X).", "?- p(f(a, B, [1, 2]), f(C, b, [1, D])), Z = h(W)."}, "Z = h(_40)"},
+      {{"?- f(a, X, 1, g(Y), [b, c]) = f(A, b, B, g(2), [D|E]), Z = h(W)."}, "Z = h(_45)"},
+      {{"?- [1, 2, X] = [A, 2, 3 | T], Z = h(W)."}, "Z = h(_37)"},
+  };
+  for (const auto& [lines, name] : cases) {
+    Session s;
+    s.Type(lines);
+    EXPECT_NE(s.host.output.find(name), std::string::npos) << lines.back() << "\n" << s.host.output;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
