@@ -474,13 +474,6 @@ bool SmallInteger(double v) {
   return v == std::floor(v) && v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh;
 }
 
-// The integer a number cell's value holds, when it is one of the inline range.
-[[gnu::always_inline]] inline bool SmallIntegerOf(const TEngine& engine, int32_t n, int64_t& out) {
-  const int32_t k = TEngine::IsInlineNumber(n) ? n : engine.NumberInlineForm(n);
-  out = TEngine::InlineInteger(k);
-  return k != 0;
-}
-
 // Numbers joined by the predefined binary + and - (as the table has them: 500, yfy), every number
 // and every partial sum an integer of the inline range: what Numeric computes, left to right and
 // exact at each step; tag 0 for anything else.
@@ -516,26 +509,6 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
   if (x.tag != NUM || y.tag != NUM || o.tag != ATOM) return Cell{};
   if (engine.ReadHeap(start + 3).tag != END) return SumChain(engine, start);
   const int op = engine.OperatorOfAtom(o.value, false);
-  // Integers of the inline range are computed in 64 bits, where +, - and * are exact and give
-  // what the rounded double computation gives; mod and div truncate as Compute does.
-  int64_t i, j;
-  if (SmallIntegerOf(engine, x.value, i) && SmallIntegerOf(engine, y.value, j)) {
-    int64_t r;
-    switch (op) {
-      case OperatorTable::Plus: r = i + j; break;
-      case OperatorTable::Minus: r = i - j; break;
-      case OperatorTable::Times: r = i * j; break;
-      case OperatorTable::Mod:
-      case OperatorTable::Div:
-        if (j == 0) return Cell{};  // undefined, by the full evaluation
-        r = op == OperatorTable::Mod ? i % j : i / j;
-        break;
-      default: return Cell{};
-    }
-    if (r >= TEngine::InlineNumberLow && r <= TEngine::InlineNumberHigh)
-      return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
-    return NumberCell(engine, static_cast<double>(r));
-  }
   double a = engine.NumberValue(x.value), b = engine.NumberValue(y.value), r;
   switch (op) {
     case OperatorTable::Plus: r = a + b; break;

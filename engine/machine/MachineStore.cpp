@@ -256,9 +256,6 @@ void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
   NumberEntry& e = numbers_.At(n);
   e.text = text.substr(0, MaxNameLength);
   e.value = std::strtod(e.text.c_str(), nullptr);
-  e.inlineForm = e.value >= InlineNumberLow && e.value <= InlineNumberHigh && e.value == std::floor(e.value)
-                     ? InlineNumber(static_cast<int32_t>(e.value))
-                     : 0;
   numberIndex_.try_emplace(e.text, n);
   numberCount_ = std::max(numberCount_, n);
 }

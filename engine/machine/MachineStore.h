@@ -48,7 +48,6 @@ struct TableMarks {
 struct NumberEntry {
   std::string text;  // as written in source, or formatted with 10 significant digits
   double value = 0;  // the text converted once
-  int32_t inlineForm = 0;  // the value as an inline number when it is an integer of that range, else 0
 };
 
 // The tables and stores the machine owns. Memory faults (overflows, bad
@@ -228,8 +227,6 @@ class TMachineStore {
   std::string NumberText(int32_t n) const {
     return IsInlineNumber(n) ? std::to_string(InlineInteger(n)) : NumberAt(n).text;
   }
-  // A table number's value as an inline number, when it is an integer of that range; else 0.
-  int32_t NumberInlineForm(int32_t n) const { return NumberAt(n).inlineForm; }
   double NumberValue(int32_t n) const {
     return IsInlineNumber(n) ? static_cast<double>(InlineInteger(n)) : NumberAt(n).value;
   }

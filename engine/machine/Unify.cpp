@@ -112,32 +112,10 @@ bool TEngine::Unify(int32_t a, int32_t b) {
     return true;
   };
 
-  int64_t steps = 0;
-  // One pair of cells of which neither is or leads to a compound term: the steps of the loop
-  // below for it, with the same heap copies. Compound when a cell leads to one (nothing done then).
-  enum class Simple { Done, Failed, Compound };
-  auto simple = [this, &steps](Cell e1, Cell e2) {
-    Cell p1 = e1, p2 = e2;
-    int32_t b1 = 0, b2 = 0;
-    if (p1.tag == REF) p1 = ReadHeap(b1 = Deref(p1.value));
-    if (p2.tag == REF) p2 = ReadHeap(b2 = Deref(p2.value));
-    if (IsCompound(p1.tag) || IsCompound(p2.tag)) return Simple::Compound;
-    if (e1.tag != REF) b1 = PushHeap(e1) ? H : 0;
-    if (e2.tag != REF) b2 = PushHeap(e2) ? H : 0;
-    if (b1 == 0 || b2 == 0) return Simple::Failed;
-    if (b1 == b2) return Simple::Done;
-    ++steps;
-    if (p1.tag == REF || p2.tag == REF) {
-      if (p1.tag == END || p2.tag == END) return Simple::Failed;
-      Bind(b1, b2);
-      return Simple::Done;
-    }
-    return AtomicMismatch(*this, p1, p2) ? Simple::Failed : Simple::Done;
-  };
-
   // Past this many steps the pairs of compound terms met are remembered: a pair met
   // again is taken as equal, so that two cyclic terms unify in finitely many steps.
   constexpr int64_t RememberAfter = 1 << 16;
+  int64_t steps = 0;
   std::unique_ptr<std::unordered_set<uint64_t>> seen;  // made only when needed: most unifications are short
   while (!failure && !Stopped && UnifyTop() > base) {
     Cell d1 = PopUnify();
@@ -181,30 +159,13 @@ bool TEngine::Unify(int32_t a, int32_t b) {
           failure = true;
           break;
         }
-        const int32_t n = f2.value;
-        if (n < 1) break;
-        // Arguments of which neither is or leads to a compound term are taken here, left to right,
-        // with the steps and heap copies the stack would give them; the first pair that has one
-        // goes on by the stack, with the arguments after it pushed.
-        int32_t k = 1;
-        if (steps + n <= RememberAfter) {
-          Simple taken = Simple::Done;
-          for (; k <= n && !Stopped; ++k) {
-            taken = simple(ReadHeap(d1.value + k), ReadHeap(d2.value + k));
-            if (taken != Simple::Done) break;
-          }
-          if (taken == Simple::Failed) {
-            failure = true;
-            break;
-          }
-          if (k > n) break;
+        if (f2.value < 1) break;
+        for (int32_t k = f2.value; k >= 2; --k) {
+          PushUnify(ReadHeap(d2.value + k));
+          PushUnify(ReadHeap(d1.value + k));
         }
-        for (int32_t j = n; j > k; --j) {
-          PushUnify(ReadHeap(d2.value + j));
-          PushUnify(ReadHeap(d1.value + j));
-        }
-        d2 = ReadHeap(d2.value + k);
-        d1 = ReadHeap(d1.value + k);
+        d2 = ReadHeap(d2.value + 1);
+        d1 = ReadHeap(d1.value + 1);
         if (Stopped) break;
         goto paired;
       }
@@ -212,20 +173,6 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         if (d1.tag != LIST) {
           failure = true;
           break;
-        }
-        // a head pair without compound terms is taken here, and the tails follow without the stack
-        if (steps < RememberAfter) {
-          const Simple taken = simple(ReadHeap(d1.value), ReadHeap(d2.value));
-          if (taken == Simple::Failed) {
-            failure = true;
-            break;
-          }
-          if (taken == Simple::Done) {
-            d2 = ReadHeap(d2.value + 1);
-            d1 = ReadHeap(d1.value + 1);
-            if (Stopped) break;
-            goto paired;
-          }
         }
         PushUnify(ReadHeap(d2.value + 1));
         PushUnify(ReadHeap(d1.value + 1));
