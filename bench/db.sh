@@ -22,7 +22,7 @@ run_consult() {  # consults N facts, then looks up the last one by its first arg
 }
 
 printf '%-12s %10s %10s %10s %8s\n' program N "seconds" "at 2N" ratio
-for program in db_assert db_asserta db_front db_lookup db_count consult; do
+for program in db_assert db_asserta db_front db_middle db_lookup db_count consult; do
   if [ "$program" = consult ]; then cmd=run_consult; else cmd=run_program; fi
   t1=$(seconds "$cmd" "$program" "$n")
   t2=$(seconds "$cmd" "$program" $((n * 2)))

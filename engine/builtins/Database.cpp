@@ -279,11 +279,12 @@ BuiltinResult BuiltinRetract(BuiltinContext& call) {
   int32_t mark = 0;
   if (!AddClause(call, 1, name, arity, &mark, true)) return Fail;
   TEngine& engine = call.engine;
-  int32_t k = engine.MatchProbe(name, arity);
+  int32_t first = 0;
+  const int32_t record = engine.ProbeMatchRecord(name, arity, first);
   engine.DropProbe();
   ReclaimNewest(engine, mark);
   ScopedFlag lazy(engine.LazyNumbering);
-  return Result(k && engine.RemoveClause(k, name, arity));
+  return Result(record && engine.RemoveRecord(first, record));
 }
 
 BuiltinResult BuiltinRetractall(BuiltinContext& call) {

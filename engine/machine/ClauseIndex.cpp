@@ -544,33 +544,24 @@ void TEngine::IndexLongChain(int32_t firstCell, Cell first) {
 // the last one removed, or the last moved to the front (asserta adds at the end, then moves)
 // keeps the index; any other change drops it.
 void TEngine::CodeRewritten(int32_t address, Instruction i) {
+  if (address == expectedRewrite_.cell) {
+    const bool expected = (i.op == OP_try || i.op == OP_retry) && i.a == expectedRewrite_.next;
+    expectedRewrite_ = {};
+    if (expected) return;
+  }
   const CellSlot* s = SlotOf(address);
   if (!s) return;
   ClauseIndex& index = *indexes_[s->index];
   const int32_t last = index.Last();
   const bool chained = i.op == OP_try || i.op == OP_retry;
   if (s->position < last && chained && i.a == index.At(s->position + 1)) return;
-  if (s->position == index.front && i.op == OP_try && s->position + 2 <= last && i.a == index.At(s->position + 2)) {
-    // The first clause is retracted: its choice cell now stands for the second clause, whose
-    // own cell is left out. The second keeps its position and key; the first leaves the index.
-    auto& positions = PositionsOf(index, ClauseKey(address));  // still the retracted clause's head
-    if (!positions.empty() && positions.front() == index.front) {
-      const int32_t id = s->index;
-      positions.erase(positions.begin());
-      index.cells.pop_front();
-      ++index.front;
-      index.cells.front() = address;
-      cellSlots_.At(address) = CellSlot{id, index.front};
-      return;
-    }
-  }
   const CellSlot* front = s->position == last && i.op == OP_try && last > index.front ? SlotOf(i.a) : nullptr;
   if (front && front->index == s->index && front->position == index.front) {
     auto& positions = PositionsOf(index, ClauseKey(address));
     if (!positions.empty() && positions.back() == last) {
       const int32_t id = s->index, position = index.front - 1;
       positions.pop_back();
-      index.cells.pop_back();
+      index.PopBack();
       positions.insert(positions.begin(), position);
       index.cells.push_front(address);
       index.front = position;
@@ -591,11 +582,78 @@ void TEngine::CodeRewritten(int32_t address, Instruction i) {
     auto& positions = PositionsOf(index, ClauseKey(index.cells.back()));
     if (!positions.empty() && positions.back() == last) {
       positions.pop_back();
-      index.cells.pop_back();
+      index.PopBack();
       return;
     }
   }
   DropIndex(index, s->index);
+}
+
+void TEngine::ClauseLeavesIndex(int32_t removed, int32_t previous, int32_t following) {
+  expectedRewrite_ = {};
+  const CellSlot* s = SlotOf(removed);
+  if (!s) return;
+  const int32_t id = s->index, q = s->position;
+  ClauseIndex& index = *indexes_[id];
+  const CellSlot* after = following ? SlotOf(following) : nullptr;
+  auto& positions = PositionsOf(index, ClauseKey(removed));
+  auto at = std::lower_bound(positions.begin(), positions.end(), q);
+  if (!previous) {
+    // The first clause: its choice cell goes on to stand for the second clause, whose own cell
+    // is left out. The second keeps its position and key, and the gaps before it go.
+    const Instruction second = ReadInstruction(following);
+    if (q != index.front || !after || after->index != id || after->position <= q || at == positions.end() ||
+        *at != q || (second.op != OP_try && second.op != OP_retry)) {
+      DropIndex(index, id);
+      return;
+    }
+    const int32_t p = after->position;
+    positions.erase(at);
+    while (index.front < p) {
+      index.cells.pop_front();
+      ++index.front;
+    }
+    index.cells.front() = removed;
+    cellSlots_.At(removed) = CellSlot{id, p};
+    expectedRewrite_ = {removed, second.a};
+    return;
+  }
+  const CellSlot* before = SlotOf(previous);
+  // the chain's order is the index's: anything else, and the index goes
+  if (q == index.front || !before || before->index != id || before->position >= q || at == positions.end() ||
+      *at != q || (following && (!after || after->index != id || after->position <= q)) ||
+      (!following && q != index.Last())) {
+    DropIndex(index, id);
+    return;
+  }
+  positions.erase(at);
+  index.cells[static_cast<size_t>(q - index.front)] = 0;
+  if (q == index.Last()) index.PopBack();
+  if (following) expectedRewrite_ = {previous, following};
+}
+
+bool TEngine::IndexedIdentical(int32_t firstCell, int32_t probe, int32_t& found) {
+  found = 0;
+  const CellSlot* s = SlotOf(firstCell);
+  if (!s || s->position != indexes_[s->index]->front) return false;
+  const ClauseIndex& index = *indexes_[s->index];
+  // An identical clause demands the same of the first argument; one whose code did not tell
+  // is among those that demand nothing, so both lists are searched, in chain order.
+  const FirstKey key = ClauseKey(probe);
+  if (key.kind == AnyKey && !ClauseAllocateCode(probe)) return false;
+  static const std::vector<int32_t> none;
+  const std::vector<int32_t>* keyed = &none;
+  if (key.kind != AnyKey)
+    if (auto b = index.buckets.find(key); b != index.buckets.end()) keyed = &b->second;
+  auto x = index.any.begin(), y = keyed->begin();
+  while (x != index.any.end() || y != keyed->end()) {
+    const bool fromAny = y == keyed->end() || (x != index.any.end() && *x < *y);
+    const int32_t cell = index.At(fromAny ? *x++ : *y++);
+    if (CompareClauses(cell, probe) != 1) continue;
+    found = RecordOfCode(cell);
+    return found != 0;  // a cell whose record is not known: the caller walks the chain
+  }
+  return true;
 }
 
 void TEngine::DropClauseIndexes() {

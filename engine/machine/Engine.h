@@ -97,6 +97,8 @@ class TEngine : public TMachineStore {
   int MoveLastToFront(const std::string& name, int arity);
   int MoveLastTo(int k, const std::string& name, int arity);
   bool RemoveClause(int k, const std::string& name, int arity);  // k = -1: the last
+  // Removes the clause of `record` from the chain of `first`; false when it is not in it.
+  bool RemoveRecord(int32_t first, int32_t record);
   int RemovePredicate(const std::string& name, int arity);
   int CompareClauses(int32_t code1, int32_t code2);
   int RetractDuplicate(const std::string& name, int arity);
@@ -115,8 +117,12 @@ class TEngine : public TMachineStore {
   bool ProbeCompiling = false;
   int32_t ProbeRecord = 0;
   void DropProbe();
-  // The position (1 = first) of the first clause of name/arity whose code equals the probe's; 0 when none.
-  int32_t MatchProbe(const std::string& name, int arity);
+  // The position (1 = first) of the first clause of name/arity whose code equals the probe's, 0 when
+  // none; *record gets its record and *first the predicate's first.
+  int32_t MatchProbe(const std::string& name, int arity, int32_t* record = nullptr, int32_t* first = nullptr);
+  // The record of that clause (0 when none), found through the chain's index when it has one;
+  // `first` gets the predicate's first record.
+  int32_t ProbeMatchRecord(const std::string& name, int arity, int32_t& first);
   // Renumbering after a move or removal waits for the end of the query (or the next trace
   // line) while set, so that removing or adding clauses one by one stays linear.
   bool LazyNumbering = false;
@@ -456,7 +462,8 @@ class TEngine : public TMachineStore {
   // The choice cells of a chain in order, and by key the positions of the clauses that
   // demand it; `any` holds the clauses that take every first argument.
   // Positions run in chain order from `front`; clauses put before the first (asserta) get
-  // lower positions, so that the others keep theirs.
+  // lower positions, so that the others keep theirs. A clause removed from the middle leaves
+  // a gap (cell 0) in its place; the first and the last position are never gaps.
   struct ClauseIndex {
     std::deque<int32_t> cells;  // by position - front
     int32_t front = 0;
@@ -465,6 +472,11 @@ class TEngine : public TMachineStore {
     bool valid = true;
     int32_t Last() const { return front + static_cast<int32_t>(cells.size()) - 1; }
     int32_t At(int32_t position) const { return cells[static_cast<size_t>(position - front)]; }
+    // Drop the last position and the gaps before it.
+    void PopBack() {
+      do cells.pop_back();
+      while (!cells.empty() && cells.back() == 0);
+    }
   };
   struct CellSlot {
     int32_t index = -1;
@@ -492,6 +504,21 @@ class TEngine : public TMachineStore {
   const CellSlot* SlotOf(int32_t cell) const;
   bool IndexedNext(int32_t choiceCell, Cell first, int32_t& next);
   void DropIndex(ClauseIndex& index, int32_t id);
+ public:
+  // The clause at choice cell `removed` leaves its chain: the cell `previous` before it is about to
+  // lead to `following` (0: it becomes the last). An index over the chain keeps the other clauses
+  // where they are, the removed one leaving a gap. The first clause (previous 0) leaves its cell
+  // to the second, `following`, which takes it over at its own position.
+  void ClauseLeavesIndex(int32_t removed, int32_t previous, int32_t following);
+  // The record of the first clause whose code equals the clause at `probe`, among the chain from
+  // `firstCell` that an index covers (found 0: none); false when no index covers the chain.
+  bool IndexedIdentical(int32_t firstCell, int32_t probe, int32_t& found);
+ private:
+  // The one rewrite of a choice cell that ClauseLeavesIndex has already accounted for.
+  struct ExpectedRewrite {
+    int32_t cell = 0;
+    int32_t next = 0;
+  } expectedRewrite_;
   std::vector<std::unique_ptr<ClauseIndex>> indexes_;
   std::vector<int32_t> freeIndexes_;
   PagedStore<CellSlot, 32768, CodeLimit / 32768 + 1> cellSlots_;

@@ -105,6 +105,7 @@ void TMachineStore::ClearCode(int32_t top) {
   keyIds_.clear();
   keys_.assign(1, SymbolKey{});
   keyOf_.Reset(symbolTop_);
+  codeRecords_.Reset();
   ++chainStamp_;
   atomIndex_.clear();
   numberIndex_.clear();
@@ -169,6 +170,7 @@ void TMachineStore::WriteTerm(int32_t n, const Term& t) {
   ++termStamp_;
   Term& slot = symbols_.At(n);
   slot = t;
+  NoteCode(n, t.code);
   if (slot.name.size() > MaxNameLength) slot.name.resize(MaxNameLength);
   if (n > symbolTop_) symbolTop_ = n;
   Index(n);
@@ -195,12 +197,16 @@ void TMachineStore::SetClauseFields(int32_t n, int32_t clause, int32_t code, int
   t.clause = clause;
   t.code = code;
   t.next = next;
+  NoteCode(n, code);
   if (wasBlank) Index(n);
   ChainsChanged();
 }
 
 void TMachineStore::SetClauseCode(int32_t n, int32_t code) {
-  if (n >= FirstSymbol && n <= symbolTop_) symbols_.At(n).code = code;
+  if (n >= FirstSymbol && n <= symbolTop_) {
+    symbols_.At(n).code = code;
+    NoteCode(n, code);
+  }
   ++termStamp_;
 }
 
@@ -209,6 +215,11 @@ void TMachineStore::SetClauseNext(int32_t n, int32_t next) {
   symbols_.At(n).next = next;
   ++termStamp_;
   ChainsChanged();
+}
+
+int32_t TMachineStore::RecordOfCode(int32_t code) const {
+  const int32_t* r = code > 0 && code < CodeLimit ? codeRecords_.Peek(code) : nullptr;
+  return r && *r >= FirstSymbol && *r <= symbolTop_ && ReadTerm(*r).code == code ? *r : 0;
 }
 
 void TMachineStore::SetClauseText(int32_t n, std::string text) {

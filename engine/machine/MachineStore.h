@@ -190,6 +190,9 @@ class TMachineStore {
   void SetClauseCode(int32_t n, int32_t code);
   void SetClauseNext(int32_t n, int32_t next);
   void SetClauseText(int32_t n, std::string text);
+  // The record whose code is `code` (a chained clause's choice cell, a lone clause's allocate),
+  // or 0 when no record is known to hold it.
+  int32_t RecordOfCode(int32_t code) const;
   int32_t SymbolTop() const { return symbolTop_; }
   void SetSymbolTop(int32_t top) {
     symbolTop_ = top;
@@ -382,6 +385,11 @@ class TMachineStore {
   std::unordered_map<std::string, int32_t> keyIds_;
   std::vector<SymbolKey> keys_;
   PagedStore<int32_t, 512, TableLimit / 512> keyOf_;  // key a record is indexed under, 0 none
+  // By code address: the record last given that code; RecordOfCode checks that it still has it.
+  PagedStore<int32_t, 4096, CodeLimit / 4096 + 1> codeRecords_;
+  void NoteCode(int32_t record, int32_t code) {
+    if (code > 0 && code < CodeLimit) codeRecords_.At(code) = record;
+  }
   std::unordered_map<std::string, int32_t> atomIndex_;                  // folded name -> first atom
   std::unordered_map<std::string, int32_t> numberIndex_;                // text -> first entry
 

@@ -251,12 +251,23 @@ int TEngine::MoveLastTo(int k, const std::string& name, int arity) {
 }
 
 bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
-  ScopedFlag edit(chainEditing_);
   int32_t n = 0;
   int32_t first = FindPredicate(name, arity, &n);
   ChainInfo* chain = first ? Chain(first) : nullptr;
   if (k == -1) k = n;
   if (n == 0 || !chain || k <= 0 || k > n) return false;
+  return RemoveRecord(first, k == 1 ? first : NthClause(first, k));
+}
+
+bool TEngine::RemoveRecord(int32_t first, int32_t record) {
+  ScopedFlag edit(chainEditing_);
+  ChainInfo* chain = first >= FirstSymbol ? Chain(first) : nullptr;
+  if (!chain || record < FirstSymbol) return false;
+  const int32_t n = chain->count;
+  // its place in the chain: first, last or between; a record that is not in it is left alone
+  int32_t previous = record == first ? 0 : chains_.At(record).previous;
+  if (record != first && (previous < FirstSymbol || ReadTerm(previous).next != record)) return false;
+  const int k = record == first ? 1 : record == chain->last ? n : 2;
   auto blank = [this](int32_t record, bool lowerTop) {
     WriteTerm(record, Term{});
     if (lowerTop && record == SymbolTop()) SetSymbolTop(record - 1);
@@ -282,7 +293,7 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
   }
   if (k == n) {
     int32_t last = chain->last;
-    int32_t previous = chains_.At(last).previous;
+    ClauseLeavesIndex(ReadTerm(last).code, ReadTerm(previous).code, 0);
     blank(last, true);
     SetClauseNext(previous, 0);
     StoreInstruction(ReadTerm(previous).code, MakeInstruction(OP_trust));
@@ -294,6 +305,7 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
     int32_t second = ReadTerm(first).next;
     Term moved = ReadTerm(second);
     int32_t choice = ReadTerm(first).code;
+    ClauseLeavesIndex(choice, 0, moved.code);
     StoreInstruction(choice, MakeInstruction(OP_try, ReadInstruction(moved.code).a));
     // The first record keeps its entry point, which now leads into clause 2's code.
     StoreInstruction(choice + 1, MakeInstruction(OP_jump, SkipJumps(moved.code + 1)));
@@ -302,9 +314,9 @@ bool TEngine::RemoveClause(int k, const std::string& name, int arity) {
     blank(second, false);
     chains_.At(moved.next).previous = first;
   } else {
-    int32_t previous = NthClause(first, k - 1);
-    int32_t removed = ReadTerm(previous).next;
+    int32_t removed = record;
     int32_t following = ReadTerm(removed).next;
+    ClauseLeavesIndex(ReadTerm(removed).code, ReadTerm(previous).code, ReadTerm(following).code);
     SetClauseNext(previous, following);
     blank(removed, false);
     Instruction choice = ReadInstruction(ReadTerm(previous).code);
@@ -395,11 +407,14 @@ int TEngine::CompareClauses(int32_t code1, int32_t code2) {
 }
 
 // The position of the first clause from `first` (within `count`) whose code equals the
-// clause at choice cell `code`; 0 when none.
-static int32_t FirstIdentical(TEngine& engine, int32_t first, int32_t count, int32_t code) {
+// clause at choice cell `code`, and its record; 0 when none.
+static int32_t FirstIdentical(TEngine& engine, int32_t first, int32_t count, int32_t code, int32_t* found = nullptr) {
   int32_t record = first;
   for (int32_t k = 1; k <= count && record >= FirstSymbol; ++k) {
-    if (engine.CompareClauses(engine.ReadTerm(record).code, code) == 1) return k;
+    if (engine.CompareClauses(engine.ReadTerm(record).code, code) == 1) {
+      if (found) *found = record;
+      return k;
+    }
     record = engine.ReadTerm(record).next;
   }
   return 0;
@@ -438,16 +453,31 @@ int TEngine::FindDuplicate(const std::string& name, int arity, int* position) {
   return k && removed ? 1 : 0;
 }
 
-int32_t TEngine::MatchProbe(const std::string& name, int arity) {
+int32_t TEngine::MatchProbe(const std::string& name, int arity, int32_t* record, int32_t* first) {
   const Term& probe = ReadTerm(ProbeRecord);
   if (!ProbeRecord || probe.clause != -1 || probe.code <= 0) return 0;
   int32_t n = 0;
-  int32_t first = FindPredicate(name, arity, &n);
+  const int32_t head = FindPredicate(name, arity, &n);
+  if (first) *first = head;
   if (n == 0) return 0;
   // a lone clause's record holds its allocate, a chained one its choice cell
-  int32_t firstCode = n == 1 ? ReadTerm(first).code - 1 : 0;
-  if (n == 1) return CompareClauses(firstCode, probe.code - 1) == 1 ? 1 : 0;
-  return FirstIdentical(*this, first, n, probe.code - 1);
+  if (n == 1) {
+    if (CompareClauses(ReadTerm(head).code - 1, probe.code - 1) != 1) return 0;
+    if (record) *record = head;
+    return 1;
+  }
+  return FirstIdentical(*this, head, n, probe.code - 1, record);
+}
+
+int32_t TEngine::ProbeMatchRecord(const std::string& name, int arity, int32_t& first) {
+  const Term& probe = ReadTerm(ProbeRecord);
+  int32_t n = 0;
+  first = FindPredicate(name, arity, &n);
+  if (ProbeRecord && probe.clause == -1 && probe.code > 0 && n >= 2) {
+    if (int32_t found = 0; IndexedIdentical(ReadTerm(first).code, probe.code - 1, found)) return found;
+  }
+  int32_t record = 0;
+  return MatchProbe(name, arity, &record, &first) ? record : 0;
 }
 
 void TEngine::DropProbe() {

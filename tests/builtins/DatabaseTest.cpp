@@ -377,6 +377,34 @@ TEST(DatabaseIndex, SameAnswersAsWalkingTheClauses) {
   same("after removing by position");
 }
 
+// Clauses removed from the middle and the end of a chain that a lookup has indexed, in the same
+// query: the index keeps the other clauses, and calls answer as the clause-by-clause walk does.
+TEST(DatabaseIndex, RemovalsFromAnIndexedChain) {
+  Session s;
+  std::vector<std::string> facts;
+  for (int i = 0; i < 80; ++i) facts.push_back("u(" + std::to_string(i % 20) + ", " + std::to_string(i) + ").");
+  facts.push_back("u(f(1), 80).");
+  facts.push_back("u(Y, 81).");
+  // a lookup of a missing key walks the chain and indexes it; each removal after it keeps the index
+  facts.push_back("index :- u(99, _), fail.");
+  facts.push_back("index.");
+  facts.push_back("go :- index, retract(u(3, 23)), retract(u(3, 3)), retract(u(Z, 81)), index,");
+  facts.push_back("  retract(u(19, 79)), retract(u(4, 24)), retract(u(5, 25)), retract(u(6, 26)), index,");
+  facts.push_back("  retract(u(f(1), 80)), retract(u(3, 63)), u(3, 43), not(u(3, 63)), not(u(6, 26)), u(6, 46).");
+  s.Type(facts);
+  EXPECT_TRUE(Yes(s, "?- go."));
+  EXPECT_FALSE(Yes(s, "?- index, retract(u(4, 24))."));
+  for (const std::string g : {"u(3, X)", "u(4, X)", "u(6, X)", "u(19, X)", "u(f(1), X)", "u(99, X)", "u(A, X), X > 70"}) {
+    std::string fast = Values(s, g);
+    s.host.FTraceAll = true;
+    std::string walked = Values(s, g);
+    s.host.FTraceAll = false;
+    EXPECT_EQ(fast, walked) << g;
+  }
+  EXPECT_EQ(Values(s, "u(3, X)"), "43");
+  EXPECT_TRUE(Yes(s, "?- predicateNAC(u, 2, 73)."));
+}
+
 }  // namespace
 }  // namespace quorvel::testing
 
