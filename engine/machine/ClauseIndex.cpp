@@ -597,13 +597,14 @@ void TEngine::ClauseLeavesIndex(int32_t removed, int32_t previous, int32_t follo
   ClauseIndex& index = *indexes_[id];
   const CellSlot* after = following ? SlotOf(following) : nullptr;
   auto& positions = PositionsOf(index, ClauseKey(removed));
-  auto at = std::lower_bound(positions.begin(), positions.end(), q);
+  const auto at = std::lower_bound(positions.begin(), positions.end(), q);
+  const bool listed = at != positions.end() && *at == q;
   if (!previous) {
     // The first clause: its choice cell goes on to stand for the second clause, whose own cell
     // is left out. The second keeps its position and key, and the gaps before it go.
     const Instruction second = ReadInstruction(following);
-    if (q != index.front || !after || after->index != id || after->position <= q || at == positions.end() ||
-        *at != q || (second.op != OP_try && second.op != OP_retry)) {
+    if (!listed || q != index.front || !after || after->index != id || after->position <= q ||
+        (second.op != OP_try && second.op != OP_retry)) {
       DropIndex(index, id);
       return;
     }
@@ -620,9 +621,8 @@ void TEngine::ClauseLeavesIndex(int32_t removed, int32_t previous, int32_t follo
   }
   const CellSlot* before = SlotOf(previous);
   // the chain's order is the index's: anything else, and the index goes
-  if (q == index.front || !before || before->index != id || before->position >= q || at == positions.end() ||
-      *at != q || (following && (!after || after->index != id || after->position <= q)) ||
-      (!following && q != index.Last())) {
+  if (!listed || q == index.front || !before || before->index != id || before->position >= q ||
+      (following && (!after || after->index != id || after->position <= q)) || (!following && q != index.Last())) {
     DropIndex(index, id);
     return;
   }

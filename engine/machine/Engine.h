@@ -118,8 +118,9 @@ class TEngine : public TMachineStore {
   int32_t ProbeRecord = 0;
   void DropProbe();
   // The position (1 = first) of the first clause of name/arity whose code equals the probe's, 0 when
-  // none; *record gets its record and *first the predicate's first.
-  int32_t MatchProbe(const std::string& name, int arity, int32_t* record = nullptr, int32_t* first = nullptr);
+  // none; *record gets its record.
+  int32_t MatchProbe(const std::string& name, int arity, int32_t* record = nullptr);
+  int32_t ProbeClause() const;
   // The record of that clause (0 when none), found through the chain's index when it has one;
   // `first` gets the predicate's first record.
   int32_t ProbeMatchRecord(const std::string& name, int arity, int32_t& first);

@@ -265,9 +265,9 @@ bool TEngine::RemoveRecord(int32_t first, int32_t record) {
   if (!chain || record < FirstSymbol) return false;
   const int32_t n = chain->count;
   // its place in the chain: first, last or between; a record that is not in it is left alone
-  int32_t previous = record == first ? 0 : chains_.At(record).previous;
-  if (record != first && (previous < FirstSymbol || ReadTerm(previous).next != record)) return false;
-  const int k = record == first ? 1 : record == chain->last ? n : 2;
+  const bool isFirst = record == first, isLast = record == chain->last;
+  const int32_t previous = isFirst ? 0 : chains_.At(record).previous;
+  if (!isFirst && (previous < FirstSymbol || ReadTerm(previous).next != record)) return false;
   auto blank = [this](int32_t record, bool lowerTop) {
     WriteTerm(record, Term{});
     if (lowerTop && record == SymbolTop()) SetSymbolTop(record - 1);
@@ -279,7 +279,7 @@ bool TEngine::RemoveRecord(int32_t first, int32_t record) {
   }
   if (n == 2) {
     int32_t second = ReadTerm(first).next;
-    if (k == 1) {
+    if (isFirst) {
       Term moved = ReadTerm(second);
       moved.code += 1;  // a lone clause is entered at its allocate
       WriteTerm(first, Placed(moved, 1, 0));
@@ -291,17 +291,16 @@ bool TEngine::RemoveRecord(int32_t first, int32_t record) {
     chain->last = first;
     return true;
   }
-  if (k == n) {
-    int32_t last = chain->last;
-    ClauseLeavesIndex(ReadTerm(last).code, ReadTerm(previous).code, 0);
-    blank(last, true);
+  if (isLast) {
+    ClauseLeavesIndex(ReadTerm(record).code, ReadTerm(previous).code, 0);
+    blank(record, true);
     SetClauseNext(previous, 0);
     StoreInstruction(ReadTerm(previous).code, MakeInstruction(OP_trust));
     chain->count = n - 1;
     chain->last = previous;
     return true;
   }
-  if (k == 1) {
+  if (isFirst) {
     int32_t second = ReadTerm(first).next;
     Term moved = ReadTerm(second);
     int32_t choice = ReadTerm(first).code;
@@ -314,11 +313,10 @@ bool TEngine::RemoveRecord(int32_t first, int32_t record) {
     blank(second, false);
     chains_.At(moved.next).previous = first;
   } else {
-    int32_t removed = record;
-    int32_t following = ReadTerm(removed).next;
-    ClauseLeavesIndex(ReadTerm(removed).code, ReadTerm(previous).code, ReadTerm(following).code);
+    int32_t following = ReadTerm(record).next;
+    ClauseLeavesIndex(ReadTerm(record).code, ReadTerm(previous).code, ReadTerm(following).code);
     SetClauseNext(previous, following);
-    blank(removed, false);
+    blank(record, false);
     Instruction choice = ReadInstruction(ReadTerm(previous).code);
     choice.a = ReadTerm(following).code;
     StoreInstruction(ReadTerm(previous).code, choice);
@@ -453,31 +451,35 @@ int TEngine::FindDuplicate(const std::string& name, int arity, int* position) {
   return k && removed ? 1 : 0;
 }
 
-int32_t TEngine::MatchProbe(const std::string& name, int arity, int32_t* record, int32_t* first) {
+// The probe's clause as CompareClauses takes it (the cell before its allocate), or 0 when there is no probe.
+int32_t TEngine::ProbeClause() const {
   const Term& probe = ReadTerm(ProbeRecord);
-  if (!ProbeRecord || probe.clause != -1 || probe.code <= 0) return 0;
+  return ProbeRecord && probe.clause == -1 && probe.code > 0 ? probe.code - 1 : 0;
+}
+
+int32_t TEngine::MatchProbe(const std::string& name, int arity, int32_t* record) {
+  const int32_t probe = ProbeClause();
+  if (!probe) return 0;
   int32_t n = 0;
-  const int32_t head = FindPredicate(name, arity, &n);
-  if (first) *first = head;
+  const int32_t first = FindPredicate(name, arity, &n);
   if (n == 0) return 0;
   // a lone clause's record holds its allocate, a chained one its choice cell
   if (n == 1) {
-    if (CompareClauses(ReadTerm(head).code - 1, probe.code - 1) != 1) return 0;
-    if (record) *record = head;
+    if (CompareClauses(ReadTerm(first).code - 1, probe) != 1) return 0;
+    if (record) *record = first;
     return 1;
   }
-  return FirstIdentical(*this, head, n, probe.code - 1, record);
+  return FirstIdentical(*this, first, n, probe, record);
 }
 
 int32_t TEngine::ProbeMatchRecord(const std::string& name, int arity, int32_t& first) {
-  const Term& probe = ReadTerm(ProbeRecord);
   int32_t n = 0;
   first = FindPredicate(name, arity, &n);
-  if (ProbeRecord && probe.clause == -1 && probe.code > 0 && n >= 2) {
-    if (int32_t found = 0; IndexedIdentical(ReadTerm(first).code, probe.code - 1, found)) return found;
-  }
+  if (const int32_t probe = ProbeClause(); probe && n >= 2)
+    if (int32_t found = 0; IndexedIdentical(ReadTerm(first).code, probe, found)) return found;
   int32_t record = 0;
-  return MatchProbe(name, arity, &record, &first) ? record : 0;
+  MatchProbe(name, arity, &record);
+  return record;
 }
 
 void TEngine::DropProbe() {

@@ -348,8 +348,20 @@ TEST_F(DatabaseTest, ClauseNumbersAfterChangesInAQuery) {
   EXPECT_EQ(r, 0);
 }
 
-// Selection by the first argument gives the answers the clause-by-clause walk gives
-// (which is what runs while tracing), also after the table changes.
+// Each goal's answers with clause selection, as the clause-by-clause walk (which is what runs
+// while tracing) gives them.
+void ExpectSameAsWalked(Session& s, const std::vector<std::string>& goals, const std::string& when = "") {
+  for (const std::string& g : goals) {
+    std::string fast = Values(s, g);
+    s.host.FTraceAll = true;
+    std::string walked = Values(s, g);
+    s.host.FTraceAll = false;
+    EXPECT_EQ(fast, walked) << g << " " << when;
+  }
+}
+
+// Selection by the first argument gives the answers the clause-by-clause walk gives,
+// also after the table changes.
 TEST(DatabaseIndex, SameAnswersAsWalkingTheClauses) {
   Session s;
   std::vector<std::string> facts;
@@ -359,15 +371,7 @@ TEST(DatabaseIndex, SameAnswersAsWalkingTheClauses) {
   const std::vector<std::string> goals = {
       "t(a, X)", "t(1, X)", "t(1.0, X)", "t(2.0, X)", "t(f(Z), X)", "t(f(x), X)", "t(g(1, 2), X)", "t([], X)",
       "t([1, 2], X)", "t(\"t\", X)", "t('U', X)", "t(zz, X)", "t(3, X)", "t(Y, X), X > 50", "t(A, X), A = c"};
-  auto same = [&](const std::string& when) {
-    for (const std::string& g : goals) {
-      std::string fast = Values(s, g);
-      s.host.FTraceAll = true;
-      std::string walked = Values(s, g);
-      s.host.FTraceAll = false;
-      EXPECT_EQ(fast, walked) << g << " " << when;
-    }
-  };
+  auto same = [&](const std::string& when) { ExpectSameAsWalked(s, goals, when); };
   same("after loading");
   EXPECT_TRUE(Yes(s, "?- assert(t(a, 100)), assert(t(Q, 101)), assert(t(f(x), 102))."));
   same("after adding at the end");
@@ -394,13 +398,7 @@ TEST(DatabaseIndex, RemovalsFromAnIndexedChain) {
   s.Type(facts);
   EXPECT_TRUE(Yes(s, "?- go."));
   EXPECT_FALSE(Yes(s, "?- index, retract(u(4, 24))."));
-  for (const std::string g : {"u(3, X)", "u(4, X)", "u(6, X)", "u(19, X)", "u(f(1), X)", "u(99, X)", "u(A, X), X > 70"}) {
-    std::string fast = Values(s, g);
-    s.host.FTraceAll = true;
-    std::string walked = Values(s, g);
-    s.host.FTraceAll = false;
-    EXPECT_EQ(fast, walked) << g;
-  }
+  ExpectSameAsWalked(s, {"u(3, X)", "u(4, X)", "u(6, X)", "u(19, X)", "u(f(1), X)", "u(99, X)", "u(A, X), X > 70"});
   EXPECT_EQ(Values(s, "u(3, X)"), "43");
   EXPECT_TRUE(Yes(s, "?- predicateNAC(u, 2, 73)."));
 }
