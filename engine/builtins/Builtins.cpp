@@ -61,22 +61,31 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   const BuiltinRow* row = BuiltinRowFor(number);
   BuiltinFlow flow = row ? row->flow : BuiltinFlow::Framed;
   CallArity = arity;
-  if (flow == BuiltinFlow::Light && arity == 2 && E != 0 && !Tracing()) {
-    // arithmetic on plain numbers: the steps below without the snapshot, to the same effect
-    const Cell x = A[1].tag == REF ? ReadHeap(Deref(A[1].value)) : A[1];
-    const Cell y = A[2].tag == REF ? ReadHeap(Deref(A[2].value)) : A[2];
-    if (Shortcut done = ArithmeticShortcut(*this, row->executor, x, y); done != Shortcut::None) {
+  if (flow == BuiltinFlow::Light && E != 0 && !Tracing()) {
+    // the steps below without the snapshot, to the same effect: what the frame's Allocate would
+    // have done to the machine, the built-in, and the common exit
+    auto leave = [this](Shortcut done) {
       FreshChoicePoint = false;
       if (E == 1 && !FrameLimitSet) {
         QueryFrameLimit = FrameTop();
         FrameLimitSet = true;
       }
       ReadTraceSwitches();
-      A[1] = x;
-      A[2] = y;
       if (done == Shortcut::Fail) Fail();
       else ++P;
-      return;
+    };
+    if (arity == 2) {
+      // arithmetic on plain numbers
+      const Cell x = A[1].tag == REF ? ReadHeap(Deref(A[1].value)) : A[1];
+      const Cell y = A[2].tag == REF ? ReadHeap(Deref(A[2].value)) : A[2];
+      if (Shortcut done = ArithmeticShortcut(*this, row->executor, x, y); done != Shortcut::None) {
+        A[1] = x;
+        A[2] = y;
+        return leave(done);
+      }
+    } else if (arity == 0 && (row->executor == BuiltinFail || row->executor == BuiltinTrue)) {
+      // a failure-driven loop's fail, and true
+      return leave(row->executor == BuiltinFail ? Shortcut::Fail : Shortcut::Succeed);
     }
   }
   // outside the trace nothing shows whether a light built-in had a frame

@@ -128,6 +128,11 @@ class TMachineStore {
     return false;
   }
   [[gnu::always_inline]] Cell PopUnify() { return unify_[unifyTop_--]; }
+  // Room for n more entries below the limit, so that PushUnifyChecked may be skipped.
+  bool UnifyRoom(int32_t n) const { return unifyTop_ + n < Limits.unify; }
+  [[gnu::always_inline]] void PushUnifyInRoom(Cell c) { unify_[++unifyTop_] = c; }
+  // Heap cells first..last are all written (at or below H): they read without a check.
+  bool OnHeap(int32_t first, int32_t last) const { return first >= 1 && last <= H; }
   bool UnifyEmpty() const { return unifyTop_ == 0; }
   // Pushes the cells of the sequence starting at `first`, with nested SEQ cells spliced
   // in, adding their number to `count`; cells above `limit` are not read. A sequence

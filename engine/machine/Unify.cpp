@@ -30,6 +30,18 @@ void TEngine::Bind(int32_t a, int32_t b) {
     bindTo(b, c1);
 }
 
+// Bind as it goes for two cells read at their addresses, one of them an unbound variable and
+// neither END: the younger variable to the older, a variable to a non-variable.
+[[gnu::always_inline]] inline void TEngine::BindFound(int32_t a1, Cell d1, int32_t a2, Cell d2) {
+  if (d1.tag == REF && (d2.tag != REF || d2.value < d1.value)) {
+    WriteHeap(a1, d2);
+    TrailBinding(a1);
+  } else {
+    WriteHeap(a2, d1);
+    TrailBinding(a2);
+  }
+}
+
 namespace {
 
 bool HasNestedSequence(const TMachineStore& m, int32_t first) {
@@ -78,7 +90,7 @@ bool TEngine::Unify(int32_t a, int32_t b) {
       if (a1 == a2) return !Stopped;
       if (d1.tag == REF || d2.tag == REF) {
         if (d1.tag == END || d2.tag == END) return false;
-        Bind(a1, a2);
+        BindFound(a1, d1, a2, d2);
         return !Stopped;
       }
       return !AtomicMismatch(*this, d1, d2) && !Stopped;
@@ -145,7 +157,7 @@ bool TEngine::Unify(int32_t a, int32_t b) {
       if (d1.tag == END || d2.tag == END)
         failure = true;
       else
-        Bind(a1, a2);
+        BindFound(a1, d1, a2, d2);
       continue;
     }
     switch (d2.tag) {
@@ -159,10 +171,19 @@ bool TEngine::Unify(int32_t a, int32_t b) {
           failure = true;
           break;
         }
-        if (f2.value < 1) break;
-        for (int32_t k = f2.value; k >= 2; --k) {
-          PushUnify(ReadHeap(d2.value + k));
-          PushUnify(ReadHeap(d1.value + k));
+        const int32_t n = f2.value;
+        if (n < 1) break;
+        if (OnHeap(d1.value, d1.value + n) && OnHeap(d2.value, d2.value + n) && UnifyRoom(2 * n)) {
+          const Cell* heap = HeapData();
+          for (int32_t k = n; k >= 2; --k) {
+            PushUnifyInRoom(heap[d2.value + k]);
+            PushUnifyInRoom(heap[d1.value + k]);
+          }
+        } else {
+          for (int32_t k = n; k >= 2; --k) {
+            PushUnify(ReadHeap(d2.value + k));
+            PushUnify(ReadHeap(d1.value + k));
+          }
         }
         d2 = ReadHeap(d2.value + 1);
         d1 = ReadHeap(d1.value + 1);
