@@ -257,7 +257,7 @@ void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
     N = trail.value;
     for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
   }
-  if (!ApplySavedBindings(B, n)) H = ReadFrame(B + n + 6).tag;
+  if (SavedBindings.empty() || !ApplySavedBindings(B, n)) H = ReadFrame(B + n + 6).tag;
 }
 
 void TEngine::Retry(int32_t alternative) {
