@@ -607,6 +607,16 @@ Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cel
   return result == BuiltinResult::Succeed ? Shortcut::Succeed : Shortcut::Fail;
 }
 
+InlineArithmeticKind InlineArithmeticOf(const BuiltinRow* row) {
+  if (!row || row->flow != BuiltinFlow::Light) return InlineArithmeticKind::None;
+  if (row->executor == BuiltinIs) return InlineArithmeticKind::Is;
+  if (row->executor == BuiltinLess) return InlineArithmeticKind::Less;
+  if (row->executor == BuiltinLessOrEqual) return InlineArithmeticKind::LessOrEqual;
+  if (row->executor == BuiltinGreater) return InlineArithmeticKind::Greater;
+  if (row->executor == BuiltinGreaterOrEqual) return InlineArithmeticKind::GreaterOrEqual;
+  return InlineArithmeticKind::None;
+}
+
 BuiltinResult BuiltinLess(BuiltinContext& call) { return Compare(call.engine, call.Arg(1), call.Arg(2), Less); }
 
 BuiltinResult BuiltinLessOrEqual(BuiltinContext& call) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Arithmetic.h"
 #include "BuiltinFamilies.h"
 
 namespace quorvel {
@@ -15,7 +16,10 @@ int TEngine::LookupBuiltin(const std::string& name, int arity) {
 
 void TEngine::RegisterBuiltin(const BuiltinRow& row) {
   extraRows_.push_back(&row);
-  if (row.number > 0 && row.number < static_cast<int>(builtinRows_.size())) builtinRows_[row.number] = &row;
+  if (row.number > 0 && row.number < static_cast<int>(builtinRows_.size())) {
+    builtinRows_[row.number] = &row;
+    inlineArithmetic_[row.number] = static_cast<uint8_t>(InlineArithmeticOf(&row));
+  }
 }
 
 std::optional<double> BuiltinContext::Number(int i) const {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "../builtins/Arithmetic.h"
 #include "../builtins/BuiltinFamilies.h"
 
 namespace quorvel {
@@ -13,7 +14,10 @@ TEngine::TEngine(Host& host)
   std::error_code ec;
   CurrentDirectory = std::filesystem::current_path(ec);
   builtinRows_.assign(256, nullptr);
-  for (int n = 1; n < 256; ++n) builtinRows_[n] = CatalogueRow(n);
+  for (int n = 1; n < 256; ++n) {
+    builtinRows_[n] = CatalogueRow(n);
+    inlineArithmetic_[n] = static_cast<uint8_t>(InlineArithmeticOf(builtinRows_[n]));
+  }
   ResetMachine();
 }
 

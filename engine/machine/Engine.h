@@ -559,6 +559,10 @@ class TEngine : public TMachineStore {
   uint64_t atomOperatorTable_ = 0;
 
   std::vector<const BuiltinRow*> builtinRows_;  // by built-in number
+  // By built-in number, an InlineArithmeticKind: is/2 and the comparisons, which the run loop
+  // takes on plain numbers without calling them (InlineArithmetic).
+  std::array<uint8_t, 256> inlineArithmetic_{};
+  bool InlineArithmetic(int kind);
   // One context per level of built-ins running inside built-ins (call/1), made once and reused.
   std::vector<std::unique_ptr<BuiltinContext>> builtinContexts_;
   size_t builtinDepth_ = 0;

@@ -1,6 +1,8 @@
 // The run loop and the data-moving instructions.
 #include "Engine.h"
 
+#include "../builtins/Arithmetic.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -74,6 +76,56 @@ bool TEngine::UnifyConstant(Cell wanted) {
     if (!MatchConstant(ReadHeap(d), d, wanted)) return false;
   }
   ++S;
+  return true;
+}
+
+// is/2 with an unbound first argument and a number or sequence second, and the comparisons of two
+// numbers: what the built-in call does for them (the cells it pushes, the binding, its exit), done in
+// the run loop; false, with nothing done, for anything else.
+[[gnu::always_inline]] bool TEngine::InlineArithmetic(int kind) {
+  const Cell x = A[1].tag == REF ? ReadHeap(Deref(A[1].value)) : A[1];
+  const Cell y = A[2].tag == REF ? ReadHeap(Deref(A[2].value)) : A[2];
+  if (H + 2 >= Limits.heap) return false;
+  bool holds = true;
+  switch (static_cast<InlineArithmeticKind>(kind)) {
+    case InlineArithmeticKind::Is: {
+      if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return false;
+      PushHeap(y);
+      const Cell value = y.tag == NUM ? y : EvaluateCompoundTerm(*this, H, y);
+      WriteHeap(x.value, value);
+      TrailBinding(x.value);
+      break;
+    }
+    case InlineArithmeticKind::Less:
+    case InlineArithmeticKind::LessOrEqual:
+    case InlineArithmeticKind::Greater:
+    case InlineArithmeticKind::GreaterOrEqual: {
+      if (x.tag != NUM || y.tag != NUM) return false;
+      PushHeap(x);
+      PushHeap(y);
+      const double a = NumberValue(x.value), b = NumberValue(y.value);
+      switch (static_cast<InlineArithmeticKind>(kind)) {
+        case InlineArithmeticKind::Less: holds = a < b; break;
+        case InlineArithmeticKind::LessOrEqual: holds = a <= b; break;
+        case InlineArithmeticKind::Greater: holds = a > b; break;
+        default: holds = a >= b; break;
+      }
+      break;
+    }
+    default: return false;
+  }
+  // the built-in call's exit, as for a light built-in without a frame
+  CallArity = 2;
+  FreshChoicePoint = false;
+  if (E == 1 && !FrameLimitSet) {
+    QueryFrameLimit = FrameTop();
+    FrameLimitSet = true;
+  }
+  ReadTraceSwitches();
+  A[1] = x;
+  A[2] = y;
+  if (holds) ++P;
+  else Fail();
   return true;
 }
 
@@ -313,6 +365,11 @@ failed:
     goto next;
   op_call_builtin:
     LEAVE;
+    if (i.b() == 2 && static_cast<uint32_t>(i.a()) < 256 && inlineArithmetic_[i.a()] && E != 0 && !Tracing() &&
+        !BuiltinCompiling && InlineArithmetic(inlineArithmetic_[i.a()])) {
+      followTracing();
+      goto jumped;
+    }
     ExecuteBuiltin(i.a(), i.b());
     followTracing();
     goto jumped;

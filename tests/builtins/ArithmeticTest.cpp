@@ -145,6 +145,15 @@ TEST(Arithmetic, VariablesMadeAfterArithmeticKeepTheirNames) {
   EXPECT_EQ(Console({"?- A is 2 + 2, A > 3, B = g(C)."}), "\n\nA = 4\nB = g(_12)\nC = _12\n** yes\n");
   EXPECT_EQ(Console({"?- A is 2 + 2, A > 3, X = Y, 1 \\= 2, B = g(C)."}),
             "\n\nA = 4\nX = _10\nY = _10\nB = g(_24)\nC = _24\n** yes\n");
+  // in clauses, where the run loop takes is/2 and the comparisons on numbers itself
+  EXPECT_NE(Console({"q(N, Z) :- M is N + 1, M > 2, K is M, 1 =< K, X is K * 2 - 1, X >= 3, Z = h(W).",
+                     "?- q(5, Z)."})
+                .find("Z = h(_27)\n"),
+            std::string::npos);
+  EXPECT_NE(Console({"r(N, Z) :- N < 2, Z = a.", "r(N, Z) :- N >= 2, M is N - 1, Y = g(V), r(M, Z1), Z = f(Z1, Y).",
+                     "?- r(3, Z)."})
+                .find("Z = f(f(a, g(_31)), g(_13))\n"),
+            std::string::npos);
 }
 
 TEST(Arithmetic, UnboundVariableStaysInTheExpression) {
