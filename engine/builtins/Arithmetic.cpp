@@ -471,7 +471,9 @@ class Evaluator {
 namespace {
 
 bool SmallInteger(double v) {
-  return v == std::floor(v) && v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh;
+  // in range first, so that the conversion is defined; an integral value converts back to itself
+  return v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh &&
+         static_cast<double>(static_cast<int32_t>(v)) == v;
 }
 
 // Numbers joined by the predefined binary + and - (as the table has them: 500, yfy), every number

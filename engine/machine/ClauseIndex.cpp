@@ -298,6 +298,30 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   return f.switched || f.chain < 0 ? nullptr : BuildSwitch(cell);
 }
 
+bool TEngine::CutsFirst(int32_t entry, bool& tested) const {
+  int32_t p = SkipJumps(entry, 3);
+  tested = false;
+  if (ReadInstruction(p).op != OP_allocate) return false;
+  for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeLimit; ++steps) {
+    const Instruction i = ReadInstruction(++p);
+    switch (i.op) {
+      case OP_jump:
+        if (i.a <= p) return false;
+        p = i.a - 1;
+        break;
+      case OP_get_variable: break;
+      case OP_get_constant:
+      case OP_get_number:
+        if (i.b != 1 || tested) return false;
+        tested = true;
+        break;
+      case OP_cut: return true;
+      default: return false;
+    }
+  }
+  return false;
+}
+
 const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
   if (cell < 1 || cell >= CodeLimit || ReadInstruction(cell).op != OP_try) return nullptr;
   if (switchesStamp_ != CodeStamp()) {
@@ -366,6 +390,9 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
+    // the switch must make the clause's one test itself (PickClause), and no other
+    if (bool tested; CutsFirst(cells[k] + 1, tested) && tested == ((sw.valueTest & bit) != 0) && !(sw.otherTests & bit))
+      sw.cutFirst |= bit;
   }
   switches_.push_back(sw);
   const int32_t id = static_cast<int32_t>(switches_.size());
@@ -433,6 +460,8 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
       return candidates ? enterOnly(sw->cells[std::countr_zero(candidates)] + 1) : Fail();
     const int32_t k = PickClause(*sw, candidates, first);
     if (k < 0) return Fail();
+    // (PickClause has checked the first argument against the clause's test of it)
+    if ((sw->cutFirst >> k & 1) && first.tag != REF && FrameLimitSet) return enterOnly(sw->cells[k] + 1);
     const int32_t next = PickClause(*sw, candidates & After(k), first);
     if (next < 0) return enterOnly(sw->cells[k] + 1);
     Try(sw->cells[next], false);

@@ -135,6 +135,29 @@ TEST(Control, ClausesPickedByTheirArguments) {
   }
 }
 
+// A clause whose head cannot fail on the first argument it was picked by, followed at once by a cut,
+// is entered without a choice point (the cut would remove it): the answers are the cut's.
+TEST(Control, ClausesThatCutFirst) {
+  const Case cases[] = {
+      {"?- g(a, X).", "\nX = 1\n** yes\n"},
+      {"?- g(b, X).", "\nX = 2\n** yes\n"},
+      {"?- g(a, X), X = 2.", "\n** no\n"},
+      {"?- g(A, X).", "\n\nA = a\nX = 1\n** yes\n"},
+      {"?- k(1, X).", "\nX = one\n** yes\n"},
+      {"?- k(7, X).", "\nX = big\n** yes\n\nX = other\n** yes\n"},
+      {"?- h(3, r), g(a, Y).", "\nY = 1\n** yes\n"},
+      {"?- z.", "\n** no\n"},
+      {"?- (g(a, X) ; X = 3).", "\nX = 1\n** yes\n\nX = 3\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"h(0, _) :- !.", "h(N, R) :- M is N - 1, h(M, R).", "g(a, X) :- !, X = 1.", "g(_, 2).",
+            "k(1.0, X) :- !, X = one.", "k(N, big) :- N > 5.", "k(_, other).", "z :- !, fail.", "z."});
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // A chain too long for the per-tag switch, called with A1 unbound and A2 bound: every clause whose
 // second argument can match answers, in order, including the ones that take any second argument.
 TEST(Control, LongChainsPickedBySecondArgument) {
