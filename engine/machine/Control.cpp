@@ -137,12 +137,15 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   return t;
 }
 
-[[gnu::always_inline]] void TEngine::CallPredicate(int32_t symbol, int arity, bool beforeReturn) {
+[[gnu::always_inline]] bool TEngine::CallPredicate(int32_t symbol, int arity, bool beforeReturn) {
   S = 0;
   // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
   FreshChoicePoint = false;
   CallTarget& target = Target(symbol);
-  if (target.builtin) return ExecuteBuiltin(target.builtin, arity);
+  if (target.builtin) {
+    ExecuteBuiltin(target.builtin, arity);
+    return false;
+  }
   if (target.stamp != TermStamp()) {
     int32_t r = FirstRecordOf(target.key, [](const Term& t) { return t.clause == 1 && t.code > 0; });
     const Term& t = ReadTerm(r);
@@ -150,7 +153,10 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
     target.arity = r ? t.arity : -1;
     target.stamp = TermStamp();
   }
-  if (target.arity != arity) return Fail();
+  if (target.arity != arity) {
+    Fail();
+    return false;
+  }
   const int32_t code = target.code;
   CallArity = arity;
   if (beforeReturn && LastCall()) {
@@ -161,6 +167,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
     CP = P + 1;
   }
   P = code;
+  return true;
 }
 
 // A call followed by the clause's return, with no disjunction or negation pending

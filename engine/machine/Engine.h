@@ -153,7 +153,8 @@ class TEngine : public TMachineStore {
   void Deallocate(int traceFlag);
   // `beforeReturn`: run by a call instruction that the clause's return follows, so that
   // the clause's frame may go before the call.
-  void CallPredicate(int32_t symbol, int arity, bool beforeReturn = false);
+  // True when P is then the entry of the predicate's clauses (false: a built-in ran, or the call failed).
+  bool CallPredicate(int32_t symbol, int arity, bool beforeReturn = false);
   bool LastCall() const;
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);

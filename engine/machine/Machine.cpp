@@ -225,6 +225,14 @@ checked:
   ip = code + std::min(P, CodeLimit);  // the cell at CodeLimit holds the zero instruction
   i = read(ip);
   goto *handler[i.op()];
+  // After a call entered a predicate's clauses, or clause selection entered a clause: P is then
+  // one of its cells (a stop request waits for the next poll).
+entered:
+  if (--countdown == 0) goto poll;
+  if (P == end || Stopped) goto checked;
+  ip = code + P;
+  i = read(ip);
+  goto *handler[i.op()];
 poll:
   countdown = JumpedPollInterval;
   if (Stopped || StopRequest) goto done;  // a stop that came during the last step: no more pumps
@@ -351,7 +359,7 @@ failed:
   op_deallocate_return: LEAVE; Deallocate(1); goto jumped;
   op_call:  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
-    CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return);
+    if (CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) goto entered;
     followTracing();
     goto jumped;
   op_jump:
@@ -381,6 +389,7 @@ failed:
       Try(i.a(), true);
     } else {
       TryClauses(f);
+      goto entered;
     }
     goto jumped;
   op_retry:
