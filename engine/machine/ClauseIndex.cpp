@@ -3,6 +3,7 @@
 // clauses without walking the chain.
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cmath>
 
 #include "Engine.h"
@@ -298,28 +299,90 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   return f.switched || f.chain < 0 ? nullptr : BuildSwitch(cell);
 }
 
-bool TEngine::CutsFirst(int32_t entry, bool& tested) const {
+bool TEngine::CutsFirst(int32_t entry, bool& valueTested, uint32_t& a1Tags, uint32_t& unbound) const {
   int32_t p = SkipJumps(entry, 3);
-  tested = false;
+  valueTested = false;
+  a1Tags = 0;
+  unbound = 0;
   if (ReadInstruction(p).op != OP_allocate) return false;
+  // How the unify instructions after a get run: reading the first argument's term (where only
+  // unify_variable cannot fail), or building (where nothing fails).
+  enum { NoTerm, Reading, Building } mode = NoTerm;
+  std::bitset<RegisterCount> fresh;  // X registers holding variables made while building
+  // A get of argument register r (selector 1) or X register r (2): false when it may fail.
+  auto get = [&](int32_t r, int32_t selector) -> bool {
+    if (r < 1 || r >= RegisterCount) return false;
+    if (selector == VariableRegisters) {
+      mode = Building;
+      return fresh[r];
+    }
+    if (selector != ArgumentRegisters) return false;
+    if (r == 1) {
+      if (a1Tags) return false;
+      mode = Reading;
+      return true;
+    }
+    if (r >= 32) return false;
+    unbound |= 1u << r;
+    mode = Building;
+    return true;
+  };
   for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeLimit; ++steps) {
     const Instruction i = ReadInstruction(++p);
+    bool ok = true;
     switch (i.op) {
       case OP_jump:
         if (i.a <= p) return false;
         p = i.a - 1;
         break;
-      case OP_get_variable: break;
+      case OP_get_variable: mode = NoTerm; break;
       case OP_get_constant:
       case OP_get_number:
-        if (i.b != 1 || tested) return false;
-        tested = true;
+      case OP_get_structure:
+        ok = get(i.b, ArgumentRegisters);
+        if (ok && i.b == 1) {
+          a1Tags = 1u << (i.op == OP_get_constant ? ATOM : i.op == OP_get_number ? NUM : STR);
+          valueTested = true;
+        }
         break;
+      case OP_get_list:
+      case OP_get_nil:
+        ok = get(i.a, i.b);
+        if (ok && i.a == 1 && i.b == ArgumentRegisters) a1Tags = 1u << (i.op == OP_get_list ? LIST : NIL);
+        break;
+      case OP_get_structure_x: ok = get(i.b, VariableRegisters); break;
+      case OP_unify_variable:
+        if (mode == NoTerm || i.a < 1 || i.a >= RegisterCount) return false;
+        fresh[i.a] = mode == Building;
+        break;
+      case OP_unify_value:
+      case OP_unify_constant:
+      case OP_unify_number:
+      case OP_unify_string:
+      case OP_unify_end: ok = mode == Building; break;
       case OP_cut: return true;
       default: return false;
     }
+    if (!ok) return false;
   }
   return false;
+}
+
+[[gnu::noinline]] bool TEngine::CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const {
+  if (first.tag == REF || !FrameLimitSet) return false;
+  uint32_t registers = sw.unboundArgs[k];
+  int32_t seen[8];
+  int count = 0;
+  for (; registers; registers &= registers - 1) {
+    const Cell& c = A[std::countr_zero(registers)];
+    if (c.tag != REF || count == 8) return false;
+    const int32_t d = Deref(c.value);
+    if (ReadHeap(d).tag != REF) return false;
+    for (int k = 0; k < count; ++k)
+      if (seen[k] == d) return false;
+    seen[count++] = d;
+  }
+  return true;
 }
 
 const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
@@ -390,8 +453,11 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
-    // the switch must make the clause's one test itself (PickClause), and no other
-    if (bool tested; CutsFirst(cells[k] + 1, tested) && tested == ((sw.valueTest & bit) != 0) && !(sw.otherTests & bit))
+    // the switch must make the clause's test of A1 itself (by value in PickClause, or by tag), and no other
+    bool valueTested;
+    uint32_t a1Tags;
+    if (CutsFirst(cells[k] + 1, valueTested, a1Tags, sw.unboundArgs[k]) && valueTested == ((sw.valueTest & bit) != 0) &&
+        (a1Tags == 0 || a1Tags == (tags & ~(1u << REF | 1u))))
       sw.cutFirst |= bit;
   }
   switches_.push_back(sw);
@@ -461,7 +527,7 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
     const int32_t k = PickClause(*sw, candidates, first);
     if (k < 0) return Fail();
     // (PickClause has checked the first argument against the clause's test of it)
-    if ((sw->cutFirst >> k & 1) && first.tag != REF && FrameLimitSet) return enterOnly(sw->cells[k] + 1);
+    if ((sw->cutFirst >> k & 1) && CutFirstNeedsNoChoice(*sw, k, first)) return enterOnly(sw->cells[k] + 1);
     const int32_t next = PickClause(*sw, candidates & After(k), first);
     if (next < 0) return enterOnly(sw->cells[k] + 1);
     Try(sw->cells[next], false);

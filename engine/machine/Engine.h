@@ -393,10 +393,11 @@ class TEngine : public TMachineStore {
     uint64_t byTag[FirstSymbol] = {};  // by the first argument's tag (0: no arguments): clauses that may match
     uint64_t valueTest = 0;            // clauses whose head compares a bound A1 with an atom, number or functor
     uint64_t otherTests = 0;           // clauses with head tests of other arguments: MayMatchFilter decides
-    // Clauses that cut before anything could fail: a head of fresh variables and at most the first
-    // argument's atom or number test, then the cut. Entered on a bound first argument that passes the
-    // test, such a clause cuts its choice point away before anything reads it.
+    // Clauses that cut before anything could fail: entered on a bound first argument that the switch
+    // has found to pass the head's test of it, with the arguments of unboundArgs unbound and distinct,
+    // such a clause cuts its choice point away before anything reads it (CutsFirst).
     uint64_t cutFirst = 0;
+    uint32_t unboundArgs[SwitchClauses];
     int32_t cells[SwitchClauses];
     int32_t value[SwitchClauses];
     uint16_t op[SwitchClauses];
@@ -432,8 +433,13 @@ class TEngine : public TMachineStore {
   void TryClauses(const ClauseFilter& filter);
   void RetryClauses(const ClauseFilter& filter);
   const ChainSwitch* BuildSwitch(int32_t cell);
-  // Whether the clause entered at `entry` cuts before anything could fail; *tested: its head tests A1.
-  bool CutsFirst(int32_t entry, bool& tested) const;
+  // Whether the clause entered at `entry` cuts before its head could fail, given a first argument
+  // that passes the head's test of it (valueTested: a test of its atom, number or functor; A1 tags:
+  // the tags it may have) and the argument registers in *unbound (bit r: Ar) unbound and distinct.
+  bool CutsFirst(int32_t entry, bool& valueTested, uint32_t& a1Tags, uint32_t& unbound) const;
+  // For a clause of cutFirst picked on `first`: the first argument is bound, the query's frame limit
+  // is set, and the registers of unboundArgs are unbound and distinct.
+  bool CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const;
   int32_t PickClause(const ChainSwitch& sw, uint64_t candidates, Cell first);
   [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {
     if (choiceCell > 0 && choiceCell < static_cast<int32_t>(filterSlots_.size())) {

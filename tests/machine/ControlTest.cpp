@@ -135,8 +135,9 @@ TEST(Control, ClausesPickedByTheirArguments) {
   }
 }
 
-// A clause whose head cannot fail on the first argument it was picked by, followed at once by a cut,
-// is entered without a choice point (the cut would remove it): the answers are the cut's.
+// A clause whose head cannot fail on the first argument it was picked by (and on unbound arguments
+// where it builds terms), followed at once by a cut, is entered without a choice point (the cut
+// would remove it): the answers are the cut's.
 TEST(Control, ClausesThatCutFirst) {
   const Case cases[] = {
       {"?- g(a, X).", "\nX = 1\n** yes\n"},
@@ -148,11 +149,19 @@ TEST(Control, ClausesThatCutFirst) {
       {"?- h(3, r), g(a, Y).", "\nY = 1\n** yes\n"},
       {"?- z.", "\n** no\n"},
       {"?- (g(a, X) ; X = 3).", "\nX = 1\n** yes\n\nX = 3\n** yes\n"},
+      // heads that build in arguments: only unbound, distinct ones leave no choice point
+      {"?- e(f(1), R).", "\nR = g(1)\n** yes\n"},
+      {"?- e(f(1), h(2)).", "\n** no\n"},
+      {"?- e(f(1), other).", "\n\n** yes\n"},
+      {"?- e(f(1), g(R)).", "\nR = 1\n** yes\n"},
+      {"?- k2(a, Z, Z).", "\nZ = _1\n** yes\n"},
+      {"?- k2(a, A, B).", "\n\nA = p(_5)\nB = q(_5)\n** yes\n"},
   };
   for (const auto& c : cases) {
     Session s;
     s.Type({"h(0, _) :- !.", "h(N, R) :- M is N - 1, h(M, R).", "g(a, X) :- !, X = 1.", "g(_, 2).",
-            "k(1.0, X) :- !, X = one.", "k(N, big) :- N > 5.", "k(_, other).", "z :- !, fail.", "z."});
+            "k(1.0, X) :- !, X = one.", "k(N, big) :- N > 5.", "k(_, other).", "z :- !, fail.", "z.",
+            "e(f(X), g(Y)) :- !, Y = X.", "e(_, other).", "k2(a, p(X), q(X)) :- !.", "k2(_, Z, Z)."});
     s.Type(c.query);
     EXPECT_EQ(s.host.output, c.output) << c.query;
   }
