@@ -609,14 +609,16 @@ Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cel
   return result == BuiltinResult::Succeed ? Shortcut::Succeed : Shortcut::Fail;
 }
 
-InlineArithmeticKind InlineArithmeticOf(const BuiltinRow* row) {
-  if (!row || row->flow != BuiltinFlow::Light) return InlineArithmeticKind::None;
-  if (row->executor == BuiltinIs) return InlineArithmeticKind::Is;
-  if (row->executor == BuiltinLess) return InlineArithmeticKind::Less;
-  if (row->executor == BuiltinLessOrEqual) return InlineArithmeticKind::LessOrEqual;
-  if (row->executor == BuiltinGreater) return InlineArithmeticKind::Greater;
-  if (row->executor == BuiltinGreaterOrEqual) return InlineArithmeticKind::GreaterOrEqual;
-  return InlineArithmeticKind::None;
+InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row) {
+  if (!row || row->flow != BuiltinFlow::Light) return InlineBuiltinKind::None;
+  if (row->executor == BuiltinIs) return InlineBuiltinKind::Is;
+  if (row->executor == BuiltinLess) return InlineBuiltinKind::Less;
+  if (row->executor == BuiltinLessOrEqual) return InlineBuiltinKind::LessOrEqual;
+  if (row->executor == BuiltinGreater) return InlineBuiltinKind::Greater;
+  if (row->executor == BuiltinGreaterOrEqual) return InlineBuiltinKind::GreaterOrEqual;
+  if (row->executor == BuiltinTrue) return InlineBuiltinKind::True;
+  if (row->executor == BuiltinFail) return InlineBuiltinKind::Fail;
+  return InlineBuiltinKind::None;
 }
 
 BuiltinResult BuiltinLess(BuiltinContext& call) { return Compare(call.engine, call.Arg(1), call.Arg(2), Less); }

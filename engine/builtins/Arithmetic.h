@@ -16,10 +16,10 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   return EvaluateCompoundTerm(engine, address, c);
 }
 
-// The built-ins the run loop takes on plain numbers itself (TEngine::InlineArithmetic): is/2 and the
-// four comparisons, by the row's executor; None for every other row.
-enum class InlineArithmeticKind : uint8_t { None, Is, Less, LessOrEqual, Greater, GreaterOrEqual };
-InlineArithmeticKind InlineArithmeticOf(const BuiltinRow* row);
+// The light built-ins the run loop takes itself (TEngine::InlineBuiltin): is/2 and the four
+// comparisons on plain numbers, true and fail, by the row's executor; None for every other row.
+enum class InlineBuiltinKind : uint8_t { None, Is, Less, LessOrEqual, Greater, GreaterOrEqual, True, Fail };
+InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row);
 
 // A NUM cell for a value computed at run time (10 significant digits); an infinite
 // value gives the atom infinite and a value that is not a number the atom undefined.

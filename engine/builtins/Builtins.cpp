@@ -18,7 +18,7 @@ void TEngine::RegisterBuiltin(const BuiltinRow& row) {
   extraRows_.push_back(&row);
   if (row.number > 0 && row.number < static_cast<int>(builtinRows_.size())) {
     builtinRows_[row.number] = &row;
-    inlineArithmetic_[row.number] = static_cast<uint8_t>(InlineArithmeticOf(&row));
+    inlineBuiltins_[row.number] = static_cast<uint8_t>(InlineBuiltinOf(&row));
   }
 }
 
@@ -68,16 +68,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   if (flow == BuiltinFlow::Light && E != 0 && !Tracing()) {
     // the steps below without the snapshot, to the same effect: what the frame's Allocate would
     // have done to the machine, the built-in, and the common exit
-    auto leave = [this](Shortcut done) {
-      FreshChoicePoint = false;
-      if (E == 1 && !FrameLimitSet) {
-        QueryFrameLimit = FrameTop();
-        FrameLimitSet = true;
-      }
-      ReadTraceSwitches();
-      if (done == Shortcut::Fail) Fail();
-      else ++P;
-    };
+    auto leave = [this](Shortcut done) { LightBuiltinExit(done == Shortcut::Succeed); };
     if (arity == 2) {
       // arithmetic on plain numbers
       const Cell x = A[1].tag == REF ? ReadHeap(Deref(A[1].value)) : A[1];

@@ -16,7 +16,7 @@ TEngine::TEngine(Host& host)
   builtinRows_.assign(256, nullptr);
   for (int n = 1; n < 256; ++n) {
     builtinRows_[n] = CatalogueRow(n);
-    inlineArithmetic_[n] = static_cast<uint8_t>(InlineArithmeticOf(builtinRows_[n]));
+    inlineBuiltins_[n] = static_cast<uint8_t>(InlineBuiltinOf(builtinRows_[n]));
   }
   ResetMachine();
 }

@@ -176,6 +176,18 @@ class TEngine : public TMachineStore {
   // Built-ins (builtins/Builtins.cpp).
   int LookupBuiltin(const std::string& name, int arity);
   void ExecuteBuiltin(int number, int arity);
+  // How a light built-in run without a frame leaves (outside the trace): what the frame's Allocate
+  // would have done to the machine, then on to the next instruction, or failure.
+  [[gnu::always_inline]] void LightBuiltinExit(bool succeeded) {
+    FreshChoicePoint = false;
+    if (E == 1 && !FrameLimitSet) {
+      QueryFrameLimit = FrameTop();
+      FrameLimitSet = true;
+    }
+    ReadTraceSwitches();
+    if (succeeded) ++P;
+    else Fail();
+  }
   // Rows a host adds to the catalogue (the web service's own built-ins); the row must outlive the engine.
   void RegisterBuiltin(const BuiltinRow& row);
   const BuiltinRow* BuiltinRowFor(int number) const {
@@ -572,10 +584,10 @@ class TEngine : public TMachineStore {
   uint64_t atomOperatorTable_ = 0;
 
   std::vector<const BuiltinRow*> builtinRows_;  // by built-in number
-  // By built-in number, an InlineArithmeticKind: is/2 and the comparisons, which the run loop
-  // takes on plain numbers without calling them (InlineArithmetic).
-  std::array<uint8_t, 256> inlineArithmetic_{};
-  bool InlineArithmetic(int kind);
+  // By built-in number, an InlineBuiltinKind: the light built-ins that the run loop takes itself
+  // (is/2 and the comparisons on plain numbers, true and fail) without calling them (InlineBuiltin).
+  std::array<uint8_t, 256> inlineBuiltins_{};
+  bool InlineBuiltin(int kind, int arity);
   // One context per level of built-ins running inside built-ins (call/1), made once and reused.
   std::vector<std::unique_ptr<BuiltinContext>> builtinContexts_;
   size_t builtinDepth_ = 0;

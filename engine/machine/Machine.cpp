@@ -79,16 +79,22 @@ bool TEngine::UnifyConstant(Cell wanted) {
   return true;
 }
 
-// is/2 with an unbound first argument and a number or sequence second, and the comparisons of two
-// numbers: what the built-in call does for them (the cells it pushes, the binding, its exit), done in
-// the run loop; false, with nothing done, for anything else.
-[[gnu::always_inline]] bool TEngine::InlineArithmetic(int kind) {
+// is/2 with an unbound first argument and a number or sequence second, the comparisons of two
+// numbers, true and fail: what the built-in call does for them (the cells it pushes, the binding, its
+// exit), done in the run loop; false, with nothing done, for anything else.
+[[gnu::always_inline]] bool TEngine::InlineBuiltin(int kind, int arity) {
+  if (arity != 2) {
+    if (arity != 0 || kind < static_cast<int>(InlineBuiltinKind::True)) return false;
+    CallArity = 0;
+    LightBuiltinExit(kind == static_cast<int>(InlineBuiltinKind::True));
+    return true;
+  }
   const Cell x = A[1].tag == REF ? ReadHeap(Deref(A[1].value)) : A[1];
   const Cell y = A[2].tag == REF ? ReadHeap(Deref(A[2].value)) : A[2];
   if (H + 2 >= Limits.heap) return false;
   bool holds = true;
-  switch (static_cast<InlineArithmeticKind>(kind)) {
-    case InlineArithmeticKind::Is: {
+  switch (static_cast<InlineBuiltinKind>(kind)) {
+    case InlineBuiltinKind::Is: {
       if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return false;
       PushHeap(y);
       const Cell value = y.tag == NUM ? y : EvaluateCompoundTerm(*this, H, y);
@@ -96,36 +102,28 @@ bool TEngine::UnifyConstant(Cell wanted) {
       TrailBinding(x.value);
       break;
     }
-    case InlineArithmeticKind::Less:
-    case InlineArithmeticKind::LessOrEqual:
-    case InlineArithmeticKind::Greater:
-    case InlineArithmeticKind::GreaterOrEqual: {
+    case InlineBuiltinKind::Less:
+    case InlineBuiltinKind::LessOrEqual:
+    case InlineBuiltinKind::Greater:
+    case InlineBuiltinKind::GreaterOrEqual: {
       if (x.tag != NUM || y.tag != NUM) return false;
       PushHeap(x);
       PushHeap(y);
       const double a = NumberValue(x.value), b = NumberValue(y.value);
-      switch (static_cast<InlineArithmeticKind>(kind)) {
-        case InlineArithmeticKind::Less: holds = a < b; break;
-        case InlineArithmeticKind::LessOrEqual: holds = a <= b; break;
-        case InlineArithmeticKind::Greater: holds = a > b; break;
+      switch (static_cast<InlineBuiltinKind>(kind)) {
+        case InlineBuiltinKind::Less: holds = a < b; break;
+        case InlineBuiltinKind::LessOrEqual: holds = a <= b; break;
+        case InlineBuiltinKind::Greater: holds = a > b; break;
         default: holds = a >= b; break;
       }
       break;
     }
-    default: return false;
+    default: return false;  // true and fail take no arguments
   }
-  // the built-in call's exit, as for a light built-in without a frame
   CallArity = 2;
-  FreshChoicePoint = false;
-  if (E == 1 && !FrameLimitSet) {
-    QueryFrameLimit = FrameTop();
-    FrameLimitSet = true;
-  }
-  ReadTraceSwitches();
   A[1] = x;
   A[2] = y;
-  if (holds) ++P;
-  else Fail();
+  LightBuiltinExit(holds);
   return true;
 }
 
@@ -373,8 +371,8 @@ failed:
     goto next;
   op_call_builtin:
     LEAVE;
-    if (i.b() == 2 && static_cast<uint32_t>(i.a()) < 256 && inlineArithmetic_[i.a()] && E != 0 && !Tracing() &&
-        !BuiltinCompiling && InlineArithmetic(inlineArithmetic_[i.a()])) {
+    if (static_cast<uint32_t>(i.a()) < 256 && inlineBuiltins_[i.a()] && E != 0 && !Tracing() && !BuiltinCompiling &&
+        InlineBuiltin(inlineBuiltins_[i.a()], i.b())) {
       followTracing();
       goto jumped;
     }
