@@ -38,6 +38,12 @@ bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
 [[gnu::always_inline]] bool TEngine::GetConstant(Cell wanted, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
+  // the common cases of MatchConstant in place: an atom against an atom, an unbound variable
+  if (c.tag == ATOM && wanted.tag == ATOM) return c.value == wanted.value;
+  if (c.tag == REF) {
+    BindTo(d, wanted);
+    return true;
+  }
   return MatchConstant(c, d, wanted);
 }
 
