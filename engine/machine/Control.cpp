@@ -161,8 +161,12 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   CallArity = arity;
   if (beforeReturn && LastCall()) {
     // the caller's frame goes before the call: the callee returns straight to its continuation
-    CP = ReadFrame(E + 1).tag;
-    Deallocate(2);
+    // (Deallocate without its checks: LastCall has found the frame whole)
+    const Cell* f = FrameData() + E;
+    CP = f[1].tag;
+    N = f[3].tag;
+    CopyCells(&X[1], f + 4, N);
+    E = f[0].tag;
   } else {
     CP = P + 1;
   }
