@@ -357,7 +357,7 @@ failed:
       goto jumped;
     }
     // untraced, making a frame shows nothing and needs no P (it only moves P on)
-    Allocate(false, i.b(), 1);
+    Allocate(false, i.b(), 2);
     ip = ip->next;
     goto next;
   op_deallocate_return: LEAVE; Deallocate(1); goto jumped;
