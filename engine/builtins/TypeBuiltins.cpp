@@ -69,6 +69,17 @@ bool Identical(TEngine& e, Cell a, Cell b) {
 }  // namespace
 
 bool UnifyEvaluated(TEngine& engine, Cell x, Cell y) {
+  // an unbound variable or a term that is not compound evaluates to itself: the same cells are
+  // pushed without the evaluation
+  auto itself = [&engine](Cell c) {
+    if (c.tag == REF) return engine.ReadHeap(c.value) == c;
+    return c.tag != STR && c.tag != SEQ && c.tag != TUP;
+  };
+  if (itself(x) && itself(y)) {
+    engine.PushHeap(x);
+    engine.PushHeap(y);
+    return UnifyPushed(engine, x, y);
+  }
   auto [a, b] = EvaluatedSides(engine, x, y);
   return UnifyPushed(engine, a, b);
 }

@@ -154,6 +154,9 @@ TEST(Arithmetic, VariablesMadeAfterArithmeticKeepTheirNames) {
                      "?- r(3, Z)."})
                 .find("Z = f(f(a, g(_31)), g(_13))\n"),
             std::string::npos);
+  EXPECT_NE(Console({"s(Z, A, B) :- Z = A, 1 = 1, a = b.", "s(Z, A, B) :- Z = A, B = g(C).", "?- s(3, A, B)."})
+                .find("B = g(_9)\n"),
+            std::string::npos);
 }
 
 TEST(Arithmetic, UnboundVariableStaysInTheExpression) {
