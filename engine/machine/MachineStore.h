@@ -91,6 +91,14 @@ class TMachineStore {
       address = c.value;
     }
   }
+  // Deref that also gives the cell it ends at: `address` is left at that cell.
+  [[gnu::always_inline]] Cell DerefRead(int32_t& address) const {
+    for (;;) {
+      Cell c = ReadHeap(address);
+      if (c.tag != REF || c.value == address) return c;
+      address = c.value;
+    }
+  }
   [[gnu::always_inline]] Cell DerefCell(Cell c) const {
     return c.tag == REF ? ReadHeap(Deref(c.value)) : c;
   }

@@ -55,7 +55,7 @@ bool HasNestedSequence(const TMachineStore& m, int32_t first) {
 
 
 // Two cells that are neither variables nor compound terms: true when they differ.
-bool AtomicMismatch(TEngine& e, Cell d1, Cell d2) {
+[[gnu::always_inline]] inline bool AtomicMismatch(TEngine& e, Cell d1, Cell d2) {
   switch (d2.tag) {
     case ATOM: return d1.tag != ATOM || d1.value != d2.value;
     case NIL: return d1.tag != NIL;
@@ -81,8 +81,8 @@ bool TEngine::Unify(int32_t a, int32_t b) {
   if (!Stopped && base + 2 < Limits.unify) {
     Cell d1 = first, d2 = second;
     int32_t a1 = 0, a2 = 0;
-    if (d1.tag == REF) d1 = ReadHeap(a1 = Deref(d1.value));
-    if (d2.tag == REF) d2 = ReadHeap(a2 = Deref(d2.value));
+    if (d1.tag == REF) d1 = DerefRead(a1 = d1.value);
+    if (d2.tag == REF) d2 = DerefRead(a2 = d2.value);
     if (!IsCompound(d1.tag) && !IsCompound(d2.tag)) {
       if (first.tag != REF) a1 = PushHeap(first) ? H : 0;
       if (second.tag != REF) a2 = PushHeap(second) ? H : 0;
@@ -104,8 +104,8 @@ bool TEngine::Unify(int32_t a, int32_t b) {
   // dereferenced address, or a fresh heap copy of anything else; 0 on overflow.
   auto locate = [this](Cell& d) -> int32_t {
     if (d.tag == REF) {
-      int32_t at = Deref(d.value);
-      d = ReadHeap(at);
+      int32_t at = d.value;
+      d = DerefRead(at);
       return at;
     }
     return PushHeap(d) ? H : 0;
