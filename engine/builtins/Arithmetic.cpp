@@ -577,20 +577,19 @@ BuiltinResult IsOnValues(TEngine& engine, Cell x, Cell y) {
   return Result(UnifyPushed(engine, left, value));
 }
 
-template <typename Test>
-BuiltinResult Compare(TEngine& engine, Cell x, Cell y, Test test) {
+BuiltinResult Compare(TEngine& engine, Cell x, Cell y, InlineBuiltinKind comparison) {
   engine.PushHeap(x);
   Cell a = EvaluateTerm(engine, engine.H);
   engine.PushHeap(y);
   Cell b = EvaluateTerm(engine, engine.H);
   if (a.tag != NUM || b.tag != NUM) return BuiltinResult::Fail;
-  return Result(test(engine.NumberValue(a.value), engine.NumberValue(b.value)));
+  return Result(NumbersCompare(comparison, engine.NumberValue(a.value), engine.NumberValue(b.value)));
 }
 
-constexpr auto Less = [](double a, double b) { return a < b; };
-constexpr auto LessOrEqual = [](double a, double b) { return a <= b; };
-constexpr auto Greater = [](double a, double b) { return a > b; };
-constexpr auto GreaterOrEqual = [](double a, double b) { return a >= b; };
+constexpr auto Less = InlineBuiltinKind::Less;
+constexpr auto LessOrEqual = InlineBuiltinKind::LessOrEqual;
+constexpr auto Greater = InlineBuiltinKind::Greater;
+constexpr auto GreaterOrEqual = InlineBuiltinKind::GreaterOrEqual;
 
 }  // namespace
 

@@ -21,6 +21,16 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
 enum class InlineBuiltinKind : uint8_t { None, Is, Less, LessOrEqual, Greater, GreaterOrEqual, True, Fail };
 InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row);
 
+// The comparison of two number values that a comparison built-in makes.
+[[gnu::always_inline]] inline bool NumbersCompare(InlineBuiltinKind comparison, double a, double b) {
+  switch (comparison) {
+    case InlineBuiltinKind::Less: return a < b;
+    case InlineBuiltinKind::LessOrEqual: return a <= b;
+    case InlineBuiltinKind::Greater: return a > b;
+    default: return a >= b;
+  }
+}
+
 // A NUM cell for a value computed at run time (10 significant digits); an infinite
 // value gives the atom infinite and a value that is not a number the atom undefined.
 Cell NumberCell(TEngine& engine, double value);

@@ -65,22 +65,15 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   const BuiltinRow* row = BuiltinRowFor(number);
   BuiltinFlow flow = row ? row->flow : BuiltinFlow::Framed;
   CallArity = arity;
-  if (flow == BuiltinFlow::Light && E != 0 && !Tracing()) {
-    // the steps below without the snapshot, to the same effect: what the frame's Allocate would
-    // have done to the machine, the built-in, and the common exit
-    auto leave = [this](Shortcut done) { LightBuiltinExit(done == Shortcut::Succeed); };
-    if (arity == 2) {
-      // arithmetic on plain numbers
-      const Cell x = A[1].tag == REF ? ReadHeap(Deref(A[1].value)) : A[1];
-      const Cell y = A[2].tag == REF ? ReadHeap(Deref(A[2].value)) : A[2];
-      if (Shortcut done = ArithmeticShortcut(*this, row->executor, x, y); done != Shortcut::None) {
-        A[1] = x;
-        A[2] = y;
-        return leave(done);
-      }
-    } else if (arity == 0 && (row->executor == BuiltinFail || row->executor == BuiltinTrue)) {
-      // a failure-driven loop's fail, and true
-      return leave(row->executor == BuiltinFail ? Shortcut::Fail : Shortcut::Succeed);
+  if (flow == BuiltinFlow::Light && arity == 2 && E != 0 && !Tracing()) {
+    // arithmetic and unification on the arguments: the steps below without the snapshot, to the same
+    // effect (true and fail, and plain numbers, the run loop takes itself: TEngine::InlineBuiltin)
+    const Cell x = DerefCell(A[1]);
+    const Cell y = DerefCell(A[2]);
+    if (Shortcut done = ArithmeticShortcut(*this, row->executor, x, y); done != Shortcut::None) {
+      A[1] = x;
+      A[2] = y;
+      return LightBuiltinExit(done == Shortcut::Succeed);
     }
   }
   // outside the trace nothing shows whether a light built-in had a frame

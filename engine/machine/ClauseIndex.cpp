@@ -299,9 +299,8 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   return f.switched || f.chain < 0 ? nullptr : BuildSwitch(cell);
 }
 
-bool TEngine::CutsFirst(int32_t entry, bool& valueTested, uint32_t& a1Tags, uint32_t& unbound) const {
+bool TEngine::CutsFirst(int32_t entry, uint32_t& a1Tags, uint32_t& unbound) const {
   int32_t p = SkipJumps(entry, 3);
-  valueTested = false;
   a1Tags = 0;
   unbound = 0;
   if (ReadInstruction(p).op != OP_allocate) return false;
@@ -340,10 +339,7 @@ bool TEngine::CutsFirst(int32_t entry, bool& valueTested, uint32_t& a1Tags, uint
       case OP_get_number:
       case OP_get_structure:
         ok = get(i.b, ArgumentRegisters);
-        if (ok && i.b == 1) {
-          a1Tags = 1u << (i.op == OP_get_constant ? ATOM : i.op == OP_get_number ? NUM : STR);
-          valueTested = true;
-        }
+        if (ok && i.b == 1) a1Tags = 1u << (i.op == OP_get_constant ? ATOM : i.op == OP_get_number ? NUM : STR);
         break;
       case OP_get_list:
       case OP_get_nil:
@@ -378,8 +374,8 @@ bool TEngine::CutsFirst(int32_t entry, bool& valueTested, uint32_t& a1Tags, uint
     if (c.tag != REF || count == 8) return false;
     const int32_t d = Deref(c.value);
     if (ReadHeap(d).tag != REF) return false;
-    for (int k = 0; k < count; ++k)
-      if (seen[k] == d) return false;
+    for (int j = 0; j < count; ++j)
+      if (seen[j] == d) return false;
     seen[count++] = d;
   }
   return true;
@@ -454,11 +450,11 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
     // the switch must make the clause's test of A1 itself (by value in PickClause, or by tag), and no other
-    bool valueTested;
-    uint32_t a1Tags;
-    if (CutsFirst(cells[k] + 1, valueTested, a1Tags, sw.unboundArgs[k]) && valueTested == ((sw.valueTest & bit) != 0) &&
-        (a1Tags == 0 || a1Tags == (tags & ~(1u << REF | 1u))))
-      sw.cutFirst |= bit;
+    if (uint32_t a1Tags; CutsFirst(cells[k] + 1, a1Tags, sw.unboundArgs[k])) {
+      const bool valueTested = (a1Tags & (1u << ATOM | 1u << NUM | 1u << STR)) != 0;
+      if (valueTested == ((sw.valueTest & bit) != 0) && (a1Tags == 0 || a1Tags == (tags & ~(1u << REF | 1u))))
+        sw.cutFirst |= bit;
+    }
   }
   switches_.push_back(sw);
   const int32_t id = static_cast<int32_t>(switches_.size());

@@ -102,16 +102,22 @@ constexpr int ChoiceHeader = 7;
   ++P;
 }
 
+// The frame at f (which is E's, whole below the frame limit) goes: its caller's registers and
+// environment come back; gives the continuation it kept.
+[[gnu::always_inline]] int32_t TEngine::PopFrame(const Cell* f) {
+  N = f[3].tag;
+  CopyCells(&X[1], f + 4, N);
+  E = f[0].tag;
+  return f[1].tag;
+}
+
 [[gnu::always_inline]] void TEngine::Deallocate(int traceFlag) {
   if (traceFlag != 2 && Tracing()) TraceClauseSuccess();
   if (E >= 1 && E + 3 < FrameLimit) {
     const Cell* f = FrameData() + E;
     int32_t k = f[3].tag;
     if (k >= 0 && E + 3 + k < FrameLimit) {
-      P = f[1].tag;
-      CopyCells(&X[1], f + 4, k);
-      N = k;
-      E = f[0].tag;
+      P = PopFrame(f);
       return;
     }
   }
@@ -162,11 +168,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   if (beforeReturn && LastCall()) {
     // the caller's frame goes before the call: the callee returns straight to its continuation
     // (Deallocate without its checks: LastCall has found the frame whole)
-    const Cell* f = FrameData() + E;
-    CP = f[1].tag;
-    N = f[3].tag;
-    CopyCells(&X[1], f + 4, N);
-    E = f[0].tag;
+    CP = PopFrame(FrameData() + E);
   } else {
     CP = P + 1;
   }

@@ -151,6 +151,7 @@ class TEngine : public TMachineStore {
   // Control (Control.cpp).
   void Allocate(bool stay, int count, int traceFlag);
   void Deallocate(int traceFlag);
+  int32_t PopFrame(const Cell* f);
   // `beforeReturn`: run by a call instruction that the clause's return follows, so that
   // the clause's frame may go before the call.
   // True when P is then the entry of the predicate's clauses (false: a built-in ran, or the call failed).
@@ -446,9 +447,9 @@ class TEngine : public TMachineStore {
   void RetryClauses(const ClauseFilter& filter);
   const ChainSwitch* BuildSwitch(int32_t cell);
   // Whether the clause entered at `entry` cuts before its head could fail, given a first argument
-  // that passes the head's test of it (valueTested: a test of its atom, number or functor; A1 tags:
-  // the tags it may have) and the argument registers in *unbound (bit r: Ar) unbound and distinct.
-  bool CutsFirst(int32_t entry, bool& valueTested, uint32_t& a1Tags, uint32_t& unbound) const;
+  // that passes the head's test of it (a1Tags: the tag that test demands, 0 for none) and the
+  // argument registers in `unbound` (bit r: Ar) unbound and distinct.
+  bool CutsFirst(int32_t entry, uint32_t& a1Tags, uint32_t& unbound) const;
   // For a clause of cutFirst picked on `first`: the first argument is bound, the query's frame limit
   // is set, and the registers of unboundArgs are unbound and distinct.
   bool CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const;

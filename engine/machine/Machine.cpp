@@ -22,7 +22,7 @@ bool TEngine::SameString(Cell found, int32_t string, bool exactWhenDouble) {
 
 // An atom, number or string cell `wanted` against cell c found at heap address d:
 // a variable is bound to it, anything else must equal it.
-bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
+[[gnu::always_inline]] bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
   switch (c.tag) {
     case REF: BindTo(d, wanted); return true;
     case ATOM: return wanted.tag == ATOM && c.value == wanted.value;
@@ -38,12 +38,6 @@ bool TEngine::MatchConstant(Cell c, int32_t d, Cell wanted) {
 [[gnu::always_inline]] bool TEngine::GetConstant(Cell wanted, const Cell& reg) {
   int32_t d;
   Cell c = DerefRegister(reg, d);
-  // the common cases of MatchConstant in place: an atom against an atom, an unbound variable
-  if (c.tag == ATOM && wanted.tag == ATOM) return c.value == wanted.value;
-  if (c.tag == REF) {
-    BindTo(d, wanted);
-    return true;
-  }
   return MatchConstant(c, d, wanted);
 }
 
@@ -95,8 +89,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
     LightBuiltinExit(kind == static_cast<int>(InlineBuiltinKind::True));
     return true;
   }
-  const Cell x = A[1].tag == REF ? ReadHeap(Deref(A[1].value)) : A[1];
-  const Cell y = A[2].tag == REF ? ReadHeap(Deref(A[2].value)) : A[2];
+  const Cell x = DerefCell(A[1]);
+  const Cell y = DerefCell(A[2]);
   if (H + 2 >= Limits.heap) return false;
   bool holds = true;
   switch (static_cast<InlineBuiltinKind>(kind)) {
@@ -115,13 +109,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
       if (x.tag != NUM || y.tag != NUM) return false;
       PushHeap(x);
       PushHeap(y);
-      const double a = NumberValue(x.value), b = NumberValue(y.value);
-      switch (static_cast<InlineBuiltinKind>(kind)) {
-        case InlineBuiltinKind::Less: holds = a < b; break;
-        case InlineBuiltinKind::LessOrEqual: holds = a <= b; break;
-        case InlineBuiltinKind::Greater: holds = a > b; break;
-        default: holds = a >= b; break;
-      }
+      holds = NumbersCompare(static_cast<InlineBuiltinKind>(kind), NumberValue(x.value), NumberValue(y.value));
       break;
     }
     default: return false;  // true and fail take no arguments

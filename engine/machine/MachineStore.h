@@ -84,14 +84,7 @@ class TMachineStore {
     while (ReadHeap(first + n).tag != END) ++n;
     return n;
   }
-  [[gnu::always_inline]] int32_t Deref(int32_t address) const {
-    for (;;) {
-      Cell c = ReadHeap(address);
-      if (c.tag != REF || c.value == address) return address;
-      address = c.value;
-    }
-  }
-  // Deref that also gives the cell it ends at: `address` is left at that cell.
+  // Follows a reference chain from `address` to its end, leaving `address` there, and gives the cell found.
   [[gnu::always_inline]] Cell DerefRead(int32_t& address) const {
     for (;;) {
       Cell c = ReadHeap(address);
@@ -99,8 +92,14 @@ class TMachineStore {
       address = c.value;
     }
   }
+  [[gnu::always_inline]] int32_t Deref(int32_t address) const {
+    DerefRead(address);
+    return address;
+  }
   [[gnu::always_inline]] Cell DerefCell(Cell c) const {
-    return c.tag == REF ? ReadHeap(Deref(c.value)) : c;
+    if (c.tag != REF) return c;
+    int32_t address = c.value;
+    return DerefRead(address);
   }
 
   // Frame stack: environments and choice points.
@@ -136,7 +135,7 @@ class TMachineStore {
     return false;
   }
   [[gnu::always_inline]] Cell PopUnify() { return unify_[unifyTop_--]; }
-  // Room for n more entries below the limit, so that PushUnifyChecked may be skipped.
+  // Room for n more entries below the limit, so that PushUnify's check may be skipped.
   bool UnifyRoom(int32_t n) const { return unifyTop_ + n < Limits.unify; }
   [[gnu::always_inline]] void PushUnifyInRoom(Cell c) { unify_[++unifyTop_] = c; }
   // Heap cells first..last are all written (at or below H): they read without a check.
