@@ -19,6 +19,7 @@ void TEngine::RegisterBuiltin(const BuiltinRow& row) {
   if (row.number > 0 && row.number < static_cast<int>(builtinRows_.size())) {
     builtinRows_[row.number] = &row;
     inlineBuiltins_[row.number] = static_cast<uint8_t>(InlineBuiltinOf(&row));
+    DropClauseBits();  // whether a clause may run without a frame depends on its built-ins' rows
   }
 }
 

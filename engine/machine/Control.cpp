@@ -59,15 +59,17 @@ constexpr int ChoiceHeader = 7;
   return B + n + ReadFrame(B + n + 5).value + ChoiceHeader;
 }
 
+// Where a cut in the clause being entered cuts to: below the choice point made for its
+// predicate's clauses when the clause was entered by it, else the newest choice point.
+[[gnu::always_inline]] int32_t TEngine::ClauseBarrier() {
+  if (!FreshChoicePoint) return B;
+  FreshChoicePoint = false;
+  return B > 0 ? ReadFrame(B + ReadFrame(B).tag + 3).tag : 0;
+}
+
 [[gnu::always_inline]] void TEngine::Allocate(bool stay, int count, int traceFlag) {
   if (traceFlag != 2 && Tracing()) TraceClauseStart();
-  int32_t barrier;
-  if (FreshChoicePoint) {
-    FreshChoicePoint = false;
-    barrier = B > 0 ? ReadFrame(B + ReadFrame(B).tag + 3).tag : 0;
-  } else {
-    barrier = B;
-  }
+  const int32_t barrier = ClauseBarrier();
   int32_t e;
   if (E == 0 && B != 1) {
     e = 1;
@@ -100,6 +102,19 @@ constexpr int ChoiceHeader = 7;
   N = count;
   ClearCells(&X[1], count);
   ++P;
+}
+
+// A clause entered without a frame (Frameless): what its allocate would have done to the machine
+// beside saving the registers, and a bank of cleared registers of its own.
+[[gnu::always_inline]] void TEngine::EnterFrameless(int count) {
+  framelessBarrier_ = ClauseBarrier();
+  if (E == 1 && !FrameLimitSet) {
+    QueryFrameLimit = FrameTop();
+    FrameLimitSet = true;
+  }
+  framelessCount_ = count;
+  Vars = framelessX_.data();
+  ClearCells(Vars + 1, count);
 }
 
 // The frame at f (which is E's, whole below the frame limit) goes: its caller's registers and
@@ -149,6 +164,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   FreshChoicePoint = false;
   CallTarget& target = Target(symbol);
   if (target.builtin) {
+    if (InFramelessClause()) MakeClauseFrame();
     ExecuteBuiltin(target.builtin, arity);
     return false;
   }
@@ -165,6 +181,8 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   }
   const int32_t code = target.code;
   CallArity = arity;
+  // CP is already a clause's continuation when it runs without a frame
+  if (LeftFrameless(code)) return true;
   if (beforeReturn && LastCall()) {
     // the caller's frame goes before the call: the callee returns straight to its continuation
     // (Deallocate without its checks: LastCall has found the frame whole)
@@ -331,7 +349,9 @@ void TEngine::DropChoicePoint() {
 }
 
 void TEngine::Fail() {
-  if (E > B && Tracing()) {
+  if (InFramelessClause()) {
+    LeaveFrameless();  // the clause is left, and nothing of it is traced
+  } else if (E > B && Tracing()) {
     if (host_.FTraceAll) TraceClauseFailure();
     else DropFailedClause();
   }
@@ -369,7 +389,7 @@ void TEngine::Fail() {
 
 void TEngine::Cut() {
   if (B != 0 && E > 0) {
-    B = ReadFrame(E + 2).tag;
+    B = InFramelessClause() ? framelessBarrier_ : ReadFrame(E + 2).tag;
     TidyTrail();
   }
   ++P;
@@ -377,7 +397,7 @@ void TEngine::Cut() {
 
 void TEngine::CutLocal() {
   if (E > 0) {
-    int32_t barrier = ReadFrame(E + 2).tag;
+    int32_t barrier = InFramelessClause() ? framelessBarrier_ : ReadFrame(E + 2).tag;
     if (B > barrier) {
       B = barrier;
       TidyTrail();

@@ -56,6 +56,7 @@ void TEngine::ResetMachine() {
   Stopped = false;
   P = 0;
   X.fill(Cell{});
+  Vars = X.data();
   Message.clear();
 }
 

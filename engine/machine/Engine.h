@@ -157,6 +157,30 @@ class TEngine : public TMachineStore {
   // True when P is then the entry of the predicate's clauses (false: a built-in ran, or the call failed).
   bool CallPredicate(int32_t symbol, int arity, bool beforeReturn = false);
   bool LastCall() const;
+
+  // Clauses run without a frame (Frameless.cpp). A clause whose body is at most light built-ins
+  // (arithmetic, comparisons, unification, type tests) and cuts, then one last call or the return,
+  // saves nothing for its caller: it keeps its variables in a bank of its own and its continuation in
+  // CP, so its caller's registers never move. Whatever needs the frame after all (a call that turns
+  // out to be a built-in, the trace switched on) makes it first, as the clause's allocate would have.
+  bool InFramelessClause() const { return Vars != X.data(); }
+  void EnterFrameless(int count);
+  void LeaveFrameless() { Vars = X.data(); }
+  // Makes the frame of the clause run without one, with its variables in X, as if it had allocated.
+  void MakeClauseFrame();
+  // At a clause's last call or return: a clause run without a frame is left for `to` (its callee, or
+  // CP, its continuation), untraced; traced, it gets its frame and leaves as any other (false).
+  [[gnu::always_inline]] bool LeftFrameless(int32_t to) {
+    if (!InFramelessClause()) return false;
+    if (Tracing()) {
+      MakeClauseFrame();
+      return false;
+    }
+    LeaveFrameless();
+    P = to;
+    return true;
+  }
+  int32_t ClauseBarrier();
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);
   void Try(int32_t alternative, bool advance);
@@ -294,6 +318,9 @@ class TEngine : public TMachineStore {
   int32_t P = 0;
   std::array<Cell, RegisterCount> X{};
   std::array<Cell, RegisterCount> A{};
+  // The variable registers the running clause uses: X, or in a clause run without a frame
+  // (see EnterFrameless) a bank of its own, so that its caller's X stay where they are.
+  Cell* Vars = X.data();
   int32_t N = 0;   // variable registers the current clause uses
   int32_t E = 0;   // current environment
   int32_t B = 0;   // last choice point
@@ -335,15 +362,15 @@ class TEngine : public TMachineStore {
   void DropClauseIndexes() override;
 
  private:
-  Cell& Register(int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : X[n]; }
+  Cell& Register(int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : Vars[n]; }
   // A variable register; one never set on this path becomes a fresh variable. Both give the
   // cell by value: reading back a register just written half by half stalls the processor.
   Cell Var(int32_t n) {
-    Cell c = X[n];
+    Cell c = Vars[n];
     if (c.tag == 0) {
       PushHeap(Cell{REF, H + 1});
       c = Cell{REF, H};
-      StoreCell(X[n], c);
+      StoreCell(Vars[n], c);
     }
     return c;
   }
@@ -609,6 +636,13 @@ class TEngine : public TMachineStore {
   }
   CallTarget& NewTarget(int32_t symbol);
   std::vector<CallTarget> callTargets_;
+
+  // Whether the clause at `allocate` runs without a frame, kept in its cell's clause bits.
+  bool DeriveFrameless(int32_t allocate);
+  bool ScanFrameless(int32_t allocate) const;
+  std::array<Cell, RegisterCount> framelessX_{};
+  int32_t framelessCount_ = 0;    // its variable registers
+  int32_t framelessBarrier_ = 0;  // where its cut cuts to
   int32_t callTargetsGeneration_ = -1;
   int32_t nextHeapRelease_ = 0;
 

@@ -77,6 +77,8 @@ void TEngine::ReleaseDeadHeap() {
   if (builtinDepth_ > 0 || (Mode == ReadMode && S != 0)) return;
   Marker marker(*this);
   for (const Cell& c : X) marker.Root(c);
+  if (InFramelessClause())
+    for (int32_t k = 1; k <= framelessCount_; ++k) marker.Root(Vars[k]);
   for (const Cell& c : A) marker.Root(c);
   // every frame cell counts, whatever it holds: a header word taken for a pointer keeps a little more alive
   int32_t top = E == 0 && B == 0 ? 0 : FrameTop();

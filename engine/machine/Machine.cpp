@@ -244,12 +244,12 @@ failed:
   op_put_tuple: PushCompound(TUP, Register(i.a(), i.b())); ip = ip->next; goto next;      // TUP -> H+1 into A/X a
   op_put_list: PushCompound(LIST, Register(i.a(), i.b())); ip = ip->next; goto next;      // LIST -> H+1 into A/X a
   op_set_end: PushHeap(Cell{END, i.a()}); ip = ip->next; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: StoreCell(A[i.b()], PushFresh(X[i.a()])); ip = ip->next; goto next;  // Xa = Ab = fresh
+  op_put_variable: StoreCell(A[i.b()], PushFresh(Vars[i.a()])); ip = ip->next; goto next;  // Xa = Ab = fresh
   op_put_value: StoreCell(A[i.b()], Var(i.a())); ip = ip->next; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
     PushHeap(Cell{i.a(), ReadTerm(i.a()).arity});
-    StoreCell(i.op() == OP_put_structure ? A[i.b()] : X[i.b()], Cell{STR, H});
+    StoreCell(i.op() == OP_put_structure ? A[i.b()] : Vars[i.b()], Cell{STR, H});
     ip = ip->next;
     goto next;
   op_put_constant: StoreCell(A[i.b()], Cell{ATOM, i.a()}); ip = ip->next; goto next;
@@ -261,14 +261,14 @@ failed:
     if (i.b() == ArgumentRegisters || i.b() == VariableRegisters) Register(i.a(), i.b()) = ReadHeap(H);
     ip = ip->next;
     goto next;
-  op_set_variable: PushFresh(X[i.a()]); ip = ip->next; goto next;
+  op_set_variable: PushFresh(Vars[i.a()]); ip = ip->next; goto next;
   op_set_value: PushHeap(Var(i.a())); ip = ip->next; goto next;
   op_set_constant: PushHeap(Cell{ATOM, i.a()}); ip = ip->next; goto next;
   op_set_number: PushHeap(Cell{NUM, i.a()}); ip = ip->next; goto next;
   op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ip = ip->next; goto next;
 
   // get_*: match a head argument
-  op_get_variable: X[i.a()] = A[i.b()]; ip = ip->next; goto next;
+  op_get_variable: Vars[i.a()] = A[i.b()]; ip = ip->next; goto next;
   op_get_value:                                                         // unify Xa with Ab
     PushHeap(Var(i.a()));
     PushHeap(A[i.b()]);
@@ -276,7 +276,7 @@ failed:
     ip = ip->next;
     goto next;
   op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ip = ip->next; goto next;
-  op_get_structure_x: if (!GetCompound(STR, i.a(), X[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a(), Vars[i.b()])) goto failed; ip = ip->next; goto next;
   op_get_list:
     if ((i.b() != 1 && i.b() != 2) || !GetCompound(LIST, 0, Register(i.a(), i.b()))) goto failed;
     ip = ip->next;
@@ -305,11 +305,11 @@ failed:
   // unify_*: the elements after a compound get, in write (1) or read (2) mode
   op_unify_variable:
     if (Mode == WriteMode) {
-      PushFresh(X[i.a()]);
+      PushFresh(Vars[i.a()]);
     } else if (Mode == ReadMode) {
       Cell c = ReadHeap(S);
       if (c.tag == END) goto failed;
-      X[i.a()] = c;
+      Vars[i.a()] = c;
     }
     ++S;
     ip = ip->next;
@@ -344,11 +344,21 @@ failed:
       Allocate(false, i.b(), 1);
       goto jumped;
     }
+  {
     // untraced, making a frame shows nothing and needs no P (it only moves P on)
-    Allocate(false, i.b(), 2);
-    ip = ip->next;
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(ip->next);
+    if (E != 0 && ((bits & ClauseBitFrameless) || (!(bits & ClauseBitsKnown) && DeriveFrameless(pc()))))
+      EnterFrameless(i.b());
+    else
+      Allocate(false, i.b(), 2);
+    ip = WithoutClauseBits(bits);
     goto next;
-  op_deallocate_return: LEAVE; Deallocate(1); goto jumped;
+  }
+  op_deallocate_return:
+    LEAVE;
+    if (LeftFrameless(CP)) goto jumped;
+    Deallocate(1);
+    goto jumped;
   op_call:  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
     if (CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) goto entered;

@@ -90,6 +90,7 @@ int32_t TMachineStore::NextCodeAddress() {
 void TMachineStore::ClearCode(int32_t top) {
   codeTop_ = top;
   ++codeStamp_;
+  DropClauseBits();
   ++termStamp_;
   ++atomStamp_;
   if (top < indexedTop_ || top == 0) DropClauseIndexes();

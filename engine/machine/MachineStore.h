@@ -163,6 +163,7 @@ class TMachineStore {
       WriteCode(address, i);
     }
     ++codeStamp_;
+    DropClauseBits();
     if (address <= indexedTop_) CodeRewritten(address, i);
   }
   [[gnu::always_inline]] Instruction ReadInstruction(int32_t address) const {
@@ -187,6 +188,7 @@ class TMachineStore {
   void TruncateCode(int32_t top) {
     codeTop_ = top;
     ++codeStamp_;
+    DropClauseBits();
     if (top < indexedTop_) DropClauseIndexes();
   }
 
@@ -294,11 +296,29 @@ class TMachineStore {
   // goes on to when the instruction neither jumps nor fails: the next cell, or where the
   // next cell jumps forward to, so the compiler's jumps between the parts of a clause cost
   // nothing. That second part is derived whenever a cell is written.
+  // An allocate cell's next also carries, in its low bits (cells are 16-byte aligned), what the
+  // engine derived from the clause it starts: ClauseBitsKnown, and ClauseBitFrameless when the
+  // clause runs without a frame. They go whenever code already written may change (a cell
+  // rewritten, or the top rolled back: its cells will be written again); code added above the top
+  // leaves them, so what is derived from one clause stays while others are added.
   struct CodeCell {
     Instruction instruction;
     const CodeCell* next = nullptr;  // into the same store, which never moves
   };
-  static_assert(sizeof(CodeCell) == 16);
+  static_assert(sizeof(CodeCell) == 16 && alignof(CodeCell) >= 8);
+  static constexpr uintptr_t ClauseBitsKnown = 1, ClauseBitFrameless = 2, ClauseBits = 3;
+  static const CodeCell* WithoutClauseBits(uintptr_t next) {
+    return reinterpret_cast<const CodeCell*>(next & ~ClauseBits);
+  }
+  void SetClauseBits(int32_t allocate, uintptr_t bits) {
+    auto& next = code_[allocate].next;
+    next = reinterpret_cast<const CodeCell*>(reinterpret_cast<uintptr_t>(next) | bits);
+    clauseBitsSet_.push_back(allocate);
+  }
+  void DropClauseBits() {
+    for (int32_t a : clauseBitsSet_) code_[a].next = WithoutClauseBits(reinterpret_cast<uintptr_t>(code_[a].next));
+    clauseBitsSet_.clear();
+  }
   // The code store as one array, indexed by address up to CodeLimit (which holds the zero instruction).
   const CodeCell* CodeData() const { return code_.Data(); }
   // The heap's cells as one array, indexed by address.
@@ -372,6 +392,7 @@ class TMachineStore {
   int32_t markTop_ = 0;
   int32_t codeTop_ = 0;
   int32_t codeWritten_ = 0;  // the highest code address written since the store was last emptied
+  std::vector<int32_t> clauseBitsSet_;  // the allocate cells whose next carries clause bits
   int32_t codeGeneration_ = 0;
   uint64_t codeStamp_ = 1;
   uint64_t termStamp_ = 1;

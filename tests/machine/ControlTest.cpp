@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
+#include "builtins/BuiltinFamilies.h"
 
 namespace quorvel {
 namespace {
@@ -165,6 +166,48 @@ TEST(Control, ClausesThatCutFirst) {
     s.Type(c.query);
     EXPECT_EQ(s.host.output, c.output) << c.query;
   }
+}
+
+// Clauses whose bodies hold only light built-ins and cuts before one last call (or none) run
+// without a frame, in registers of their own: their cut still cuts to the clause's barrier, and a
+// caller's registers are as they were when such a clause fails inside the caller's disjunction.
+TEST(Control, ClausesWithoutFrames) {
+  const Case cases[] = {
+      {"?- mx(3, 7, Z).", "\nZ = 7\n** yes\n"},
+      {"?- mx(9, 7, Z).", "\nZ = 9\n** yes\n"},
+      {"?- mx(9, 7, 7).", "\n\n** yes\n"},
+      {"?- c(1, R).", "\nR = f(1, 1)\n** yes\n"},
+      {"?- c(-1, R).", "\nR = _1\n** yes\n\nR = f(-1, -1)\n** yes\n"},
+      {"?- d(1, R).", "\nR = g(1)\n** yes\n"},
+      {"?- w(a).", "\n** no\n"},
+      {"?- sg(-2, S), sg(2, T).", "\n\nS = neg\nT = pos\n** yes\n"},
+      {"?- u(100000, R).", "\nR = end\n** yes\n"},
+      {"?- t(1, Y), t(8, W).", "\n\nY = 5\nW = 8\n** yes\n"},
+      {"?- not(lt(1)).", "\n\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"mx(X, Y, X) :- X >= Y, !.", "mx(_, Y, Y).", "lt(A) :- A < 0.",
+            "c(A, R) :- B = f(A, C), (lt(A) ; R = B), C = A.", "d(A, R) :- B = g(A), (A = 1, lt(A) ; R = B).",
+            "w(X) :- X == a, !, fail.", "w(_).", "sg(X, S) :- X < 0, !, S = neg.", "sg(_, pos).",
+            "u(N, R) :- N > 0, M is N - 1, u(M, R).", "u(0, end).", "t(X, Y) :- mx(X, 5, Z), Y = Z."});
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
+// A last call that turns out to be a built-in (a host's row added after the clause was compiled)
+// gets the frame that the clause went without: the built-in returns into the clause, which
+// returns to its caller.
+BuiltinResult Same3(BuiltinContext& call) { return call.Return(call.engine.A[3], call.args[1]); }
+constexpr BuiltinRow Same3Row{125, "same3", 3, 3, true, false, Same3};
+
+TEST(Control, ClauseWithoutFrameCallingALaterBuiltin) {
+  Session s;
+  s.Type({"p(X, Z) :- Y is X + 1, same3(Y, X, Z).", "q(R, Z) :- p(1, Z), R = done."});
+  s.engine.RegisterBuiltin(Same3Row);
+  s.Type("?- q(R, Z).");
+  EXPECT_EQ(s.host.output, "\n\nR = done\nZ = 2\n** yes\n");
 }
 
 // A chain too long for the per-tag switch, called with A1 unbound and A2 bound: every clause whose
