@@ -362,15 +362,16 @@ class TEngine : public TMachineStore {
   void DropClauseIndexes() override;
 
  private:
-  Cell& Register(int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : Vars[n]; }
+  // The run loop keeps Vars in a local `vars` of its own between the steps that may change it.
+  Cell& Register(Cell* vars, int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : vars[n]; }
   // A variable register; one never set on this path becomes a fresh variable. Both give the
   // cell by value: reading back a register just written half by half stalls the processor.
-  Cell Var(int32_t n) {
-    Cell c = Vars[n];
+  Cell Var(Cell* vars, int32_t n) {
+    Cell c = vars[n];
     if (c.tag == 0) {
       PushHeap(Cell{REF, H + 1});
       c = Cell{REF, H};
-      StoreCell(Vars[n], c);
+      StoreCell(vars[n], c);
     }
     return c;
   }

@@ -172,6 +172,8 @@ void TEngine::Run() {
   auto followTracing = [&] { handler = handlers + (Tracing() ? Codes : 0); };
   followTracing();
   const CodeCell* const code = CodeData();
+  // Vars, held here: only the steps that leave the straight-line instructions (and allocate) change it
+  Cell* vars = Vars;
   // The instruction being run, read as one word: each handler takes the operands it uses.
   struct Word {
     uint64_t w;
@@ -210,6 +212,7 @@ checked_next:
   goto *handlers[i.op()];
   // After a jump, a call, a failure or a built-in: P may be anywhere, and the run may have been stopped.
 jumped:
+  vars = Vars;
   if (--countdown == 0) goto poll;
 checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
@@ -220,6 +223,7 @@ checked:
   // After a call entered a predicate's clauses, or clause selection entered a clause: P is then
   // one of its cells (a stop request waits for the next poll).
 entered:
+  vars = Vars;
   if (--countdown == 0) goto poll;
   if (P == end || Stopped) goto checked;
   ip = code + P;
@@ -240,16 +244,16 @@ failed:
   goto jumped;
 
   // put_* and set_*: build arguments; they never fail
-  op_put_seq: PushCompound(SEQ, Register(i.a(), i.b())); ip = ip->next; goto next;        // SEQ -> H+1 into A/X a
-  op_put_tuple: PushCompound(TUP, Register(i.a(), i.b())); ip = ip->next; goto next;      // TUP -> H+1 into A/X a
-  op_put_list: PushCompound(LIST, Register(i.a(), i.b())); ip = ip->next; goto next;      // LIST -> H+1 into A/X a
+  op_put_seq: PushCompound(SEQ, Register(vars, i.a(), i.b())); ip = ip->next; goto next;        // SEQ -> H+1 into A/X a
+  op_put_tuple: PushCompound(TUP, Register(vars, i.a(), i.b())); ip = ip->next; goto next;      // TUP -> H+1 into A/X a
+  op_put_list: PushCompound(LIST, Register(vars, i.a(), i.b())); ip = ip->next; goto next;      // LIST -> H+1 into A/X a
   op_set_end: PushHeap(Cell{END, i.a()}); ip = ip->next; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: StoreCell(A[i.b()], PushFresh(Vars[i.a()])); ip = ip->next; goto next;  // Xa = Ab = fresh
-  op_put_value: StoreCell(A[i.b()], Var(i.a())); ip = ip->next; goto next;               // Ab = Xa
+  op_put_variable: StoreCell(A[i.b()], PushFresh(vars[i.a()])); ip = ip->next; goto next;  // Xa = Ab = fresh
+  op_put_value: StoreCell(A[i.b()], Var(vars, i.a())); ip = ip->next; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
     PushHeap(Cell{i.a(), ReadTerm(i.a()).arity});
-    StoreCell(i.op() == OP_put_structure ? A[i.b()] : Vars[i.b()], Cell{STR, H});
+    StoreCell(i.op() == OP_put_structure ? A[i.b()] : vars[i.b()], Cell{STR, H});
     ip = ip->next;
     goto next;
   op_put_constant: StoreCell(A[i.b()], Cell{ATOM, i.a()}); ip = ip->next; goto next;
@@ -258,34 +262,34 @@ failed:
   op_put_sstring: A[i.b()] = Cell{SSTR, i.a()}; ip = ip->next; goto next;
   op_put_nil:                                                           // [] into A a (b=1), X a (b=2)
     PushHeap(Cell{NIL, H + 1});
-    if (i.b() == ArgumentRegisters || i.b() == VariableRegisters) Register(i.a(), i.b()) = ReadHeap(H);
+    if (i.b() == ArgumentRegisters || i.b() == VariableRegisters) Register(vars, i.a(), i.b()) = ReadHeap(H);
     ip = ip->next;
     goto next;
-  op_set_variable: PushFresh(Vars[i.a()]); ip = ip->next; goto next;
-  op_set_value: PushHeap(Var(i.a())); ip = ip->next; goto next;
+  op_set_variable: PushFresh(vars[i.a()]); ip = ip->next; goto next;
+  op_set_value: PushHeap(Var(vars, i.a())); ip = ip->next; goto next;
   op_set_constant: PushHeap(Cell{ATOM, i.a()}); ip = ip->next; goto next;
   op_set_number: PushHeap(Cell{NUM, i.a()}); ip = ip->next; goto next;
   op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ip = ip->next; goto next;
 
   // get_*: match a head argument
-  op_get_variable: Vars[i.a()] = A[i.b()]; ip = ip->next; goto next;
+  op_get_variable: vars[i.a()] = A[i.b()]; ip = ip->next; goto next;
   op_get_value:                                                         // unify Xa with Ab
-    PushHeap(Var(i.a()));
+    PushHeap(Var(vars, i.a()));
     PushHeap(A[i.b()]);
     if (!Unify(H - 1, H)) goto failed;
     ip = ip->next;
     goto next;
   op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ip = ip->next; goto next;
-  op_get_structure_x: if (!GetCompound(STR, i.a(), Vars[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a(), vars[i.b()])) goto failed; ip = ip->next; goto next;
   op_get_list:
-    if ((i.b() != 1 && i.b() != 2) || !GetCompound(LIST, 0, Register(i.a(), i.b()))) goto failed;
+    if ((i.b() != 1 && i.b() != 2) || !GetCompound(LIST, 0, Register(vars, i.a(), i.b()))) goto failed;
     ip = ip->next;
     goto next;
-  op_get_seq: if (!GetCompound(SEQ, 0, Register(i.a(), i.b()))) goto failed; ip = ip->next; goto next;
-  op_get_tuple: if (!GetCompound(TUP, 0, Register(i.a(), i.b()))) goto failed; ip = ip->next; goto next;
+  op_get_seq: if (!GetCompound(SEQ, 0, Register(vars, i.a(), i.b()))) goto failed; ip = ip->next; goto next;
+  op_get_tuple: if (!GetCompound(TUP, 0, Register(vars, i.a(), i.b()))) goto failed; ip = ip->next; goto next;
   op_get_nil: {
     int32_t d;
-    Cell c = DerefRegister(Register(i.a(), i.b()), d);
+    Cell c = DerefRegister(Register(vars, i.a(), i.b()), d);
     if (c.tag == REF) {
       if (Cell nil{NIL, H + 1}; PushHeap(nil)) BindTo(d, nil);
       else Bind(d, H);
@@ -305,20 +309,20 @@ failed:
   // unify_*: the elements after a compound get, in write (1) or read (2) mode
   op_unify_variable:
     if (Mode == WriteMode) {
-      PushFresh(Vars[i.a()]);
+      PushFresh(vars[i.a()]);
     } else if (Mode == ReadMode) {
       Cell c = ReadHeap(S);
       if (c.tag == END) goto failed;
-      Vars[i.a()] = c;
+      vars[i.a()] = c;
     }
     ++S;
     ip = ip->next;
     goto next;
   op_unify_value:
     if (Mode == WriteMode) {
-      PushHeap(Var(i.a()));
+      PushHeap(Var(vars, i.a()));
     } else if (Mode == ReadMode) {
-      PushHeap(Var(i.a()));
+      PushHeap(Var(vars, i.a()));
       if (!Unify(H, S)) goto failed;
     }
     ++S;
@@ -348,7 +352,7 @@ failed:
     // untraced, making a frame shows nothing and needs no P (it only moves P on)
     const uintptr_t bits = reinterpret_cast<uintptr_t>(ip->next);
     if (E != 0 && ((bits & ClauseBitFrameless) || (!(bits & ClauseBitsKnown) && DeriveFrameless(pc()))))
-      EnterFrameless(i.b());
+      EnterFrameless(i.b()), vars = Vars;
     else
       Allocate(false, i.b(), 2);
     ip = WithoutClauseBits(bits);
