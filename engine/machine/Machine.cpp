@@ -365,7 +365,14 @@ failed:
     goto jumped;
   op_call:  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
-    if (CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) goto entered;
+    if (CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) {
+      // untraced, the try of a predicate of several clauses is taken at once (an untraced call
+      // that enters clauses cannot have stopped the run)
+      if (Tracing() || code[P].instruction.op != OP_try) goto entered;
+      ip = code + P;
+      i = read(ip);
+      goto clauses;
+    }
     followTracing();
     goto jumped;
   op_jump:
@@ -391,12 +398,14 @@ failed:
     LEAVE;
     if (Tracing()) {
       Try(i.a(), true);
-    } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
-      Try(i.a(), true);
-    } else {
+      goto jumped;
+    }
+  clauses:
+    if (const ClauseFilter& f = FilterOf(P); f.allocate) {
       TryClauses(f);
       goto entered;
     }
+    Try(i.a(), true);
     goto jumped;
   op_retry:
     LEAVE;
