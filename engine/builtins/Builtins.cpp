@@ -93,10 +93,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   if (flow == BuiltinFlow::Light) {
     // what the frame's Allocate would have done to the machine
     FreshChoicePoint = false;
-    if (E == 1 && !FrameLimitSet) {
-      QueryFrameLimit = FrameTop();
-      FrameLimitSet = true;
-    }
+    NoteQueryFrameLimit();
   } else if (flow != BuiltinFlow::Unframed) {
     Allocate(true, N, 2);
   }

@@ -108,10 +108,7 @@ constexpr int ChoiceHeader = 7;
 // beside saving the registers, and a bank of cleared registers of its own.
 [[gnu::always_inline]] void TEngine::EnterFrameless(int count) {
   framelessBarrier_ = ClauseBarrier();
-  if (E == 1 && !FrameLimitSet) {
-    QueryFrameLimit = FrameTop();
-    FrameLimitSet = true;
-  }
+  NoteQueryFrameLimit();
   framelessCount_ = count;
   Vars = framelessX_.data();
   ClearCells(Vars + 1, count);

@@ -201,14 +201,19 @@ class TEngine : public TMachineStore {
   // Built-ins (builtins/Builtins.cpp).
   int LookupBuiltin(const std::string& name, int arity);
   void ExecuteBuiltin(int number, int arity);
-  // How a light built-in run without a frame leaves (outside the trace): what the frame's Allocate
-  // would have done to the machine, then on to the next instruction, or failure.
-  [[gnu::always_inline]] void LightBuiltinExit(bool succeeded) {
-    FreshChoicePoint = false;
+  // The query's frame limit is where the first frame above the query's own goes: a light built-in or
+  // a clause run without a frame sets it as that frame's Allocate would have.
+  [[gnu::always_inline]] void NoteQueryFrameLimit() {
     if (E == 1 && !FrameLimitSet) {
       QueryFrameLimit = FrameTop();
       FrameLimitSet = true;
     }
+  }
+  // How a light built-in run without a frame leaves (outside the trace): what the frame's Allocate
+  // would have done to the machine, then on to the next instruction, or failure.
+  [[gnu::always_inline]] void LightBuiltinExit(bool succeeded) {
+    FreshChoicePoint = false;
+    NoteQueryFrameLimit();
     ReadTraceSwitches();
     if (succeeded) ++P;
     else Fail();

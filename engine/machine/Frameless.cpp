@@ -17,7 +17,6 @@ namespace quorvel {
 // instructions, light built-ins (they touch no frame and run no goal) and cuts, then ends with
 // its return or with one call that the return follows.
 bool TEngine::ScanFrameless(int32_t allocate) const {
-  if (ReadInstruction(allocate).op != OP_allocate) return false;
   int32_t p = allocate + 1;
   for (int steps = 0; steps < 512; ++steps, ++p) {
     const Instruction i = ReadInstruction(p);
@@ -52,9 +51,9 @@ bool TEngine::ScanFrameless(int32_t allocate) const {
 }
 
 bool TEngine::DeriveFrameless(int32_t allocate) {
+  if (ReadInstruction(allocate).op != OP_allocate) return false;
   const bool frameless = ScanFrameless(allocate);
-  if (ReadInstruction(allocate).op == OP_allocate)
-    SetClauseBits(allocate, ClauseBitsKnown | (frameless ? ClauseBitFrameless : 0));
+  SetClauseBits(allocate, ClauseBitsKnown | (frameless ? ClauseBitFrameless : 0));
   return frameless;
 }
 

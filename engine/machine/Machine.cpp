@@ -368,10 +368,10 @@ failed:
     if (CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) {
       // untraced, the try of a predicate of several clauses is taken at once (an untraced call
       // that enters clauses cannot have stopped the run)
-      if (Tracing() || code[P].instruction.op != OP_try) goto entered;
       ip = code + P;
       i = read(ip);
-      goto clauses;
+      if (i.op() == OP_try && !Tracing()) goto clauses;
+      goto entered;
     }
     followTracing();
     goto jumped;
