@@ -546,6 +546,7 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
 
 Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c) {
   if (c.tag == SEQ) {
+    if (Cell sum = SmallSum(engine, c); sum.tag == NUM) return sum;
     if (Cell sum = SimpleSum(engine, c.value); sum.tag == NUM) return sum;
   }
   return EvaluateCompound(engine, address, c);

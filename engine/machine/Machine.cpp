@@ -97,7 +97,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
     case InlineBuiltinKind::Is: {
       if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return false;
       PushHeap(y);
-      const Cell value = y.tag == NUM ? y : EvaluateCompoundTerm(*this, H, y);
+      Cell value = y.tag == NUM ? y : SmallSum(*this, y);
+      if (value.tag == 0) value = EvaluateCompoundTerm(*this, H, y);
       WriteHeap(x.value, value);
       TrailBinding(x.value);
       break;
