@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -37,6 +38,20 @@ struct Cell {
   const uint64_t bits = static_cast<uint32_t>(c.tag) | static_cast<uint64_t>(static_cast<uint32_t>(c.value)) << 32;
   std::memcpy(static_cast<void*>(&to), &bits, sizeof bits);
 }
+
+// A cell as one 64-bit word, its tag in the low half: a cell moved from one place to another goes
+// in one load and one store, where the compiler would take its halves apart and put them together.
+static_assert(std::endian::native == std::endian::little);
+[[gnu::always_inline]] inline uint64_t CellWord(const Cell& c) {
+  uint64_t w;
+  std::memcpy(&w, static_cast<const void*>(&c), sizeof w);
+  return w;
+}
+[[gnu::always_inline]] inline void StoreWord(Cell& to, uint64_t w) { std::memcpy(static_cast<void*>(&to), &w, sizeof w); }
+constexpr uint64_t MakeWord(int32_t tag, int32_t value) {
+  return static_cast<uint32_t>(tag) | static_cast<uint64_t>(static_cast<uint32_t>(value)) << 32;
+}
+constexpr int32_t WordTag(uint64_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w)); }
 
 struct Instruction {
   uint16_t op = 0;  // operation code; 0 is never valid

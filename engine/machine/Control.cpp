@@ -141,16 +141,19 @@ constexpr int ChoiceHeader = 7;
 }
 
 TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
-  if (callTargetsGeneration_ != CodeGeneration()) {
-    callTargets_.clear();
-    callTargetsGeneration_ = CodeGeneration();
+  if (symbol < 0) symbol = 0;  // no symbol: its target has no clauses
+  if (symbol >= static_cast<int32_t>(callTargets_.size())) {
+    callTargets_.resize(symbol + 1);
+    callTargetsData_ = callTargets_.data();
+    callTargetsSize_ = static_cast<uint32_t>(callTargets_.size());
   }
-  if (symbol >= static_cast<int32_t>(callTargets_.size())) callTargets_.resize(symbol + 1);
   CallTarget& t = callTargets_[symbol];
-  if (!t.key) {
+  if (t.generation != CodeGeneration()) {
     const Term& f = ReadTerm(symbol);
+    t = CallTarget{};
     t.builtin = LookupBuiltin(f.name, f.arity);
     t.key = KeyId(f.name, f.arity, true);
+    t.generation = CodeGeneration();
   }
   return t;
 }

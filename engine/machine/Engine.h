@@ -380,6 +380,16 @@ class TEngine : public TMachineStore {
     }
     return c;
   }
+  // Var as a word (CellWord), for the instructions that only move the cell on.
+  [[gnu::always_inline]] uint64_t VarWord(Cell* vars, int32_t n) {
+    uint64_t w = CellWord(vars[n]);
+    if (WordTag(w) == 0) {
+      PushHeap(Cell{REF, H + 1});
+      w = MakeWord(REF, H);
+      StoreWord(vars[n], w);
+    }
+    return w;
+  }
   Cell PushFresh(Cell& into) {
     PushHeap(Cell{REF, H + 1});
     const Cell c{REF, H};
@@ -633,15 +643,21 @@ class TEngine : public TMachineStore {
     uint64_t stamp = 0;                            // TermStamp when code and arity were found
     int32_t code = 0;                              // first clause's code
     int32_t arity = -1;                            // its arity; -1 when there is no clause
+    int32_t generation = -1;                       // CodeGeneration when builtin and key were found
   };
-  CallTarget& Target(int32_t symbol) {
-    if (callTargetsGeneration_ == CodeGeneration() && symbol >= 0 &&
-        symbol < static_cast<int32_t>(callTargets_.size()) && callTargets_[symbol].key)
-      return callTargets_[symbol];
+  // By symbol; an entry of an older code generation is found again. The table's address and size
+  // are kept beside it, so that a call reads them without the vector's arithmetic.
+  [[gnu::always_inline]] CallTarget& Target(int32_t symbol) {
+    if (static_cast<uint32_t>(symbol) < callTargetsSize_) {
+      CallTarget& t = callTargetsData_[symbol];
+      if (t.generation == CodeGeneration()) return t;
+    }
     return NewTarget(symbol);
   }
   CallTarget& NewTarget(int32_t symbol);
   std::vector<CallTarget> callTargets_;
+  CallTarget* callTargetsData_ = nullptr;
+  uint32_t callTargetsSize_ = 0;
 
   // Whether the clause at `allocate` runs without a frame, kept in its cell's clause bits.
   bool DeriveFrameless(int32_t allocate);
@@ -649,7 +665,6 @@ class TEngine : public TMachineStore {
   std::array<Cell, RegisterCount> framelessX_{};
   int32_t framelessCount_ = 0;    // its variable registers
   int32_t framelessBarrier_ = 0;  // where its cut cuts to
-  int32_t callTargetsGeneration_ = -1;
   int32_t nextHeapRelease_ = 0;
 
   static constexpr int PollInterval = 4096;  // instructions or loop steps between two PumpMessages

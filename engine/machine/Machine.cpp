@@ -250,7 +250,7 @@ failed:
   op_put_list: PushCompound(LIST, Register(vars, i.a(), i.b())); ip = ip->next; goto next;      // LIST -> H+1 into A/X a
   op_set_end: PushHeap(Cell{END, i.a()}); ip = ip->next; goto next;                     // close a SEQ/TUP of a elements
   op_put_variable: StoreCell(A[i.b()], PushFresh(vars[i.a()])); ip = ip->next; goto next;  // Xa = Ab = fresh
-  op_put_value: StoreCell(A[i.b()], Var(vars, i.a())); ip = ip->next; goto next;               // Ab = Xa
+  op_put_value: StoreWord(A[i.b()], VarWord(vars, i.a())); ip = ip->next; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
     PushHeap(Cell{i.a(), ReadTerm(i.a()).arity});
@@ -267,16 +267,16 @@ failed:
     ip = ip->next;
     goto next;
   op_set_variable: PushFresh(vars[i.a()]); ip = ip->next; goto next;
-  op_set_value: PushHeap(Var(vars, i.a())); ip = ip->next; goto next;
+  op_set_value: PushHeapWord(VarWord(vars, i.a())); ip = ip->next; goto next;
   op_set_constant: PushHeap(Cell{ATOM, i.a()}); ip = ip->next; goto next;
   op_set_number: PushHeap(Cell{NUM, i.a()}); ip = ip->next; goto next;
   op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ip = ip->next; goto next;
 
   // get_*: match a head argument
-  op_get_variable: vars[i.a()] = A[i.b()]; ip = ip->next; goto next;
+  op_get_variable: StoreWord(vars[i.a()], CellWord(A[i.b()])); ip = ip->next; goto next;
   op_get_value:                                                         // unify Xa with Ab
-    PushHeap(Var(vars, i.a()));
-    PushHeap(A[i.b()]);
+    PushHeapWord(VarWord(vars, i.a()));
+    PushHeapWord(CellWord(A[i.b()]));
     if (!Unify(H - 1, H)) goto failed;
     ip = ip->next;
     goto next;
@@ -312,18 +312,18 @@ failed:
     if (Mode == WriteMode) {
       PushFresh(vars[i.a()]);
     } else if (Mode == ReadMode) {
-      Cell c = ReadHeap(S);
-      if (c.tag == END) goto failed;
-      vars[i.a()] = c;
+      const uint64_t w = ReadHeapWord(S);
+      if (WordTag(w) == END) goto failed;
+      StoreWord(vars[i.a()], w);
     }
     ++S;
     ip = ip->next;
     goto next;
   op_unify_value:
     if (Mode == WriteMode) {
-      PushHeap(Var(vars, i.a()));
+      PushHeapWord(VarWord(vars, i.a()));
     } else if (Mode == ReadMode) {
-      PushHeap(Var(vars, i.a()));
+      PushHeapWord(VarWord(vars, i.a()));
       if (!Unify(H, S)) goto failed;
     }
     ++S;

@@ -65,10 +65,22 @@ class TMachineStore {
     StoreCell(heap_[++H], c);
     return true;
   }
+  [[gnu::always_inline]] bool PushHeapWord(uint64_t w) {
+    if (H + 1 >= Limits.heap) return HeapOverflow();
+    StoreWord(heap_[++H], w);
+    return true;
+  }
   [[gnu::always_inline]] Cell ReadHeap(int32_t address) const {
-    if (address > H) return Cell{END, 0};
-    if (address < 1) return Cell{};
+    // one test for both ends (H may be 0)
+    if (static_cast<uint32_t>(address) - 1u >= static_cast<uint32_t>(H)) [[unlikely]]
+      return address > H ? Cell{END, 0} : Cell{};
     return heap_[address];
+  }
+  // ReadHeap as a word (CellWord).
+  [[gnu::always_inline]] uint64_t ReadHeapWord(int32_t address) const {
+    if (static_cast<uint32_t>(address) - 1u >= static_cast<uint32_t>(H)) [[unlikely]]
+      return address > H ? MakeWord(END, 0) : 0;
+    return CellWord(heap_[address]);
   }
   // Reads that leave `into` unchanged for addresses 0 and below.
   void ReadHeap(int32_t address, Cell& into) const {
