@@ -2,6 +2,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
 #pragma GCC diagnostic ignored "-Wattributes"
@@ -111,7 +112,9 @@ constexpr int ChoiceHeader = 7;
   NoteQueryFrameLimit();
   framelessCount_ = count;
   Vars = framelessX_.data();
-  ClearCells(Vars + 1, count);
+  // the bank is the clause's own: clearing a few registers past its count costs nothing and needs no switch
+  if (count <= 8) std::memset(static_cast<void*>(Vars + 1), 0, 8 * sizeof(Cell));
+  else ClearCells(Vars + 1, count);
 }
 
 // The frame at f (which is E's, whole below the frame limit) goes: its caller's registers and
