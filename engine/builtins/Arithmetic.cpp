@@ -470,12 +470,6 @@ class Evaluator {
 
 namespace {
 
-bool SmallInteger(double v) {
-  // in range first, so that the conversion is defined; an integral value converts back to itself
-  return v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh &&
-         static_cast<double>(static_cast<int32_t>(v)) == v;
-}
-
 // Numbers joined by the predefined binary + and - (as the table has them: 500, yfy), every number
 // and every partial sum an integer of the inline range: what Numeric computes, left to right and
 // exact at each step; tag 0 for anything else.
@@ -510,24 +504,9 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
   Cell y = engine.DerefCell(engine.ReadHeap(start + 2));
   if (x.tag != NUM || y.tag != NUM || o.tag != ATOM) return Cell{};
   if (engine.ReadHeap(start + 3).tag != END) return SumChain(engine, start);
-  const int op = engine.OperatorOfAtom(o.value, false);
-  double a = engine.NumberValue(x.value), b = engine.NumberValue(y.value), r;
-  switch (op) {
-    case OperatorTable::Plus: r = a + b; break;
-    case OperatorTable::Minus: r = a - b; break;
-    case OperatorTable::Times: r = a * b; break;
-    case OperatorTable::Mod:
-    case OperatorTable::Div: {
-      // integers as Compute divides them, in 64 bits and truncating; the rest (undefined) by the full evaluation
-      constexpr double Limit = 1e15;
-      if (b == 0 || a != std::floor(a) || b != std::floor(b) || std::fabs(a) > Limit || std::fabs(b) > Limit)
-        return Cell{};
-      const auto i = static_cast<int64_t>(a), j = static_cast<int64_t>(b);
-      r = static_cast<double>(op == OperatorTable::Mod ? i % j : i / j);
-      break;
-    }
-    default: return Cell{};
-  }
+  double r;
+  if (!SimpleOperation(engine.OperatorOfAtom(o.value, false), engine.NumberValue(x.value), engine.NumberValue(y.value), r))
+    return Cell{};
   if (SmallInteger(r)) return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
   return NumberCell(engine, r);
 }

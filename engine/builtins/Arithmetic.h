@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "machine/Engine.h"
@@ -16,9 +17,36 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   return EvaluateCompoundTerm(engine, address, c);
 }
 
-// [a, op, b] of two numbers and op one of the predefined +, - and *, with a result that is
-// an integer of the inline range: the number SimpleSum gives for it, without its general reads; tag 0
-// for anything else (the full evaluation then decides).
+// An integer of the inline range.
+[[gnu::always_inline]] inline bool SmallInteger(double v) {
+  // in range first, so that the conversion is defined; an integral value converts back to itself
+  return v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh &&
+         static_cast<double>(static_cast<int32_t>(v)) == v;
+}
+
+// a op b, for op (an operator-table number) one of the predefined +, -, *, mod and div: the value
+// Compute gives, mod and div on integers in 64 bits and truncating; false for anything else
+// (and for what the full evaluation must report), which that evaluation then decides.
+[[gnu::always_inline]] inline bool SimpleOperation(int op, double a, double b, double& r) {
+  switch (op) {
+    case OperatorTable::Plus: r = a + b; return true;
+    case OperatorTable::Minus: r = a - b; return true;
+    case OperatorTable::Times: r = a * b; return true;
+    case OperatorTable::Mod:
+    case OperatorTable::Div: {
+      constexpr double Limit = 1e15;
+      if (b == 0 || a != std::floor(a) || b != std::floor(b) || std::fabs(a) > Limit || std::fabs(b) > Limit)
+        return false;
+      const auto i = static_cast<int64_t>(a), j = static_cast<int64_t>(b);
+      r = static_cast<double>(op == OperatorTable::Mod ? i % j : i / j);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// [a, op, b] of two numbers and a SimpleOperation with a result that is an integer of the inline
+// range: the number SimpleSum gives for it, without its general reads; tag 0 for anything else.
 [[gnu::always_inline]] inline Cell SmallSum(TEngine& engine, Cell c) {
   if (c.tag != SEQ || !engine.OnHeap(c.value, c.value + 3)) return Cell{};
   const Cell* s = engine.HeapData() + c.value;
@@ -28,19 +56,12 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   if (x.tag == REF) x = engine.DerefCell(x);
   if (y.tag == REF) y = engine.DerefCell(y);
   if (x.tag != NUM || y.tag != NUM) return Cell{};
-  const double a = engine.NumberValue(x.value), b = engine.NumberValue(y.value);
   double r;
-  switch (engine.OperatorOfAtom(o.value, false)) {
-    case OperatorTable::Plus: r = a + b; break;
-    case OperatorTable::Minus: r = a - b; break;
-    case OperatorTable::Times: r = a * b; break;
-    default: return Cell{};  // mod and div (and the rest) by the full evaluation
-  }
-  // in range first, so that the conversion is defined; an integral value converts back to itself
-  if (!(r >= TEngine::InlineNumberLow && r <= TEngine::InlineNumberHigh)) return Cell{};
-  const auto i = static_cast<int32_t>(r);
-  if (static_cast<double>(i) != r) return Cell{};
-  return Cell{NUM, TEngine::InlineNumber(i)};
+  if (!SimpleOperation(engine.OperatorOfAtom(o.value, false), engine.NumberValue(x.value),
+                       engine.NumberValue(y.value), r))
+    return Cell{};
+  if (!SmallInteger(r)) return Cell{};
+  return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
 }
 
 // The light built-ins the run loop takes itself (TEngine::InlineBuiltin): is/2 and the four
