@@ -81,6 +81,35 @@ TEST(Arithmetic, NumericResults) {
   for (const auto& [expression, value] : cases) EXPECT_EQ(ValueOf(expression), value) << expression;
 }
 
+// Operands reached through variables in a clause's registers, as a running program has them: the
+// run loop's own path for a number, an operator and a number gives what the full evaluation gives.
+TEST(Arithmetic, ResultsOfOperandsInVariables) {
+  struct Case {
+    const char *op, *a, *b, *value;
+  };
+  const Case cases[] = {
+      {"mod", "7", "-2", "1"},
+      {"div", "-7", "2", "-3"},
+      {"mod", "7", "0", "undefined"},
+      {"mod", "7.5", "2", "undefined"},
+      {"mod", "1.0e16", "7", "4"},
+      {"+", "1073741823", "1", "1073741824"},  // past the small integers
+      {"-", "-1073741824", "1", "-1073741825"},
+      {"*", "32768", "32768", "1073741824"},
+      {"*", "-32768", "32768", "-1073741824"},
+      {"+", "0.5", "0.5", "1"},
+      {"-", "3", "3.0", "0"},
+      {"/", "7", "2", "3.5"},  // not one of the quick path's operators
+      {"+", "a", "1", "a + 1"},
+  };
+  for (const Case& c : cases) {
+    const std::string clause = std::string("t(A, B, X) :- X is A ") + c.op + " B.";
+    const std::string out = Console({clause, std::string("?- t(") + c.a + ", " + c.b + ", X)."});
+    const auto at = out.find("X = ");
+    EXPECT_EQ(at == std::string::npos ? out : out.substr(at + 4, out.find('\n', at) - at - 4), c.value) << clause;
+  }
+}
+
 TEST(Arithmetic, SymbolicResults) {
   const std::pair<const char*, const char*> cases[] = {
       {"a + b", "a + b"},
