@@ -330,6 +330,7 @@ bool TEngine::ApplySavedBindings(int32_t b, int32_t n) {
 }
 
 void TEngine::UntrailTo(int32_t trailTop) {
+  tidied_ = TidiedTrail{};
   if (SavedBindings.empty()) {
     for (int32_t i = trailTop + 1; i <= TR; ++i) {
       int32_t a = ReadTrail(i);
@@ -390,7 +391,7 @@ void TEngine::Fail() {
   P = ReadFrame(B + ReadFrame(B).tag + 4).tag;
 }
 
-void TEngine::Cut() {
+[[gnu::always_inline]] void TEngine::Cut() {
   if (B != 0 && E > 0) {
     B = InFramelessClause() ? framelessBarrier_ : ReadFrame(E + 2).tag;
     TidyTrail();
@@ -398,7 +399,7 @@ void TEngine::Cut() {
   ++P;
 }
 
-void TEngine::CutLocal() {
+[[gnu::always_inline]] void TEngine::CutLocal() {
   if (E > 0) {
     int32_t barrier = InFramelessClause() ? framelessBarrier_ : ReadFrame(E + 2).tag;
     if (B > barrier) {
@@ -409,7 +410,17 @@ void TEngine::CutLocal() {
   ++P;
 }
 
-void TEngine::TidyTrail() {
+[[gnu::always_inline]] void TEngine::TidyTrail() {
+  // a binding the trail keeps may stay while a long deterministic run cuts again and again
+  // (the heap top kept is the choice point's: while it stands, a step that changes B tidies again)
+  if (tidied_.top == TR && tidied_.choice == B && B > 0 && MarkTop() == 0) {
+    HB = tidied_.heap;
+    return;
+  }
+  TidyTrailEntries();
+}
+
+void TEngine::TidyTrailEntries() {
   // entries that an active mark may still undo are kept where they are
   int32_t markTrail = TopMarkTrail(), markHeap = TopMarkHeap();
   int32_t t = markTrail, h = markHeap;
@@ -428,6 +439,7 @@ void TEngine::TidyTrail() {
   }
   TR = top;
   HB = h;
+  tidied_ = MarkTop() == 0 ? TidiedTrail{TR, B, h} : TidiedTrail{};
 }
 
 void TEngine::Answer() {

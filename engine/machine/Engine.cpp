@@ -43,6 +43,7 @@ void TEngine::ResetMachine() {
   FlushNumbering();
   ResetStores();
   E = B = HB = CP = 0;
+  tidied_ = TidiedTrail{};
   CallArity = 0;
   SavedBindings.clear();
   QueryVarCount = 0;

@@ -189,6 +189,13 @@ class TEngine : public TMachineStore {
   void Cut();
   void CutLocal();
   void TidyTrail();
+  void TidyTrailEntries();
+  // The trail as the last tidy left it: its top, for which choice point and heap top. While they
+  // stand, the entries below that top are tidied and a tidy has nothing to do. A step that lowers
+  // the trail (undoing bindings) forgets it.
+  struct TidiedTrail {
+    int32_t top = -1, choice = 0, heap = 0;
+  } tidied_;
   void UntrailTo(int32_t trailTop);
   void DropChoicePoint();
   void Answer();
