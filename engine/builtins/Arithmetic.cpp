@@ -525,7 +525,6 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
 
 Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c) {
   if (c.tag == SEQ) {
-    if (Cell sum = SmallSum(engine, c); sum.tag == NUM) return sum;
     if (Cell sum = SimpleSum(engine, c.value); sum.tag == NUM) return sum;
   }
   return EvaluateCompound(engine, address, c);
@@ -595,6 +594,7 @@ InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row) {
   if (row->executor == BuiltinLessOrEqual) return InlineBuiltinKind::LessOrEqual;
   if (row->executor == BuiltinGreater) return InlineBuiltinKind::Greater;
   if (row->executor == BuiltinGreaterOrEqual) return InlineBuiltinKind::GreaterOrEqual;
+  if (row->executor == BuiltinUnify) return InlineBuiltinKind::Unify;
   if (row->executor == BuiltinTrue) return InlineBuiltinKind::True;
   if (row->executor == BuiltinFail) return InlineBuiltinKind::Fail;
   return InlineBuiltinKind::None;

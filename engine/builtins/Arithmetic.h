@@ -65,8 +65,8 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
 }
 
 // The light built-ins the run loop takes itself (TEngine::InlineBuiltin): is/2 and the four
-// comparisons on plain numbers, true and fail, by the row's executor; None for every other row.
-enum class InlineBuiltinKind : uint8_t { None, Is, Less, LessOrEqual, Greater, GreaterOrEqual, True, Fail };
+// comparisons on plain numbers, =/2, true and fail, by the row's executor; None for every other row.
+enum class InlineBuiltinKind : uint8_t { None, Is, Less, LessOrEqual, Greater, GreaterOrEqual, Unify, True, Fail };
 InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row);
 
 // The comparison of two number values that a comparison built-in makes.

@@ -505,13 +505,18 @@ template <typename Switch>
 // Clauses after position k.
 static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
 
-[[gnu::always_inline]] void TEngine::TryClauses(const ClauseFilter& filter) {
+[[gnu::always_inline]] bool TEngine::TryClauses(const ClauseFilter& filter) {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
   // the one clause left is entered with no choice point; its head makes any further tests
   auto enterOnly = [this](int32_t allocate) {
     CallArity = 0;
     FreshChoicePoint = false;
     P = allocate;
+    return true;
+  };
+  auto fail = [this] {
+    Fail();
+    return false;
   };
   if (first.tag < FirstSymbol && filter.only[first.tag]) return enterOnly(filter.only[first.tag]);
   int32_t position;
@@ -519,28 +524,29 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
   if (sw) {
     const uint64_t candidates = Candidates(*sw, ~((uint64_t{1} << position) - 1), first, *this);
     if ((candidates & (candidates - 1)) == 0)
-      return candidates ? enterOnly(sw->cells[std::countr_zero(candidates)] + 1) : Fail();
+      return candidates ? enterOnly(sw->cells[std::countr_zero(candidates)] + 1) : fail();
     const int32_t k = PickClause(*sw, candidates, first);
-    if (k < 0) return Fail();
+    if (k < 0) return fail();
     // (PickClause has checked the first argument against the clause's test of it)
     if ((sw->cutFirst >> k & 1) && CutFirstNeedsNoChoice(*sw, k, first)) return enterOnly(sw->cells[k] + 1);
     const int32_t next = PickClause(*sw, candidates & After(k), first);
     if (next < 0) return enterOnly(sw->cells[k] + 1);
     Try(sw->cells[next], false);
     P = sw->cells[k] + 1;
-    return;
+    return false;
   }
   int32_t clause = P;
   ScanHops = 0;
   if (!MayMatch(clause, first) && !(clause = NextMatching(clause, first, CallArity))) {
     IndexLongChain(P, first);
-    return Fail();
+    return fail();
   }
   int32_t next = NextMatching(clause, first, CallArity);
   IndexLongChain(P, first);
   if (!next) return enterOnly(clause + 1);
   Try(next, false);
   P = clause + 1;
+  return false;
 }
 
 void TEngine::RetryClauses(const ClauseFilter& filter) {

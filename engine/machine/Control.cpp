@@ -330,7 +330,7 @@ bool TEngine::ApplySavedBindings(int32_t b, int32_t n) {
 }
 
 void TEngine::UntrailTo(int32_t trailTop) {
-  tidied_ = TidiedTrail{};
+  tidied_.top = -1;
   if (SavedBindings.empty()) {
     for (int32_t i = trailTop + 1; i <= TR; ++i) {
       int32_t a = ReadTrail(i);

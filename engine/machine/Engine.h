@@ -248,7 +248,7 @@ class TEngine : public TMachineStore {
 
   // The operator-table entry an atom names (with `first`, as an expression's first element), as the
   // lookup by name gives it; remembered until the atom or operator table changes.
-  int OperatorOfAtom(int32_t atom, bool first) {
+  [[gnu::always_inline]] int OperatorOfAtom(int32_t atom, bool first) {
     if (atom > 0 && atom < static_cast<int32_t>(atomOperators_.size()) && atomOperatorStamp_ == AtomStamp() &&
         atomOperatorTable_ == Operators.Stamp()) {
       int cached = atomOperators_[atom][first];
@@ -493,7 +493,9 @@ class TEngine : public TMachineStore {
   // try/retry of a predicate's clause chain that skip clauses whose first head
   // argument cannot match A1, and push no choice point when one clause is left.
   // The filter is the one of the choice cell at P.
-  void TryClauses(const ClauseFilter& filter);
+  // Enters the clauses a call may match; true when it entered the one clause left (P at its allocate),
+  // with no choice point made and nothing that can stop the run.
+  bool TryClauses(const ClauseFilter& filter);
   void RetryClauses(const ClauseFilter& filter);
   const ChainSwitch* BuildSwitch(int32_t cell);
   // Whether the clause entered at `entry` cuts before its head could fail, given a first argument

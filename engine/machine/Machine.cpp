@@ -2,6 +2,7 @@
 #include "Engine.h"
 
 #include "../builtins/Arithmetic.h"
+#include "../builtins/BuiltinFamilies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,7 +81,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
 }
 
 // is/2 with an unbound first argument and a number or sequence second, the comparisons of two
-// numbers, true and fail: what the built-in call does for them (the cells it pushes, the binding, its
+// numbers, =/2, true and fail: what the built-in call does for them (the cells it pushes, the binding, its
 // exit), done in the run loop; false, with nothing done, for anything else.
 [[gnu::always_inline]] bool TEngine::InlineBuiltin(int kind, int arity) {
   if (arity != 2) {
@@ -113,6 +114,10 @@ bool TEngine::UnifyConstant(Cell wanted) {
       holds = NumbersCompare(static_cast<InlineBuiltinKind>(kind), NumberValue(x.value), NumberValue(y.value));
       break;
     }
+    case InlineBuiltinKind::Unify:
+      // what the built-in's light path does (ArithmeticShortcut), without the call
+      holds = UnifyEvaluated(*this, x, y);
+      break;
     default: return false;  // true and fail take no arguments
   }
   CallArity = 2;
@@ -403,7 +408,13 @@ failed:
     }
   clauses:
     if (const ClauseFilter& f = FilterOf(P); f.allocate) {
-      TryClauses(f);
+      if (TryClauses(f)) {
+        vars = Vars;
+        if (--countdown == 0) goto poll;
+        ip = code + P;
+        i = read(ip);
+        goto *handler[i.op()];
+      }
       goto entered;
     }
     Try(i.a(), true);
