@@ -201,7 +201,7 @@ class TEngine : public TMachineStore {
   void Answer();
   void ReportAnswer();
   void Fail();
-  void TrailBinding(int32_t address) {
+  [[gnu::always_inline]] void TrailBinding(int32_t address) {
     if (address <= HB || (address < B && address < H)) PushTrail(address);
   }
 

@@ -127,7 +127,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
   return true;
 }
 
-void TEngine::PushCompound(int32_t tag, Cell& into) {
+[[gnu::always_inline]] void TEngine::PushCompound(int32_t tag, Cell& into) {
   PushHeap(Cell{tag, H + 2});
   into = ReadHeap(H);
 }

@@ -256,7 +256,7 @@ class TMachineStore {
   std::string NumberText(int32_t n) const {
     return IsInlineNumber(n) ? std::to_string(InlineInteger(n)) : NumberAt(n).text;
   }
-  double NumberValue(int32_t n) const {
+  [[gnu::always_inline]] double NumberValue(int32_t n) const {
     return IsInlineNumber(n) ? static_cast<double>(InlineInteger(n)) : NumberAt(n).value;
   }
   void StoreNumberText(int32_t n, const std::string& text);
@@ -372,7 +372,7 @@ class TMachineStore {
 
 
  private:
-  const NumberEntry& NumberAt(int32_t n) const {
+  [[gnu::always_inline]] const NumberEntry& NumberAt(int32_t n) const {
     const NumberEntry* e = n >= 1 && n <= numberCount_ ? numbers_.Peek(n) : nullptr;
     return e ? *e : noNumber_;
   }
