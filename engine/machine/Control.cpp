@@ -411,8 +411,8 @@ void TEngine::Fail() {
 }
 
 [[gnu::always_inline]] void TEngine::TidyTrail() {
-  // a binding the trail keeps may stay while a long deterministic run cuts again and again
-  // (the heap top kept is the choice point's: while it stands, a step that changes B tidies again)
+  // nothing trailed or undone since the last tidy, under the same choice point: nothing to tidy (a
+  // run that cuts again and again would otherwise pass over the entries the trail keeps every time)
   if (tidied_.top == TR && tidied_.choice == B && B > 0 && MarkTop() == 0) {
     HB = tidied_.heap;
     return;
