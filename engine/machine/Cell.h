@@ -31,14 +31,6 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// Writes a cell with one 64-bit store. A cell stored as two 32-bit halves and then soon read
-// whole (a register set for a call, a heap cell just pushed) cannot be forwarded from the store
-// buffer: the read waits until the stores have reached the cache.
-[[gnu::always_inline]] inline void StoreCell(Cell& to, Cell c) {
-  const uint64_t bits = static_cast<uint32_t>(c.tag) | static_cast<uint64_t>(static_cast<uint32_t>(c.value)) << 32;
-  std::memcpy(static_cast<void*>(&to), &bits, sizeof bits);
-}
-
 // A cell as one 64-bit word, its tag in the low half: a cell moved from one place to another goes
 // in one load and one store, where the compiler would take its halves apart and put them together.
 static_assert(std::endian::native == std::endian::little);
@@ -52,6 +44,11 @@ constexpr uint64_t MakeWord(int32_t tag, int32_t value) {
   return static_cast<uint32_t>(tag) | static_cast<uint64_t>(static_cast<uint32_t>(value)) << 32;
 }
 constexpr int32_t WordTag(uint64_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w)); }
+
+// Writes a cell with one 64-bit store. A cell stored as two 32-bit halves and then soon read
+// whole (a register set for a call, a heap cell just pushed) cannot be forwarded from the store
+// buffer: the read waits until the stores have reached the cache.
+[[gnu::always_inline]] inline void StoreCell(Cell& to, Cell c) { StoreWord(to, MakeWord(c.tag, c.value)); }
 
 struct Instruction {
   uint16_t op = 0;  // operation code; 0 is never valid

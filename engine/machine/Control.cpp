@@ -413,7 +413,7 @@ void TEngine::Fail() {
 [[gnu::always_inline]] void TEngine::TidyTrail() {
   // nothing trailed or undone since the last tidy, under the same choice point: nothing to tidy (a
   // run that cuts again and again would otherwise pass over the entries the trail keeps every time)
-  if (tidied_.top == TR && tidied_.choice == B && B > 0 && MarkTop() == 0) {
+  if (tidied_.top == TR && tidied_.choice == B && MarkTop() == 0) {
     HB = tidied_.heap;
     return;
   }
@@ -439,6 +439,7 @@ void TEngine::TidyTrailEntries() {
   }
   TR = top;
   HB = h;
+  // (a record is made only with B above 0: without a choice point or mark the tidy returned above)
   tidied_ = MarkTop() == 0 ? TidiedTrail{TR, B, h} : TidiedTrail{};
 }
 

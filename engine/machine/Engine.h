@@ -376,18 +376,8 @@ class TEngine : public TMachineStore {
  private:
   // The run loop keeps Vars in a local `vars` of its own between the steps that may change it.
   Cell& Register(Cell* vars, int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : vars[n]; }
-  // A variable register; one never set on this path becomes a fresh variable. Both give the
-  // cell by value: reading back a register just written half by half stalls the processor.
-  Cell Var(Cell* vars, int32_t n) {
-    Cell c = vars[n];
-    if (c.tag == 0) {
-      PushHeap(Cell{REF, H + 1});
-      c = Cell{REF, H};
-      StoreCell(vars[n], c);
-    }
-    return c;
-  }
-  // Var as a word (CellWord), for the instructions that only move the cell on.
+  // A variable register as a word (CellWord); one never set on this path becomes a fresh variable.
+  // The word is given by value: reading back a register just written half by half stalls the processor.
   [[gnu::always_inline]] uint64_t VarWord(Cell* vars, int32_t n) {
     uint64_t w = CellWord(vars[n]);
     if (WordTag(w) == 0) {

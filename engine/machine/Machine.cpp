@@ -229,9 +229,11 @@ checked:
   // After a call entered a predicate's clauses, or clause selection entered a clause: P is then
   // one of its cells (a stop request waits for the next poll).
 entered:
+  if (P == end || Stopped) goto checked;
+  // Clause selection entered the one clause left: it can neither have stopped the run nor ended it.
+entered_clause:
   vars = Vars;
   if (--countdown == 0) goto poll;
-  if (P == end || Stopped) goto checked;
   ip = code + P;
   i = read(ip);
   goto *handler[i.op()];
@@ -408,13 +410,7 @@ failed:
     }
   clauses:
     if (const ClauseFilter& f = FilterOf(P); f.allocate) {
-      if (TryClauses(f)) {
-        vars = Vars;
-        if (--countdown == 0) goto poll;
-        ip = code + P;
-        i = read(ip);
-        goto *handler[i.op()];
-      }
+      if (TryClauses(f)) goto entered_clause;
       goto entered;
     }
     Try(i.a(), true);

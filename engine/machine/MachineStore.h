@@ -60,11 +60,7 @@ class TMachineStore {
   TMachineStore& operator=(const TMachineStore&) = delete;
 
   // Heap. H is the address of the last cell written.
-  [[gnu::always_inline]] bool PushHeap(Cell c) {
-    if (H + 1 >= Limits.heap) return HeapOverflow();
-    StoreCell(heap_[++H], c);
-    return true;
-  }
+  [[gnu::always_inline]] bool PushHeap(Cell c) { return PushHeapWord(MakeWord(c.tag, c.value)); }
   [[gnu::always_inline]] bool PushHeapWord(uint64_t w) {
     if (H + 1 >= Limits.heap) return HeapOverflow();
     StoreWord(heap_[++H], w);
