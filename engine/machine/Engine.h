@@ -134,6 +134,7 @@ class TEngine : public TMachineStore {
   // a variable to a non-variable.
   void Bind(int32_t a, int32_t b);
   void BindFound(int32_t a1, Cell d1, int32_t a2, Cell d2);
+  int32_t Locate(Cell& d);
   // True when the terms at the two heap addresses unify (bindings are trailed).
   bool Unify(int32_t a, int32_t b);
 

@@ -42,6 +42,17 @@ void TEngine::Bind(int32_t a, int32_t b) {
   }
 }
 
+// A cell's heap address: a variable's dereferenced address, with the cell found there, or a fresh
+// heap copy of anything else; 0 when the heap is full.
+[[gnu::always_inline]] inline int32_t TEngine::Locate(Cell& d) {
+  if (d.tag == REF) {
+    int32_t at = d.value;
+    d = DerefRead(at);
+    return at;
+  }
+  return PushHeap(d) ? H : 0;
+}
+
 namespace {
 
 bool HasNestedSequence(const TMachineStore& m, int32_t first) {
@@ -100,17 +111,6 @@ bool TEngine::Unify(int32_t a, int32_t b) {
   PushUnify(first);
   bool failure = false;
 
-  // Gives the heap address of a cell taken from the stack: a variable's
-  // dereferenced address, or a fresh heap copy of anything else; 0 on overflow.
-  auto locate = [this](Cell& d) -> int32_t {
-    if (d.tag == REF) {
-      int32_t at = d.value;
-      d = DerefRead(at);
-      return at;
-    }
-    return PushHeap(d) ? H : 0;
-  };
-
   // Replaces a SEQ cell by a copy with nested SEQ elements spliced in.
   auto flatten = [this](Cell& seq) -> bool {
     if (!HasNestedSequence(*this, seq.value)) return true;
@@ -134,8 +134,8 @@ bool TEngine::Unify(int32_t a, int32_t b) {
     Cell d2 = PopUnify();
     // The first pair of arguments of two compounds comes here without a trip through the stack.
   paired:
-    int32_t a1 = locate(d1);
-    int32_t a2 = locate(d2);
+    int32_t a1 = Locate(d1);
+    int32_t a2 = Locate(d2);
     if (a1 == 0 || a2 == 0) {
       failure = true;
       break;
@@ -152,6 +152,7 @@ bool TEngine::Unify(int32_t a, int32_t b) {
                        static_cast<uint32_t>(d2.value)).second)
         continue;
     }
+  stepped:
     if (d1.tag == REF || d2.tag == REF) {
       // Bind would fail the goal itself; the caller fails on our result instead.
       if (d1.tag == END || d2.tag == END)
@@ -173,34 +174,115 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         }
         const int32_t n = f2.value;
         if (n < 1) break;
-        if (OnHeap(d1.value, d1.value + n) && OnHeap(d2.value, d2.value + n) && UnifyRoom(2 * n)) {
+        const int32_t s1 = d1.value, s2 = d2.value;
+        if (OnHeap(s1, s1 + n) && OnHeap(s2, s2 + n) && UnifyRoom(2 * n)) {
           const Cell* heap = HeapData();
-          for (int32_t k = n; k >= 2; --k) {
-            PushUnifyInRoom(heap[d2.value + k]);
-            PushUnifyInRoom(heap[d1.value + k]);
+          // Arguments k+1..n as the stack would hold them when the pair of arguments k is taken.
+          auto pushRest = [&](int32_t k) {
+            for (int32_t j = n; j > k; --j) {
+              PushUnifyInRoom(heap[s2 + j]);
+              PushUnifyInRoom(heap[s1 + j]);
+            }
+          };
+          if (steps + n < RememberAfter) {
+            // The pairs of arguments in order, those that end at once (a binding, two equal constants)
+            // taken here without the stack: the same steps, heap copies and bindings as the loop's.
+            // The stack takes the rest at the first pair that leads further, or before a binding
+            // of an argument cell not read yet (the loop reads them all before the first pair).
+            for (int32_t k = 1; k <= n; ++k) {
+              if (Stopped) goto pair_done;
+              Cell e1 = heap[s1 + k], e2 = heap[s2 + k];
+              const int32_t b1 = Locate(e1), b2 = Locate(e2);
+              if (b1 == 0 || b2 == 0) {
+                failure = true;
+                goto pair_done;
+              }
+              if (b1 == b2) continue;
+              ++steps;
+              if (e1.tag == REF || e2.tag == REF) {
+                if (e1.tag == END || e2.tag == END) {
+                  failure = true;
+                  goto pair_done;
+                }
+                const int32_t bound = e1.tag == REF && (e2.tag != REF || e2.value < e1.value) ? b1 : b2;
+                if ((bound > s1 + k && bound <= s1 + n) || (bound > s2 + k && bound <= s2 + n)) {
+                  pushRest(k);
+                  BindFound(b1, e1, b2, e2);
+                  goto pair_done;
+                }
+                BindFound(b1, e1, b2, e2);
+                continue;
+              }
+              if (!IsCompound(e1.tag) && !IsCompound(e2.tag)) {
+                if (AtomicMismatch(*this, e1, e2)) {
+                  failure = true;
+                  goto pair_done;
+                }
+                continue;
+              }
+              pushRest(k);
+              d1 = e1, d2 = e2, a1 = b1, a2 = b2;
+              goto stepped;
+            }
+            break;
           }
+          pushRest(1);
         } else {
           for (int32_t k = n; k >= 2; --k) {
-            PushUnify(ReadHeap(d2.value + k));
-            PushUnify(ReadHeap(d1.value + k));
+            PushUnify(ReadHeap(s2 + k));
+            PushUnify(ReadHeap(s1 + k));
           }
         }
-        d2 = ReadHeap(d2.value + 1);
-        d1 = ReadHeap(d1.value + 1);
+        d2 = ReadHeap(s2 + 1);
+        d1 = ReadHeap(s1 + 1);
         if (Stopped) break;
         goto paired;
       }
-      case LIST:
+      case LIST: {
         if (d1.tag != LIST) {
           failure = true;
           break;
         }
-        PushUnify(ReadHeap(d2.value + 1));
-        PushUnify(ReadHeap(d1.value + 1));
+        const Cell t2 = ReadHeap(d2.value + 1), t1 = ReadHeap(d1.value + 1);
+        if (UnifyRoom(2) && steps + 1 < RememberAfter) {
+          // A head pair that ends at once is taken here, and the tails go on without the stack.
+          Cell e2 = ReadHeap(d2.value), e1 = ReadHeap(d1.value);
+          const int32_t b1 = Locate(e1), b2 = Locate(e2);
+          if (b1 == 0 || b2 == 0) {
+            failure = true;
+            break;
+          }
+          if (b1 != b2) {
+            ++steps;
+            if (e1.tag == REF || e2.tag == REF) {
+              if (e1.tag == END || e2.tag == END) {
+                failure = true;
+                break;
+              }
+              BindFound(b1, e1, b2, e2);
+            } else if (!IsCompound(e1.tag) && !IsCompound(e2.tag)) {
+              if (AtomicMismatch(*this, e1, e2)) {
+                failure = true;
+                break;
+              }
+            } else {
+              PushUnifyInRoom(t2);
+              PushUnifyInRoom(t1);
+              d1 = e1, d2 = e2, a1 = b1, a2 = b2;
+              goto stepped;
+            }
+          }
+          if (Stopped) break;
+          d1 = t1, d2 = t2;
+          goto paired;
+        }
+        PushUnify(t2);
+        PushUnify(t1);
         d2 = ReadHeap(d2.value);
         d1 = ReadHeap(d1.value);
         if (Stopped) break;
         goto paired;
+      }
       case SEQ:
       case TUP: {
         if (d1.tag != d2.tag) {
@@ -226,6 +308,7 @@ bool TEngine::Unify(int32_t a, int32_t b) {
         failure = AtomicMismatch(*this, d1, d2);
         break;
     }
+  pair_done:;
   }
   failure = failure || Stopped;
   if (failure)
