@@ -107,11 +107,13 @@ constexpr int ChoiceHeader = 7;
 
 // A clause entered without a frame (Frameless): what its allocate would have done to the machine
 // beside saving the registers, and a bank of cleared registers of its own.
-[[gnu::always_inline]] void TEngine::EnterFrameless(int count) {
+[[gnu::always_inline]] void TEngine::EnterFrameless(int count, bool clear) {
   framelessBarrier_ = ClauseBarrier();
   NoteQueryFrameLimit();
   framelessCount_ = count;
   Vars = framelessX_.data();
+  // a clause that writes each register before reading it finds none of what the last one left
+  if (!clear) return;
   // the bank is the clause's own: clearing a few registers past its count costs nothing and needs no switch
   if (count <= 8) std::memset(static_cast<void*>(Vars + 1), 0, 8 * sizeof(Cell));
   else ClearCells(Vars + 1, count);

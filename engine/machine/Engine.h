@@ -165,7 +165,7 @@ class TEngine : public TMachineStore {
   // CP, so its caller's registers never move. Whatever needs the frame after all (a call that turns
   // out to be a built-in, the trace switched on) makes it first, as the clause's allocate would have.
   bool InFramelessClause() const { return Vars != X.data(); }
-  void EnterFrameless(int count);
+  void EnterFrameless(int count, bool clear = true);
   void LeaveFrameless() { Vars = X.data(); }
   // Makes the frame of the clause run without one, with its variables in X, as if it had allocated.
   void MakeClauseFrame();
@@ -661,7 +661,7 @@ class TEngine : public TMachineStore {
 
   // Whether the clause at `allocate` runs without a frame, kept in its cell's clause bits.
   bool DeriveFrameless(int32_t allocate);
-  bool ScanFrameless(int32_t allocate) const;
+  bool ScanFrameless(int32_t allocate, bool& writesFirst) const;
   std::array<Cell, RegisterCount> framelessX_{};
   int32_t framelessCount_ = 0;    // its variable registers
   int32_t framelessBarrier_ = 0;  // where its cut cuts to

@@ -360,7 +360,7 @@ failed:
     // untraced, making a frame shows nothing and needs no P (it only moves P on)
     const uintptr_t bits = reinterpret_cast<uintptr_t>(ip->next);
     if (E != 0 && ((bits & ClauseBitFrameless) || (!(bits & ClauseBitsKnown) && DeriveFrameless(pc()))))
-      EnterFrameless(i.b()), vars = Vars;
+      EnterFrameless(i.b(), !(bits & ClauseBitWritesFirst)), vars = Vars;
     else
       Allocate(false, i.b(), 2);
     ip = WithoutClauseBits(bits);

@@ -306,15 +306,17 @@ class TMachineStore {
   // nothing. That second part is derived whenever a cell is written.
   // An allocate cell's next also carries, in its low bits (cells are 16-byte aligned), what the
   // engine derived from the clause it starts: ClauseBitsKnown, and ClauseBitFrameless when the
-  // clause runs without a frame. They go whenever code already written may change (a cell
+  // clause runs without a frame, with ClauseBitWritesFirst when it also writes each register before
+  // reading it (its bank needs no clearing). They go whenever code already written may change (a cell
   // rewritten, or the top rolled back: its cells will be written again); code added above the top
   // leaves them, so what is derived from one clause stays while others are added.
   struct CodeCell {
     Instruction instruction;
     const CodeCell* next = nullptr;  // into the same store, which never moves
   };
-  static_assert(sizeof(CodeCell) == 16 && alignof(CodeCell) >= 8);
-  static constexpr uintptr_t ClauseBitsKnown = 1, ClauseBitFrameless = 2, ClauseBits = 3;
+  static_assert(sizeof(CodeCell) == 16 && alignof(CodeCell) >= 8);  // (the store's cells are 16-byte aligned)
+  static constexpr uintptr_t ClauseBitsKnown = 1, ClauseBitFrameless = 2, ClauseBitWritesFirst = 4,
+                             ClauseBits = 7;
   static const CodeCell* WithoutClauseBits(uintptr_t next) {
     return reinterpret_cast<const CodeCell*>(next & ~ClauseBits);
   }
