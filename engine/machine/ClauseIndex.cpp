@@ -8,6 +8,8 @@
 
 #include "Engine.h"
 
+#include "../builtins/Arithmetic.h"
+
 // Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
 #pragma GCC diagnostic ignored "-Wattributes"
 
@@ -364,6 +366,75 @@ bool TEngine::CutsFirst(int32_t entry, uint32_t& a1Tags, uint32_t& unbound) cons
   return false;
 }
 
+bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
+  guard = ClauseGuard{};
+  int32_t p = SkipJumps(entry, 3);
+  if (ReadInstruction(p).op != OP_allocate) return false;
+  std::array<int32_t, RegisterCount> argument{};  // by X register: the argument register it names, or 0
+  std::bitset<RegisterCount> named;               // argument registers named so far
+  bool head = true;
+  guard.headCannotFail = true;
+  int32_t operand[3] = {};  // what the guard has put in A1 and A2 (as ClauseGuard::Test takes it)
+  bool set[3] = {};
+  for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeLimit; ++steps) {
+    const Instruction i = ReadInstruction(++p);
+    switch (i.op) {
+      case OP_jump:
+        if (i.a <= p) return false;
+        p = i.a - 1;
+        continue;
+      case OP_cut:
+      case OP_cut_local: return guard.count > 0 && !head;
+      case OP_put_value:
+      case OP_put_number:
+        if (i.b != 1 && i.b != 2) return false;
+        head = false;
+        if (i.op == OP_put_number) {
+          operand[i.b] = i.a;
+        } else {
+          if (i.a < 1 || i.a >= RegisterCount || !argument[i.a]) return false;
+          operand[i.b] = -argument[i.a];
+        }
+        set[i.b] = true;
+        continue;
+      case OP_call_builtin: {
+        if (i.b != 2 || !set[1] || !set[2] || guard.count == ClauseGuard::MostTests) return false;
+        const uint8_t kind = static_cast<uint32_t>(i.a) < 256 ? inlineBuiltins_[i.a] : 0;
+        if (kind < static_cast<uint8_t>(InlineBuiltinKind::Less) ||
+            kind > static_cast<uint8_t>(InlineBuiltinKind::GreaterOrEqual))
+          return false;
+        guard.tests[guard.count++] = ClauseGuard::Test{kind, operand[1], operand[2]};
+        set[1] = set[2] = false;
+        continue;
+      }
+      default: break;
+    }
+    if (!head) return false;  // after the first comparison's arguments, only comparisons and the cut
+    if (i.op == OP_get_variable && i.a >= 1 && i.a < RegisterCount && i.b >= 1 && i.b < RegisterCount &&
+        !argument[i.a] && !named[i.b]) {
+      argument[i.a] = i.b;
+      named[i.b] = true;
+      continue;
+    }
+    // any other head instruction: the guard still decides when it fails; its variables are not named here
+    if (HeadStep(i) == HeadEnd && i.op != OP_get_variable && i.op != OP_get_value) return false;
+    guard.headCannotFail = false;
+    if ((i.op == OP_get_variable || i.op == OP_unify_variable) && i.a >= 1 && i.a < RegisterCount) argument[i.a] = 0;
+  }
+  return false;
+}
+
+int TEngine::GuardOutcome(const ClauseGuard& guard) const {
+  auto operand = [this](int32_t x) { return x < 0 ? DerefCell(A[-x]) : Cell{NUM, x}; };
+  for (int t = 0; t < guard.count; ++t) {
+    const ClauseGuard::Test& test = guard.tests[t];
+    const Cell x = operand(test.x), y = operand(test.y);
+    if (x.tag != NUM || y.tag != NUM) return -1;
+    if (!NumbersCompare(static_cast<InlineBuiltinKind>(test.kind), NumberValue(x.value), NumberValue(y.value))) return 0;
+  }
+  return 1;
+}
+
 [[gnu::noinline]] bool TEngine::CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const {
   if (first.tag == REF || !FrameLimitSet) return false;
   uint32_t registers = sw.unboundArgs[k];
@@ -449,6 +520,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
+    if (DeriveGuard(cells[k] + 1, sw.guards[k])) sw.guarded |= bit;
     // the switch must make the clause's test of A1 itself (by value in PickClause, or by tag), and no other
     if (uint32_t a1Tags; CutsFirst(cells[k] + 1, a1Tags, sw.unboundArgs[k])) {
       const bool valueTested = (a1Tags & (1u << ATOM | 1u << NUM | 1u << STR)) != 0;
@@ -522,11 +594,23 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;
   if (sw) {
-    const uint64_t candidates = Candidates(*sw, ~((uint64_t{1} << position) - 1), first, *this);
+    uint64_t candidates = Candidates(*sw, ~((uint64_t{1} << position) - 1), first, *this);
     if ((candidates & (candidates - 1)) == 0)
       return candidates ? enterOnly(sw->cells[std::countr_zero(candidates)] + 1) : fail();
-    const int32_t k = PickClause(*sw, candidates, first);
+    int32_t k = PickClause(*sw, candidates, first);
     if (k < 0) return fail();
+    // a guard decided here on plain numbers: what the clause would do up to its cut, without the choice
+    // point (the comparisons' heap cells would go with it, so there must be room for them)
+    while ((sw->guarded >> k & 1) && FrameLimitSet && !BuiltinCompiling && H + 2 * ClauseGuard::MostTests + 2 < Limits.heap) {
+      const int outcome = GuardOutcome(sw->guards[k]);
+      if (outcome < 0) break;
+      if (outcome > 0) {
+        if (sw->guards[k].headCannotFail) return enterOnly(sw->cells[k] + 1);
+        break;
+      }
+      candidates &= After(k);
+      if ((k = PickClause(*sw, candidates, first)) < 0) return fail();
+    }
     // (PickClause has checked the first argument against the clause's test of it)
     if ((sw->cutFirst >> k & 1) && CutFirstNeedsNoChoice(*sw, k, first)) return enterOnly(sw->cells[k] + 1);
     const int32_t next = PickClause(*sw, candidates & After(k), first);

@@ -439,6 +439,21 @@ class TEngine : public TMachineStore {
     // match from this cell on starts (a call enters it at once), or 0.
     int32_t only[FirstSymbol] = {};
   };
+  // The comparisons a clause's guard makes, in order (ChainSwitch::guarded).
+  struct ClauseGuard {
+    struct Test {
+      uint8_t kind = 0;  // an InlineBuiltinKind comparison
+      int32_t x = 0, y = 0;  // operands: argument register r as -r, or a number (its table index)
+    };
+    static constexpr int MostTests = 3;
+    Test tests[MostTests];
+    int8_t count = 0;
+    bool headCannotFail = false;  // the head only names its arguments, each by a variable of its own
+  };
+  bool DeriveGuard(int32_t entry, ClauseGuard& guard) const;
+  // What the guard does on the arguments in A: fails (0), holds (1), or left to the clause (-1: an
+  // operand is not a number, so the comparison would go further than comparing two numbers).
+  int GuardOutcome(const ClauseGuard& guard) const;
   // What a short clause chain's heads demand, derived once per code change, so that a call
   // picks its clauses by the first argument's tag without walking the chain.
   static constexpr int SwitchClauses = 64;
@@ -452,6 +467,12 @@ class TEngine : public TMachineStore {
     // such a clause cuts its choice point away before anything reads it (CutsFirst).
     uint64_t cutFirst = 0;
     uint32_t unboundArgs[SwitchClauses];
+    // Clauses that start with a guard: comparisons of their head's variables and numbers, then a cut
+    // (`tak(X, Y, Z, A) :- X =< Y, !, ...`). A guard that fails on plain numbers fails the clause
+    // whatever its head does, so the clause is passed over without a choice point; one that holds,
+    // in a head that cannot fail, is followed at once by its cut, which leaves no choice point either.
+    uint64_t guarded = 0;
+    ClauseGuard guards[SwitchClauses];
     int32_t cells[SwitchClauses];
     int32_t value[SwitchClauses];
     uint16_t op[SwitchClauses];

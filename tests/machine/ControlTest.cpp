@@ -168,6 +168,39 @@ TEST(Control, ClausesThatCutFirst) {
   }
 }
 
+// A clause that opens with comparisons of its head's variables and numbers, then a cut, is passed
+// over when they fail on plain numbers and, with a head that only names its arguments, entered
+// without a choice point when they hold; anything else (a head that may still fail, an operand
+// that is no number) runs the clause as written.
+TEST(Control, ClausesWithGuards) {
+  const Case cases[] = {
+      {"?- g(1, 2, R).", "\nR = lt\n** yes\n"},
+      {"?- g(2.0, 2, R).", "\nR = eq\n** yes\n"},
+      {"?- g(3, 2, R).", "\nR = gt\n** yes\n"},
+      {"?- g(3, 2, lt).", "\n** no\n"},
+      {"?- g(a, 2, R).", "\nR = gt\n** yes\n"},
+      {"?- g(X, 2, R).", "\n\nX = _1\nR = gt\n** yes\n"},
+      {"?- (g(1, 2, gt) ; g(5, 5, R)).", "\n\n** yes\n\nR = eq\n** yes\n"},
+      {"?- c(12, S, C).", "\n\nS = 2\nC = 1\n** yes\n"},
+      {"?- c(7, S, C).", "\n\nS = 7\nC = 0\n** yes\n"},
+      {"?- c(12, S, 0).", "\nS = 12\n** yes\n"},
+      {"?- k(2, 1, Z).", "\nZ = 1\n** yes\n"},
+      {"?- k(1, 1, Z).", "\nZ = 2\n** yes\n\nZ = 3\n** yes\n"},
+      {"?- k(2, 1, 3).", "\n\n** yes\n"},
+      {"?- p(3).", "\n\n** yes\n"},
+      {"?- p(2).", "\n** no\n"},
+      {"?- p(X).", "\nX = low\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"g(X, Y, lt) :- X < Y, !.", "g(X, Y, eq) :- X >= Y, X =< Y, !.", "g(_, _, gt).",
+            "c(T, S, 1) :- T >= 10, !, S is T - 10.", "c(T, T, 0).", "k(A, B, 1) :- A > B, !.", "k(A, A, 2).",
+            "k(_, _, 3).", "p(X) :- X > 2.5, !.", "p(low)."});
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // Clauses whose bodies hold only light built-ins and cuts before one last call (or none) run
 // without a frame, in registers of their own: their cut still cuts to the clause's barrier, and a
 // caller's registers are as they were when such a clause fails inside the caller's disjunction.
