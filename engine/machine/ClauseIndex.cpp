@@ -366,6 +366,9 @@ bool TEngine::CutsFirst(int32_t entry, uint32_t& a1Tags, uint32_t& unbound) cons
   return false;
 }
 
+// Clauses after position k.
+static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
+
 bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
   guard = ClauseGuard{};
   int32_t p = SkipJumps(entry, 3);
@@ -433,6 +436,19 @@ int TEngine::GuardOutcome(const ClauseGuard& guard) const {
     if (!NumbersCompare(static_cast<InlineBuiltinKind>(test.kind), NumberValue(x.value), NumberValue(y.value))) return 0;
   }
   return 1;
+}
+
+[[gnu::noinline]] TEngine::GuardStep TEngine::PassGuards(const ChainSwitch& sw, uint64_t& candidates, int32_t& k,
+                                                        Cell first) {
+  // (the comparisons' heap cells would go with the clause, so there must be room for them)
+  while ((sw.guarded >> k & 1) && FrameLimitSet && !BuiltinCompiling && H + 2 * ClauseGuard::MostTests + 2 < Limits.heap) {
+    const int outcome = GuardOutcome(sw.guards[k]);
+    if (outcome < 0) break;
+    if (outcome > 0) return sw.guards[k].headCannotFail ? GuardStep::Enter : GuardStep::Choose;
+    candidates &= After(k);
+    if ((k = PickClause(sw, candidates, first)) < 0) return GuardStep::NoClause;
+  }
+  return GuardStep::Choose;
 }
 
 [[gnu::noinline]] bool TEngine::CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const {
@@ -574,8 +590,6 @@ template <typename Switch>
   return candidates;
 }
 
-// Clauses after position k.
-static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
 
 [[gnu::always_inline]] bool TEngine::TryClauses(const ClauseFilter& filter) {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
@@ -599,17 +613,11 @@ static uint64_t After(int32_t k) { return ~((uint64_t{2} << k) - 1); }
       return candidates ? enterOnly(sw->cells[std::countr_zero(candidates)] + 1) : fail();
     int32_t k = PickClause(*sw, candidates, first);
     if (k < 0) return fail();
-    // a guard decided here on plain numbers: what the clause would do up to its cut, without the choice
-    // point (the comparisons' heap cells would go with it, so there must be room for them)
-    while ((sw->guarded >> k & 1) && FrameLimitSet && !BuiltinCompiling && H + 2 * ClauseGuard::MostTests + 2 < Limits.heap) {
-      const int outcome = GuardOutcome(sw->guards[k]);
-      if (outcome < 0) break;
-      if (outcome > 0) {
-        if (sw->guards[k].headCannotFail) return enterOnly(sw->cells[k] + 1);
-        break;
-      }
-      candidates &= After(k);
-      if ((k = PickClause(*sw, candidates, first)) < 0) return fail();
+    if (sw->guarded >> k & 1) {
+      // a guard decided here on plain numbers: no choice point for what the clause would do up to its cut
+      const GuardStep step = PassGuards(*sw, candidates, k, first);
+      if (step == GuardStep::Enter) return enterOnly(sw->cells[k] + 1);
+      if (step == GuardStep::NoClause) return fail();
     }
     // (PickClause has checked the first argument against the clause's test of it)
     if ((sw->cutFirst >> k & 1) && CutFirstNeedsNoChoice(*sw, k, first)) return enterOnly(sw->cells[k] + 1);

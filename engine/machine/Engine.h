@@ -518,6 +518,10 @@ class TEngine : public TMachineStore {
   // is set, and the registers of unboundArgs are unbound and distinct.
   bool CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const;
   int32_t PickClause(const ChainSwitch& sw, uint64_t candidates, Cell first);
+  // For clause k of the candidates, guarded: passes over the clauses whose guards fail, up to the
+  // first one left to choose as usual (Choose, k set), to enter at once (Enter), or none (NoClause).
+  enum class GuardStep { Choose, Enter, NoClause };
+  GuardStep PassGuards(const ChainSwitch& sw, uint64_t& candidates, int32_t& k, Cell first);
   [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {
     if (choiceCell > 0 && choiceCell < static_cast<int32_t>(filterSlots_.size())) {
       if (int32_t slot = filterSlots_[choiceCell]) {
