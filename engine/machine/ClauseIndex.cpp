@@ -523,7 +523,11 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
         sw.valueTest |= bit;
         sw.op[k] = test.op;
         sw.value[k] = test.value;
-        if (test.op == OP_get_number) sw.number[k] = NumberValue(test.value);
+        if (test.op == OP_get_number) {
+          sw.number[k] = NumberValue(test.value);
+          sw.AddNumber(sw.number[k], bit);
+          sw.numbered |= bit;
+        }
         if (test.op == OP_get_constant || test.op == OP_get_structure) {
           const int32_t tag = test.op == OP_get_constant ? ATOM : STR;
           int32_t slot = ChainSwitch::Slot(tag, test.value);
@@ -587,6 +591,8 @@ template <typename Switch>
   uint64_t candidates = sw.byTag[first.tag] & from;
   if ((first.tag == ATOM || first.tag == STR) && (candidates & sw.hashed))
     candidates &= ~sw.hashed | sw.Passing(first.tag, first.tag == ATOM ? first.value : store.ReadHeap(first.value).tag);
+  else if (first.tag == NUM && (candidates & sw.numbered))
+    candidates &= ~sw.numbered | sw.NumberPassing(store.NumberValue(first.value));
   return candidates;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -496,6 +497,39 @@ class TEngine : public TMachineStore {
       for (int32_t s = Slot(tag, value);; s = (s + 1) % ValueSlots) {
         if (values[s].tag == 0) return 0;
         if (values[s].tag == tag && values[s].value == value) return values[s].clauses;
+      }
+    }
+    // Clauses whose A1 test is a number, and by numeric value those it passes (numbers match by
+    // value, so 1 and 1.0 are one key; 0.0 and -0.0 too).
+    uint64_t numbered = 0;
+    struct NumberSlot {
+      uint64_t key = 0;  // the value's bits
+      uint64_t clauses = 0;  // 0: free
+    };
+    NumberSlot numbers[ValueSlots];
+    static uint64_t NumberKey(double v) {
+      if (v == 0) v = 0;
+      uint64_t key;
+      std::memcpy(&key, &v, sizeof key);
+      return key;
+    }
+    static int32_t NumberSlotOf(uint64_t key) {
+      return static_cast<int32_t>(((key ^ key >> 29) * 0x9E3779B97F4A7C15ull >> 40) % ValueSlots);
+    }
+    void AddNumber(double v, uint64_t clause) {
+      if (v != v) return;  // a NaN test passes nothing
+      const uint64_t key = NumberKey(v);
+      int32_t s = NumberSlotOf(key);
+      while (numbers[s].clauses && numbers[s].key != key) s = (s + 1) % ValueSlots;
+      numbers[s].key = key;
+      numbers[s].clauses |= clause;
+    }
+    uint64_t NumberPassing(double v) const {
+      if (v != v) return 0;
+      const uint64_t key = NumberKey(v);
+      for (int32_t s = NumberSlotOf(key);; s = (s + 1) % ValueSlots) {
+        if (!numbers[s].clauses) return 0;
+        if (numbers[s].key == key) return numbers[s].clauses;
       }
     }
   };

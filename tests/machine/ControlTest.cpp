@@ -136,6 +136,23 @@ TEST(Control, ClausesPickedByTheirArguments) {
   }
 }
 
+// Number tests pick clauses by value: 0, 0.0 and -0.0 are one number, and a computed 2.5 is the written one.
+TEST(Control, ClausesPickedByNumberValue) {
+  const Case cases[] = {
+      {"?- z(0, X).", "\nX = zero\n** yes\n\nX = fzero\n** yes\n\nX = nzero\n** yes\n\nX = n(0)\n** yes\n"},
+      {"?- z(-0.0, X).",
+       "\nX = zero\n** yes\n\nX = fzero\n** yes\n\nX = nzero\n** yes\n\nX = n(-0.0)\n** yes\n"},
+      {"?- z(3, X).", "\nX = n(3)\n** yes\n"},
+      {"?- X is 5 / 2, z(X, Y).", "\n\nX = 2.5\nY = n(2.5)\n** yes\n\n\nX = 2.5\nY = half\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"z(0, zero).", "z(0.0, fzero).", "z(-0.0, nzero).", "z(N, n(N)).", "z(2.5, half)."});
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // A clause whose head cannot fail on the first argument it was picked by (and on unbound arguments
 // where it builds terms), followed at once by a cut, is entered without a choice point (the cut
 // would remove it): the answers are the cut's.
