@@ -272,13 +272,35 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   }
 }
 
+// SecondIndexedNext's first step, for a retry with A1 unbound from a clause of the wanted key: the
+// next clause of that key when it needs no further test, or none left (false: ask SecondIndexedNext).
+[[gnu::always_inline]] inline bool TEngine::NextSameKey(int32_t choiceCell, Cell second, int32_t& next) {
+  if (secondIndexesStamp_ != CodeStamp()) return false;
+  const ClauseFilter& f = FilterOf(choiceCell);
+  if (f.chain >= 0) return false;
+  const SecondIndex& index = secondIndexes_[-f.chain - 1];
+  const int32_t position = f.position;
+  if (position >= static_cast<int32_t>(index.cells.size()) || index.cells[position] != choiceCell) return false;
+  const FirstKey wanted = ArgumentKey(second);
+  if (wanted.kind == AnyKey || !(index.keys[position] == wanted)) return false;
+  const int32_t later = index.nextSame[position];
+  if (later == INT32_MAX) {
+    next = 0;
+    return true;
+  }
+  if (!index.keyOnly[later] || !(index.keys[later] == wanted)) return false;
+  next = index.cells[later];
+  return true;
+}
+
 [[gnu::always_inline]] inline int32_t TEngine::NextMatching(int32_t choiceCell, Cell first, int32_t arity) {
   int32_t next = 0;
   if (choiceCell <= indexedTop_ && first.tag != REF && first.tag != 0 && IndexedNext(choiceCell, first, next))
     return next;
   if (first.tag == REF && arity >= 2) {
     const Cell second = DerefCell(A[2]);
-    if (second.tag != REF && SecondIndexedNext(choiceCell, first, second, next)) return next;
+    if (second.tag != REF && (NextSameKey(choiceCell, second, next) || SecondIndexedNext(choiceCell, first, second, next)))
+      return next;
   }
   for (int32_t c = FilterOf(choiceCell).next; c;) {  // none after a trust: the last clause
     ++ScanHops;

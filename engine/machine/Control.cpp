@@ -266,7 +266,7 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
   return ReadInstruction(p).op == OP_allocate ? p : 0;
 }
 
-void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
+[[gnu::always_inline]] void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
   int32_t n = ReadFrame(B).tag;
   if (B >= 1 && n >= 0 && B + n + 6 < FrameLimit && (!setAlternative || B + n + 4 < Limits.frames)) {
     Cell* f = FrameData() + B;
@@ -331,15 +331,17 @@ bool TEngine::ApplySavedBindings(int32_t b, int32_t n) {
   return true;
 }
 
-void TEngine::UntrailTo(int32_t trailTop) {
+[[gnu::always_inline]] void TEngine::UntrailTo(int32_t trailTop) {
   tidied_.top = -1;
-  if (SavedBindings.empty()) {
-    for (int32_t i = trailTop + 1; i <= TR; ++i) {
-      int32_t a = ReadTrail(i);
-      WriteHeap(a, Cell{REF, a});
-    }
-    return;
+  if (!SavedBindings.empty()) return UntrailKeeping(trailTop);
+  for (int32_t i = trailTop + 1; i <= TR; ++i) {
+    int32_t a = ReadTrail(i);
+    WriteHeap(a, Cell{REF, a});
   }
+}
+
+// UntrailTo when saved bindings of the choice point are kept.
+void TEngine::UntrailKeeping(int32_t trailTop) {
   for (int32_t i = trailTop + 1; i <= TR; ++i) {
     int32_t a = ReadTrail(i);
     Cell unbound{REF, a};

@@ -199,6 +199,7 @@ class TEngine : public TMachineStore {
     int32_t top = -1, choice = 0, heap = 0;
   } tidied_;
   void UntrailTo(int32_t trailTop);
+  void UntrailKeeping(int32_t trailTop);
   void DropChoicePoint();
   void Answer();
   void ReportAnswer();
@@ -629,6 +630,7 @@ class TEngine : public TMachineStore {
   std::vector<SecondIndex> secondIndexes_;
   uint64_t secondIndexesStamp_ = 0;
   bool SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int32_t& next);
+  bool NextSameKey(int32_t choiceCell, Cell second, int32_t& next);
   void BuildClauseIndex(int32_t firstCell);
   void IndexLongChain(int32_t firstCell, Cell first);
   const CellSlot* SlotOf(int32_t cell) const;
