@@ -399,7 +399,7 @@ bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
   std::bitset<RegisterCount> named;               // argument registers named so far
   bool head = true;
   guard.headCannotFail = true;
-  int32_t operand[3] = {};  // what the guard has put in A1 and A2 (as ClauseGuard::Test takes it)
+  ClauseGuard::Operand operand[3];  // what the guard has put in A1 and A2
   bool set[3] = {};
   for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeLimit; ++steps) {
     const Instruction i = ReadInstruction(++p);
@@ -415,10 +415,10 @@ bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
         if (i.b != 1 && i.b != 2) return false;
         head = false;
         if (i.op == OP_put_number) {
-          operand[i.b] = i.a;
+          operand[i.b] = ClauseGuard::Operand{0, i.a};
         } else {
           if (i.a < 1 || i.a >= RegisterCount || !argument[i.a]) return false;
-          operand[i.b] = -argument[i.a];
+          operand[i.b] = ClauseGuard::Operand{argument[i.a], 0};
         }
         set[i.b] = true;
         continue;
@@ -450,12 +450,19 @@ bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
 }
 
 int TEngine::GuardOutcome(const ClauseGuard& guard) const {
-  auto operand = [this](int32_t x) { return x < 0 ? DerefCell(A[-x]) : Cell{NUM, x}; };
+  auto operand = [this](const ClauseGuard::Operand& o) {
+    return o.reg ? DerefCell(A[o.reg]) : Cell{NUM, o.number};
+  };
   for (int t = 0; t < guard.count; ++t) {
     const ClauseGuard::Test& test = guard.tests[t];
     const Cell x = operand(test.x), y = operand(test.y);
     if (x.tag != NUM || y.tag != NUM) return -1;
-    if (!NumbersCompare(static_cast<InlineBuiltinKind>(test.kind), NumberValue(x.value), NumberValue(y.value))) return 0;
+    const auto kind = static_cast<InlineBuiltinKind>(test.kind);
+    // two inline integers keep their order in the cell (the encoding only shifts them)
+    const bool holds = IsInlineNumber(x.value) && IsInlineNumber(y.value)
+                           ? NumbersCompare(kind, x.value, y.value)
+                           : NumbersCompare(kind, NumberValue(x.value), NumberValue(y.value));
+    if (!holds) return 0;
   }
   return 1;
 }

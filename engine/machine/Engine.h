@@ -443,9 +443,15 @@ class TEngine : public TMachineStore {
   };
   // The comparisons a clause's guard makes, in order (ChainSwitch::guarded).
   struct ClauseGuard {
+    // An operand: argument register reg (1..), or with reg 0 the number cell value `number`
+    // (a table index, or a negative inline integer).
+    struct Operand {
+      int32_t reg = 0;
+      int32_t number = 0;
+    };
     struct Test {
       uint8_t kind = 0;  // an InlineBuiltinKind comparison
-      int32_t x = 0, y = 0;  // operands: argument register r as -r, or a number (its table index)
+      Operand x, y;
     };
     static constexpr int MostTests = 3;
     Test tests[MostTests];

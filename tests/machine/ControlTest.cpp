@@ -218,6 +218,26 @@ TEST(Control, ClausesWithGuards) {
   }
 }
 
+// A guard's number may be an integer held in the cell itself rather than a table index (compiled
+// code may carry one): it is compared as that number, never taken for an argument register.
+TEST(Control, GuardWithAnInlineNumber) {
+  const Case cases[] = {
+      {"?- true, g(-9, R).", "\nR = lt\n** yes\n"},
+      {"?- true, g(1, R).", "\nR = ge\n** yes\n"},
+      {"?- true, g(-3, R).", "\nR = ge\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"g(X, lt) :- X < 5, !.", "g(_, ge)."});
+    int32_t p = s.engine.ClauseCode(s.engine.FindPredicate("g", 2));
+    for (int steps = 0; s.engine.ReadInstruction(p).op != OP_put_number; ++p) ASSERT_LT(++steps, 40);
+    const Instruction i = s.engine.ReadInstruction(p);
+    s.engine.StoreInstruction(p, MakeInstruction(i.op, TEngine::InlineNumber(-3), i.b));
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // Clauses whose bodies hold only light built-ins and cuts before one last call (or none) run
 // without a frame, in registers of their own: their cut still cuts to the clause's barrier, and a
 // caller's registers are as they were when such a clause fails inside the caller's disjunction.
