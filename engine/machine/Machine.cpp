@@ -206,7 +206,7 @@ void TEngine::Run() {
   if (Stopped) [[unlikely]] \
     goto done
   goto jumped;
-  // After an instruction that went on to its cell's next or jumped forward. Such runs
+  // After an instruction that went on to the next cell or jumped forward. Such runs
   // of instructions only move forward, so they are bounded by the code and neither poll nor
   // check for a stop: a memory fault that stopped the run is noticed by the next handler that
   // leaves them (LEAVE) before it does anything a user could see.
@@ -252,49 +252,49 @@ failed:
   goto jumped;
 
   // put_* and set_*: build arguments; they never fail
-  op_put_seq: PushCompound(SEQ, Register(vars, i.a(), i.b())); ip = ip->next; goto next;        // SEQ -> H+1 into A/X a
-  op_put_tuple: PushCompound(TUP, Register(vars, i.a(), i.b())); ip = ip->next; goto next;      // TUP -> H+1 into A/X a
-  op_put_list: PushCompound(LIST, Register(vars, i.a(), i.b())); ip = ip->next; goto next;      // LIST -> H+1 into A/X a
-  op_set_end: PushHeap(Cell{END, i.a()}); ip = ip->next; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: StoreCell(A[i.b()], PushFresh(vars[i.a()])); ip = ip->next; goto next;  // Xa = Ab = fresh
-  op_put_value: StoreWord(A[i.b()], VarWord(vars, i.a())); ip = ip->next; goto next;               // Ab = Xa
+  op_put_seq: PushCompound(SEQ, Register(vars, i.a(), i.b())); ++ip; goto next;        // SEQ -> H+1 into A/X a
+  op_put_tuple: PushCompound(TUP, Register(vars, i.a(), i.b())); ++ip; goto next;      // TUP -> H+1 into A/X a
+  op_put_list: PushCompound(LIST, Register(vars, i.a(), i.b())); ++ip; goto next;      // LIST -> H+1 into A/X a
+  op_set_end: PushHeap(Cell{END, i.a()}); ++ip; goto next;                     // close a SEQ/TUP of a elements
+  op_put_variable: StoreCell(A[i.b()], PushFresh(vars[i.a()])); ++ip; goto next;  // Xa = Ab = fresh
+  op_put_value: StoreWord(A[i.b()], VarWord(vars, i.a())); ++ip; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
     PushHeap(Cell{i.a(), ReadTerm(i.a()).arity});
     StoreCell(i.op() == OP_put_structure ? A[i.b()] : vars[i.b()], Cell{STR, H});
-    ip = ip->next;
+    ++ip;
     goto next;
-  op_put_constant: StoreCell(A[i.b()], Cell{ATOM, i.a()}); ip = ip->next; goto next;
-  op_put_number: StoreCell(A[i.b()], Cell{NUM, i.a()}); ip = ip->next; goto next;
-  op_put_dstring: A[i.b()] = Cell{DSTR, i.a()}; ip = ip->next; goto next;
-  op_put_sstring: A[i.b()] = Cell{SSTR, i.a()}; ip = ip->next; goto next;
+  op_put_constant: StoreCell(A[i.b()], Cell{ATOM, i.a()}); ++ip; goto next;
+  op_put_number: StoreCell(A[i.b()], Cell{NUM, i.a()}); ++ip; goto next;
+  op_put_dstring: A[i.b()] = Cell{DSTR, i.a()}; ++ip; goto next;
+  op_put_sstring: A[i.b()] = Cell{SSTR, i.a()}; ++ip; goto next;
   op_put_nil:                                                           // [] into A a (b=1), X a (b=2)
     PushHeap(Cell{NIL, H + 1});
     if (i.b() == ArgumentRegisters || i.b() == VariableRegisters) Register(vars, i.a(), i.b()) = ReadHeap(H);
-    ip = ip->next;
+    ++ip;
     goto next;
-  op_set_variable: PushFresh(vars[i.a()]); ip = ip->next; goto next;
-  op_set_value: PushHeapWord(VarWord(vars, i.a())); ip = ip->next; goto next;
-  op_set_constant: PushHeap(Cell{ATOM, i.a()}); ip = ip->next; goto next;
-  op_set_number: PushHeap(Cell{NUM, i.a()}); ip = ip->next; goto next;
-  op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ip = ip->next; goto next;
+  op_set_variable: PushFresh(vars[i.a()]); ++ip; goto next;
+  op_set_value: PushHeapWord(VarWord(vars, i.a())); ++ip; goto next;
+  op_set_constant: PushHeap(Cell{ATOM, i.a()}); ++ip; goto next;
+  op_set_number: PushHeap(Cell{NUM, i.a()}); ++ip; goto next;
+  op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ++ip; goto next;
 
   // get_*: match a head argument
-  op_get_variable: StoreWord(vars[i.a()], CellWord(A[i.b()])); ip = ip->next; goto next;
+  op_get_variable: StoreWord(vars[i.a()], CellWord(A[i.b()])); ++ip; goto next;
   op_get_value:                                                         // unify Xa with Ab
     PushHeapWord(VarWord(vars, i.a()));
     PushHeapWord(CellWord(A[i.b()]));
     if (!Unify(H - 1, H)) goto failed;
-    ip = ip->next;
+    ++ip;
     goto next;
-  op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ip = ip->next; goto next;
-  op_get_structure_x: if (!GetCompound(STR, i.a(), vars[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ++ip; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a(), vars[i.b()])) goto failed; ++ip; goto next;
   op_get_list:
     if ((i.b() != 1 && i.b() != 2) || !GetCompound(LIST, 0, Register(vars, i.a(), i.b()))) goto failed;
-    ip = ip->next;
+    ++ip;
     goto next;
-  op_get_seq: if (!GetCompound(SEQ, 0, Register(vars, i.a(), i.b()))) goto failed; ip = ip->next; goto next;
-  op_get_tuple: if (!GetCompound(TUP, 0, Register(vars, i.a(), i.b()))) goto failed; ip = ip->next; goto next;
+  op_get_seq: if (!GetCompound(SEQ, 0, Register(vars, i.a(), i.b()))) goto failed; ++ip; goto next;
+  op_get_tuple: if (!GetCompound(TUP, 0, Register(vars, i.a(), i.b()))) goto failed; ++ip; goto next;
   op_get_nil: {
     int32_t d;
     Cell c = DerefRegister(Register(vars, i.a(), i.b()), d);
@@ -306,13 +306,13 @@ failed:
     } else {
       goto failed;
     }
-    ip = ip->next;
+    ++ip;
     goto next;
   }
-  op_get_constant: if (!GetConstant(Cell{ATOM, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
-  op_get_number: if (!GetConstant(Cell{NUM, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
-  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
-  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a()}, A[i.b()])) goto failed; ip = ip->next; goto next;
+  op_get_constant: if (!GetConstant(Cell{ATOM, i.a()}, A[i.b()])) goto failed; ++ip; goto next;
+  op_get_number: if (!GetConstant(Cell{NUM, i.a()}, A[i.b()])) goto failed; ++ip; goto next;
+  op_get_dstring: if (!GetConstant(Cell{DSTR, i.a()}, A[i.b()])) goto failed; ++ip; goto next;
+  op_get_sstring: if (!GetConstant(Cell{SSTR, i.a()}, A[i.b()])) goto failed; ++ip; goto next;
 
   // unify_*: the elements after a compound get, in write (1) or read (2) mode
   op_unify_variable:
@@ -324,7 +324,7 @@ failed:
       StoreWord(vars[i.a()], w);
     }
     ++S;
-    ip = ip->next;
+    ++ip;
     goto next;
   op_unify_value:
     if (Mode == WriteMode) {
@@ -334,11 +334,11 @@ failed:
       if (!Unify(H, S)) goto failed;
     }
     ++S;
-    ip = ip->next;
+    ++ip;
     goto next;
-  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a()})) goto failed; ip = ip->next; goto next;
-  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a()})) goto failed; ip = ip->next; goto next;
-  op_unify_string: if (!UnifyConstant(Cell{i.b() == 2 ? DSTR : SSTR, i.a()})) goto failed; ip = ip->next; goto next;
+  op_unify_constant: if (!UnifyConstant(Cell{ATOM, i.a()})) goto failed; ++ip; goto next;
+  op_unify_number: if (!UnifyConstant(Cell{NUM, i.a()})) goto failed; ++ip; goto next;
+  op_unify_string: if (!UnifyConstant(Cell{i.b() == 2 ? DSTR : SSTR, i.a()})) goto failed; ++ip; goto next;
   op_unify_end:
     if (Mode == WriteMode) {
       PushHeap(Cell{END, i.a()});
@@ -346,7 +346,7 @@ failed:
       goto failed;
     }
     ++S;
-    ip = ip->next;
+    ++ip;
     goto next;
 
   // control
@@ -358,12 +358,12 @@ failed:
     }
   {
     // untraced, making a frame shows nothing and needs no P (it only moves P on)
-    const uintptr_t bits = reinterpret_cast<uintptr_t>(ip->next);
+    const uintptr_t bits = ip->clauseBits;
     if (E != 0 && ((bits & ClauseBitFrameless) || (!(bits & ClauseBitsKnown) && DeriveFrameless(pc()))))
       EnterFrameless(i.b(), !(bits & ClauseBitWritesFirst)), vars = Vars;
     else
       Allocate(false, i.b(), 2);
-    ip = WithoutClauseBits(bits);
+    ++ip;
     goto next;
   }
   op_deallocate_return:

@@ -300,33 +300,26 @@ class TMachineStore {
   // Changes whenever an atom number gets a name or loses it.
   uint64_t AtomStamp() const { return atomStamp_; }
 
-  // Each code cell holds its instruction as stored, and for the run loop the cell the run
-  // goes on to when the instruction neither jumps nor fails: the next cell, or where the
-  // next cell jumps forward to, so the compiler's jumps between the parts of a clause cost
-  // nothing. That second part is derived whenever a cell is written.
-  // An allocate cell's next also carries, in its low bits (cells are 16-byte aligned), what the
-  // engine derived from the clause it starts: ClauseBitsKnown, and ClauseBitFrameless when the
-  // clause runs without a frame, with ClauseBitWritesFirst when it also writes each register before
-  // reading it (its bank needs no clearing). They go whenever code already written may change (a cell
-  // rewritten, or the top rolled back: its cells will be written again); code added above the top
-  // leaves them, so what is derived from one clause stays while others are added.
+  // Each code cell holds its instruction as stored and, in an allocate cell, what the engine derived
+  // from the clause it starts: ClauseBitsKnown, and ClauseBitFrameless when the clause runs without
+  // a frame, with ClauseBitWritesFirst when it also writes each register before reading it (its bank
+  // needs no clearing). They go whenever code already written may change (a cell rewritten, or the
+  // top rolled back: its cells will be written again); code added above the top leaves them, so what
+  // is derived from one clause stays while others are added.
+  // The run loop goes from a cell to the one after it by address: the compiler's jumps to the next
+  // cell are run like any other instruction, which keeps each step's address free of a load.
   struct CodeCell {
     Instruction instruction;
-    const CodeCell* next = nullptr;  // into the same store, which never moves
+    uintptr_t clauseBits = 0;
   };
-  static_assert(sizeof(CodeCell) == 16 && alignof(CodeCell) >= 8);  // (the store's cells are 16-byte aligned)
-  static constexpr uintptr_t ClauseBitsKnown = 1, ClauseBitFrameless = 2, ClauseBitWritesFirst = 4,
-                             ClauseBits = 7;
-  static const CodeCell* WithoutClauseBits(uintptr_t next) {
-    return reinterpret_cast<const CodeCell*>(next & ~ClauseBits);
-  }
+  static_assert(sizeof(CodeCell) == 16);
+  static constexpr uintptr_t ClauseBitsKnown = 1, ClauseBitFrameless = 2, ClauseBitWritesFirst = 4;
   void SetClauseBits(int32_t allocate, uintptr_t bits) {
-    auto& next = code_[allocate].next;
-    next = reinterpret_cast<const CodeCell*>(reinterpret_cast<uintptr_t>(next) | bits);
+    code_[allocate].clauseBits |= bits;
     clauseBitsSet_.push_back(allocate);
   }
   void DropClauseBits() {
-    for (int32_t a : clauseBitsSet_) code_[a].next = WithoutClauseBits(reinterpret_cast<uintptr_t>(code_[a].next));
+    for (int32_t a : clauseBitsSet_) code_[a].clauseBits = 0;
     clauseBitsSet_.clear();
   }
   // The code store as one array, indexed by address up to CodeLimit (which holds the zero instruction).
@@ -384,17 +377,9 @@ class TMachineStore {
   ReservedStore<Cell, FrameLimit> frames_;
   ReservedStore<int32_t, FrameLimit> trail_;
   ReservedStore<CodeCell, CodeLimit + 1> code_;  // the element at CodeLimit stays zero: a step past the end reads no instruction
-  // A cell's next depends on the cell after it, so writing a cell derives its own and the one before.
   void WriteCode(int32_t address, Instruction i) {
-    code_[address].instruction = i;
+    code_[address] = CodeCell{i, 0};
     codeWritten_ = std::max(codeWritten_, address);
-    DeriveNext(address);
-    if (address > 1) DeriveNext(address - 1);
-  }
-  void DeriveNext(int32_t address) {
-    const Instruction after = code_[address + 1].instruction;
-    const bool skip = after.op == OP_jump && after.a > address + 1 && after.a < CodeLimit;
-    code_[address].next = &code_[skip ? after.a : address + 1];
   }
   mutable PagedStore<Mark, 512, 128> marks_;
   ReservedStore<Cell, UnifyLimit> unify_;  // entries 1..unifyTop_

@@ -174,36 +174,21 @@ TEST(MachineStore, ResetAfterQueryDropsQueryCode) {
   EXPECT_EQ(s.engine.GetCodeTop(), top + 1) << "only a query's own code is dropped, once";
 }
 
-// Each code cell tells the run loop where a run goes after it, past the forward jump that may
-// follow it. That must follow every way code is written: linking clauses, assert and retract
-// during a query, a query's own code dropped after it, and emptying the store.
-TEST(MachineStore, EachCodeCellKnowsTheNextAfterEveryCodeChange) {
+// The run loop steps through the code store cell by cell, running the compiler's jumps between
+// a clause's parts: each way code is written (linking clauses, assert and retract during a query,
+// a query's own code dropped after it, emptying the store) leaves runs that follow it.
+TEST(MachineStore, RunsFollowEveryCodeChange) {
   Session s;
-  auto expectInStep = [&](const std::string& after) {
-    const TMachineStore& store = s.engine;
-    const auto* code = store.CodeData();
-    for (int32_t x = 1; x <= store.GetCodeTop() + 3; ++x) {
-      if (code[x].instruction == Instruction{}) continue;
-      const Instruction following = code[x + 1].instruction;
-      const bool skips = following.op == OP_jump && following.a > x + 1;
-      ASSERT_EQ(code[x].next - code, skips ? following.a : x + 1) << "cell " << x << " after " << after;
-    }
-  };
   s.Type({"p(1).", "p(2) :- q(2) ; r.", "p(3) :- (q(3) -> r ; true).", "q(X) :- X > 1.", "r."});
-  expectInStep("consulting");
   s.Type("?- p(X), print(X), nl, fail.");
   EXPECT_EQ(s.host.output, "1\n2\n2\n3\n\n** no\n");
-  expectInStep("a query");
   s.Type("?- assert(p(4)), asserta(p(0)), retract(p(1)), (p(5) ; true).");
-  expectInStep("assert and retract");
   s.host.output.clear();
   s.Type("?- p(X), print(X), nl, fail.");
   EXPECT_EQ(s.host.output, "0\n2\n2\n3\n4\n\n** no\n");
   s.Type("clear.");
-  expectInStep("clear");
   s.host.output.clear();
   s.Type({"t(a) :- true ; fail.", "?- t(X) ; X = b."});
-  expectInStep("new code after clear");
   EXPECT_EQ(s.host.output, "\nX = a\n** yes\n\nX = b\n** yes\n");
 }
 
