@@ -91,7 +91,16 @@ bool TEngine::DeriveFrameless(int32_t allocate) {
   if (ReadInstruction(allocate).op != OP_allocate) return false;
   bool writesFirst = false;
   const bool frameless = ScanFrameless(allocate, writesFirst);
-  SetClauseBits(allocate, ClauseBitsKnown | (frameless ? ClauseBitFrameless : 0) | (writesFirst ? ClauseBitWritesFirst : 0));
+  // where the run goes on after the allocate: past the compiler's forward jumps that follow it
+  int32_t after = allocate + 1;
+  for (int hops = 0; hops < 4; ++hops) {
+    const Instruction i = ReadInstruction(after);
+    if (i.op != OP_jump || i.a <= after || i.a >= CodeLimit) break;
+    after = i.a;
+  }
+  SetClauseBits(allocate, ClauseBitsKnown | (frameless ? ClauseBitFrameless : 0) |
+                              (writesFirst ? ClauseBitWritesFirst : 0) |
+                              static_cast<uintptr_t>(after - allocate - 1) << ClauseSkipShift);
   return frameless;
 }
 

@@ -363,7 +363,7 @@ failed:
       EnterFrameless(i.b(), !(bits & ClauseBitWritesFirst)), vars = Vars;
     else
       Allocate(false, i.b(), 2);
-    ++ip;
+    ip += 1 + (bits >> ClauseSkipShift);
     goto next;
   }
   op_deallocate_return:

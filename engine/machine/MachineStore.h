@@ -303,7 +303,8 @@ class TMachineStore {
   // Each code cell holds its instruction as stored and, in an allocate cell, what the engine derived
   // from the clause it starts: ClauseBitsKnown, and ClauseBitFrameless when the clause runs without
   // a frame, with ClauseBitWritesFirst when it also writes each register before reading it (its bank
-  // needs no clearing). They go whenever code already written may change (a cell rewritten, or the
+  // needs no clearing), and from ClauseSkipShift up how many cells of forward jumps follow the
+  // allocate (a run goes on past them). They go whenever code already written may change (a cell rewritten, or the
   // top rolled back: its cells will be written again); code added above the top leaves them, so what
   // is derived from one clause stays while others are added.
   // The run loop goes from a cell to the one after it by address: the compiler's jumps to the next
@@ -314,6 +315,7 @@ class TMachineStore {
   };
   static_assert(sizeof(CodeCell) == 16);
   static constexpr uintptr_t ClauseBitsKnown = 1, ClauseBitFrameless = 2, ClauseBitWritesFirst = 4;
+  static constexpr int ClauseSkipShift = 3;
   void SetClauseBits(int32_t allocate, uintptr_t bits) {
     code_[allocate].clauseBits |= bits;
     clauseBitsSet_.push_back(allocate);
