@@ -91,11 +91,12 @@ bool TEngine::DeriveFrameless(int32_t allocate) {
   if (ReadInstruction(allocate).op != OP_allocate) return false;
   bool writesFirst = false;
   const bool frameless = ScanFrameless(allocate, writesFirst);
-  // where the run goes on after the allocate: past the compiler's forward jumps that follow it
+  // where the run goes on after the allocate: past the compiler's jumps to the cell after them
+  // that follow it (running them would come to the same cell)
   int32_t after = allocate + 1;
   for (int hops = 0; hops < 4; ++hops) {
     const Instruction i = ReadInstruction(after);
-    if (i.op != OP_jump || i.a <= after || i.a >= CodeLimit) break;
+    if (i.op != OP_jump || i.a != after + 1 || i.a >= CodeLimit) break;
     after = i.a;
   }
   SetClauseBits(allocate, ClauseBitsKnown | (frameless ? ClauseBitFrameless : 0) |

@@ -303,12 +303,12 @@ class TMachineStore {
   // Each code cell holds its instruction as stored and, in an allocate cell, what the engine derived
   // from the clause it starts: ClauseBitsKnown, and ClauseBitFrameless when the clause runs without
   // a frame, with ClauseBitWritesFirst when it also writes each register before reading it (its bank
-  // needs no clearing), and from ClauseSkipShift up how many cells of forward jumps follow the
-  // allocate (a run goes on past them). They go whenever code already written may change (a cell rewritten, or the
-  // top rolled back: its cells will be written again); code added above the top leaves them, so what
-  // is derived from one clause stays while others are added.
-  // The run loop goes from a cell to the one after it by address: the compiler's jumps to the next
-  // cell are run like any other instruction, which keeps each step's address free of a load.
+  // needs no clearing), and from ClauseSkipShift up how many jumps to the cell after them follow the
+  // allocate (a run goes on past them). They go whenever code already written may change (a cell
+  // rewritten, or the top rolled back: its cells will be written again); code added above the top
+  // leaves them, so what is derived from one clause stays while others are added.
+  // The run loop goes from a cell to the one after it by address: the compiler's other jumps to the
+  // next cell are run like any other instruction, which keeps each step's address free of a load.
   struct CodeCell {
     Instruction instruction;
     uintptr_t clauseBits = 0;
