@@ -51,7 +51,7 @@ bool TEngine::SameString(Cell found, int32_t string, bool exactWhenDouble) {
     // d holds an unbound variable older than the new cell, so Bind would bind d to it
     if (Cell made{tag, H + 2}; PushHeap(made)) BindTo(d, made);
     else Bind(d, H);
-    if (tag == STR) PushHeap(Cell{symbol, ReadTerm(symbol).arity});
+    if (tag == STR) PushHeap(Cell{symbol, ArityOf(symbol)});
     S = H + 1;
     Mode = WriteMode;
     return true;
@@ -260,7 +260,7 @@ failed:
   op_put_value: StoreWord(A[i.b()], VarWord(vars, i.a())); ++ip; goto next;               // Ab = Xa
   op_put_structure:                                                     // Ab = STR -> functor a
   op_put_structure_x:                                                   // Xb = STR -> functor a
-    PushHeap(Cell{i.a(), ReadTerm(i.a()).arity});
+    PushHeap(Cell{i.a(), ArityOf(i.a())});
     StoreCell(i.op() == OP_put_structure ? A[i.b()] : vars[i.b()], Cell{STR, H});
     ++ip;
     goto next;

@@ -101,8 +101,10 @@ void TMachineStore::ClearCode(int32_t top) {
   // every write raises its table's count and entries given back are cleared, so
   // nothing above the counts needs clearing
   symbols_.Reset(symbolTop_);
+  arities_.Reset(true, static_cast<size_t>(symbolTop_) + 1);
   atoms_.Reset(atomCount_);
   numbers_.Reset(numberCount_);
+  numberValues_.Reset(true, static_cast<size_t>(numberCount_) + 1);
   keyIds_.clear();
   keys_.assign(1, SymbolKey{});
   keyOf_.Reset(symbolTop_);
@@ -171,6 +173,7 @@ void TMachineStore::WriteTerm(int32_t n, const Term& t) {
   ++termStamp_;
   Term& slot = symbols_.At(n);
   slot = t;
+  arities_[n] = t.arity;
   NoteCode(n, t.code);
   if (slot.name.size() > MaxNameLength) slot.name.resize(MaxNameLength);
   if (n > symbolTop_) symbolTop_ = n;
@@ -268,6 +271,7 @@ void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
   NumberEntry& e = numbers_.At(n);
   e.text = text.substr(0, MaxNameLength);
   e.value = std::strtod(e.text.c_str(), nullptr);
+  numberValues_[n] = e.value;
   numberIndex_.try_emplace(e.text, n);
   numberCount_ = std::max(numberCount_, n);
 }
@@ -371,6 +375,7 @@ void TMachineStore::GiveBackEntries(const TableMarks& marks) {
     for (int32_t n = symbolTop_; n > marks.symbols; --n) {
       Unindex(n);
       symbols_.At(n) = Term{};
+      arities_[n] = 0;
     }
     symbolTop_ = marks.symbols;
     ++termStamp_;
@@ -389,6 +394,7 @@ void TMachineStore::GiveBackEntries(const TableMarks& marks) {
     auto it = numberIndex_.find(e.text);
     if (it != numberIndex_.end() && it->second == n) numberIndex_.erase(it);
     e = NumberEntry{};
+    numberValues_[n] = 0;
   }
   if (marks.numbers >= 0 && marks.numbers < numberCount_) numberCount_ = marks.numbers;
   for (int32_t n = quotedCount_; n > marks.quoted && n >= 1; --n) std::string().swap(quoted_.At(n));

@@ -205,6 +205,10 @@ class TMachineStore {
     const Term* t = n >= FirstSymbol && n <= symbolTop_ ? symbols_.Peek(n) : nullptr;
     return t ? *t : noTerm_;
   }
+  // ReadTerm(n).arity, from a plain array that mirrors the records' arities.
+  [[gnu::always_inline]] int32_t ArityOf(int32_t n) const {
+    return static_cast<uint32_t>(n) < static_cast<uint32_t>(TableLimit) ? arities_[n] : 0;
+  }
   static inline const Term noTerm_{};
   void WriteTerm(int32_t n, const Term& t);
   // Fields that do not change a record's name or arity.
@@ -253,7 +257,9 @@ class TMachineStore {
     return IsInlineNumber(n) ? std::to_string(InlineInteger(n)) : NumberAt(n).text;
   }
   [[gnu::always_inline]] double NumberValue(int32_t n) const {
-    return IsInlineNumber(n) ? static_cast<double>(InlineInteger(n)) : NumberAt(n).value;
+    // (numberValues_ mirrors the entries' values: 0 where there is no entry, as NumberAt gives)
+    return IsInlineNumber(n) ? static_cast<double>(InlineInteger(n))
+                             : n < TableLimit ? numberValues_[n] : 0.0;
   }
   void StoreNumberText(int32_t n, const std::string& text);
   int32_t InternNumber(const std::string& text);
@@ -398,6 +404,10 @@ class TMachineStore {
   PagedStore<Term, 512, TableLimit / 512> symbols_;
   PagedStore<std::string, 512, TableLimit / 512> atoms_;
   PagedStore<NumberEntry, 512, TableLimit / 512> numbers_;
+  // By symbol and by number: each record's arity and each entry's value, 0 where there is none,
+  // written wherever the records and entries are, for the run loop's reads without a page lookup.
+  ReservedStore<uint16_t, TableLimit> arities_;
+  ReservedStore<double, TableLimit> numberValues_;
   PagedStore<std::string, 512, 128> quoted_;
   int32_t symbolTop_ = FirstSymbol - 1;
   int32_t chainStamp_ = 1;
