@@ -384,6 +384,13 @@ failed:
     followTracing();
     goto jumped;
   op_jump:
+    // the compiler's jumps to the next cell, between the parts of a clause, first
+    if (reinterpret_cast<uintptr_t>(ip + 1) ==
+            reinterpret_cast<uintptr_t>(code) + uint64_t{static_cast<uint32_t>(i.a())} * sizeof(CodeCell) &&
+        i.a() != end) {
+      ++ip;
+      goto next;
+    }
     // a jump back may close a loop, so it polls like a call
     if (i.a() <= pc() || i.a() >= CodeLimit || i.a() == end) {
       P = i.a();
