@@ -385,9 +385,7 @@ failed:
     goto jumped;
   op_jump:
     // the compiler's jumps to the next cell, between the parts of a clause, first
-    if (reinterpret_cast<uintptr_t>(ip + 1) ==
-            reinterpret_cast<uintptr_t>(code) + uint64_t{static_cast<uint32_t>(i.a())} * sizeof(CodeCell) &&
-        i.a() != end) {
+    if (i.a() == pc() + 1 && i.a() != end) {
       ++ip;
       goto next;
     }
