@@ -658,7 +658,7 @@ template <typename Switch>
     if ((sw->cutFirst >> k & 1) && CutFirstNeedsNoChoice(*sw, k, first)) return enterOnly(sw->cells[k] + 1);
     const int32_t next = PickClause(*sw, candidates & After(k), first);
     if (next < 0) return enterOnly(sw->cells[k] + 1);
-    Try(sw->cells[next], false);
+    Try(sw->cells[next], false, KeptRegisters());
     P = sw->cells[k] + 1;
     return false;
   }
@@ -671,7 +671,7 @@ template <typename Switch>
   int32_t next = NextMatching(clause, first, CallArity);
   IndexLongChain(P, first);
   if (!next) return enterOnly(clause + 1);
-  Try(next, false);
+  Try(next, false, KeptRegisters());
   P = clause + 1;
   return false;
 }

@@ -220,7 +220,8 @@ bool TEngine::CallAtom(int32_t atom) {
   return true;
 }
 
-void TEngine::Try(int32_t alternative, bool advance) {
+void TEngine::Try(int32_t alternative, bool advance, int32_t kept) {
+  if (kept < 0) kept = N;
   int32_t c = E == 0 ? 1 : FrameTop();
   if (!FrameLimitSet) {
     QueryFrameLimit = c;
@@ -239,8 +240,8 @@ void TEngine::Try(int32_t alternative, bool advance) {
     f[3] = Cell{B, 0};
     f[4] = Cell{alternative, 0};
     f[5] = Cell{TR, N};
-    f[6] = Cell{H, 0};
-    CopyCells(f + 7, &X[1], N);
+    f[6] = Cell{H, kept};
+    CopyCells(f + 7, &X[1], kept);
   } else {
     WriteFrame(c, Cell{n, 2});
     for (int32_t i = 1; i <= n; ++i) WriteFrame(c + i, A[i]);
@@ -249,8 +250,8 @@ void TEngine::Try(int32_t alternative, bool advance) {
     WriteFrame(c + n + 3, Cell{B, 0});
     WriteFrame(c + n + 4, Cell{alternative, 0});
     WriteFrame(c + n + 5, Cell{TR, N});
-    WriteFrame(c + n + 6, Cell{H, 0});
-    for (int32_t k = 1; k <= N; ++k) WriteFrame(c + n + 6 + k, X[k]);
+    WriteFrame(c + n + 6, Cell{H, kept});
+    for (int32_t k = 1; k <= kept; ++k) WriteFrame(c + n + 6 + k, X[k]);
   }
   B = c;
   HB = std::max(H, TopMarkHeap());
@@ -279,9 +280,11 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
     UntrailTo(trail.tag);
     TR = trail.tag;
     N = trail.value;
-    if (N >= 0 && B + n + 6 + N < FrameLimit) CopyCells(&X[1], f + 7, N);
+    // the registers kept (the others are not read again before they are written)
+    const int32_t kept = f[6].value;
+    if (kept >= 0 && B + n + 6 + kept < FrameLimit) CopyCells(&X[1], f + 7, kept);
     else
-      for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
+      for (int32_t k = 1; k <= kept; ++k) X[k] = ReadFrame(B + n + 6 + k);
   } else {
     for (int32_t i = 1; i <= n; ++i) A[i] = ReadFrame(B + i);
     E = ReadFrame(B + n + 1).tag;
@@ -291,7 +294,8 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
     UntrailTo(trail.tag);
     TR = trail.tag;
     N = trail.value;
-    for (int32_t k = 1; k <= N; ++k) X[k] = ReadFrame(B + n + 6 + k);
+    const int32_t kept = ReadFrame(B + n + 6).value;
+    for (int32_t k = 1; k <= kept; ++k) X[k] = ReadFrame(B + n + 6 + k);
   }
   if (SavedBindings.empty() || !ApplySavedBindings(B, n)) H = ReadFrame(B + n + 6).tag;
 }

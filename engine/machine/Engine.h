@@ -185,7 +185,8 @@ class TEngine : public TMachineStore {
   int32_t ClauseBarrier();
   // call/1 of an atom: false when nothing of that name could be called.
   bool CallAtom(int32_t atom);
-  void Try(int32_t alternative, bool advance);
+  // `kept`: how many of the variable registers the choice point keeps (KeptRegisters); all N by default.
+  void Try(int32_t alternative, bool advance, int32_t kept = -1);
   void Retry(int32_t alternative);
   void Trust(bool advance);
   void Cut();
@@ -728,6 +729,20 @@ class TEngine : public TMachineStore {
 
   // Whether the clause at `allocate` runs without a frame, kept in its cell's clause bits.
   bool DeriveFrameless(int32_t allocate);
+  // The variable registers a choice point made at a predicate's entry must keep: those the caller's
+  // code after the call (at CP) may still read. The others are written before any read there, so
+  // that what backtracking leaves in them is never seen; all N while the trace is on, a mark is
+  // pending (failing to it goes on with the registers as they are) or a binding is kept for a
+  // choice point (revar/1).
+  [[gnu::always_inline]] int32_t KeptRegisters() {
+    if (MarkTop() != 0 || !SavedBindings.empty() || Tracing() || CP < 2 || CP >= CodeLimit) return N;
+    uintptr_t bits = CodeData()[CP].clauseBits;
+    if (!(bits & LiveKnown)) bits = DeriveLive(CP);
+    const int32_t live = static_cast<int32_t>(bits & LiveAll);
+    return live < N ? live : N;
+  }
+  uintptr_t DeriveLive(int32_t continuation);
+  int32_t ScanLive(int32_t from) const;
   bool ScanFrameless(int32_t allocate, bool& writesFirst) const;
   std::array<Cell, RegisterCount> framelessX_{};
   int32_t framelessCount_ = 0;    // its variable registers

@@ -418,7 +418,7 @@ failed:
       if (TryClauses(f)) goto entered_clause;
       goto entered;
     }
-    Try(i.a(), true);
+    Try(i.a(), true);  // a disjunction in a clause's body (or clauses that start unusually): it keeps all
     goto jumped;
   op_retry:
     LEAVE;

@@ -326,6 +326,13 @@ class TMachineStore {
     code_[allocate].clauseBits |= bits;
     clauseBitsSet_.push_back(allocate);
   }
+  // In the cell after a call (never an allocate), the bits hold what the engine derived of the code
+  // from there on: LiveKnown with the highest variable register that code may read (LiveAll: any).
+  static constexpr uintptr_t LiveKnown = uintptr_t{1} << 32, LiveAll = 0xffff;
+  void SetLiveBits(int32_t address, uintptr_t bits) {
+    code_[address].clauseBits = bits;
+    clauseBitsSet_.push_back(address);
+  }
   void DropClauseBits() {
     for (int32_t a : clauseBitsSet_) code_[a].clauseBits = 0;
     clauseBitsSet_.clear();
@@ -395,7 +402,7 @@ class TMachineStore {
   int32_t markTop_ = 0;
   int32_t codeTop_ = 0;
   int32_t codeWritten_ = 0;  // the highest code address written since the store was last emptied
-  std::vector<int32_t> clauseBitsSet_;  // the allocate cells whose next carries clause bits
+  std::vector<int32_t> clauseBitsSet_;  // the cells that carry bits
   int32_t codeGeneration_ = 0;
   uint64_t codeStamp_ = 1;
   uint64_t termStamp_ = 1;

@@ -238,6 +238,35 @@ TEST(Control, GuardWithAnInlineNumber) {
   }
 }
 
+// A choice point keeps only the caller's registers that its code after the call may read. q's first
+// clause fills the registers with its own variables before it fails, so a register read after the
+// call that the choice point did not keep would show q's 1 instead of the caller's value: read by a
+// structure's argument, an if-then-else or disjunction branch, a list match, or only on some paths.
+TEST(Control, BacktrackingKeepsTheRegistersReadAfterTheCall) {
+  const Case cases[] = {
+      {"?- t1(R).", "\nR = f(w, z)\n** yes\n"},
+      {"?- t3(1, R).", "\nR = v\n** yes\n"},
+      {"?- t3(0, R).", "\nR = none\n** yes\n"},
+      {"?- t4(R).", "\nR = v\n** yes\n\nR = w\n** yes\n"},
+      {"?- t5(1, R).", "\nR = pos\n** yes\n"},
+      {"?- t5(0, R).", "\nR = _1\n** yes\n"},
+      {"?- t6(R).", "\nR = p - [q]\n** yes\n"},
+      {"?- t7(R).", "\nR = v1\n** yes\n\nR = v2\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"q(N) :- r(N, A, B, C, D), A > 100, B > C, D > 0.", "q(_).", "r(N, N, N, N, N).",
+            "t1(R) :- A = x, B = y, C = z, D = w, q(1), R = f(D, C).",
+            "t3(X, R) :- A = a, B = b, V = v, q(1), (X > 0 -> R = V ; R = none).",
+            "t4(R) :- A = a, B = b, V = v, W = w, q(1), (R = V ; R = W).",
+            "t5(X, R) :- A = a, B = b, q(1), (X > 0 -> Y = pos ; true), R = Y.",
+            "t6(R) :- A = a, B = b, L = [p, q], q(1), L = [H|T], R = H-T.",
+            "t7(R) :- A = a, B = b, (V = v1 ; V = v2), q(1), R = V."});
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // Clauses whose bodies hold only light built-ins and cuts before one last call (or none) run
 // without a frame, in registers of their own: their cut still cuts to the clause's barrier, and a
 // caller's registers are as they were when such a clause fails inside the caller's disjunction.
