@@ -735,12 +735,9 @@ class TEngine : public TMachineStore {
   // pending (failing to it goes on with the registers as they are) or a binding is kept for a
   // choice point (revar/1).
   [[gnu::always_inline]] int32_t KeptRegisters() {
-    if (MarkTop() != 0 || !SavedBindings.empty() || Tracing() || CP < 2 || CP >= CodeLimit) return N;
-    uintptr_t bits = CodeData()[CP].clauseBits;
-    if (!(bits & LiveKnown)) bits = DeriveLive(CP);
-    const int32_t live = static_cast<int32_t>(bits & LiveAll);
-    return live < N ? live : N;
+    return N <= 8 ? N : LiveRegisters();  // a few registers cost less to copy than to look up
   }
+  int32_t LiveRegisters();
   uintptr_t DeriveLive(int32_t continuation);
   int32_t ScanLive(int32_t from) const;
   bool ScanFrameless(int32_t allocate, bool& writesFirst) const;

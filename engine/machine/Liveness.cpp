@@ -12,6 +12,14 @@
 
 namespace quorvel {
 
+int32_t TEngine::LiveRegisters() {
+  if (MarkTop() != 0 || !SavedBindings.empty() || Tracing() || CP < 2 || CP >= CodeLimit) return N;
+  uintptr_t bits = CodeData()[CP].clauseBits;
+  if (!(bits & LiveKnown)) bits = DeriveLive(CP);
+  const int32_t live = static_cast<int32_t>(bits & LiveAll);
+  return live < N ? live : N;
+}
+
 uintptr_t TEngine::DeriveLive(int32_t continuation) {
   const Instruction call = ReadInstruction(continuation - 1);
   // only the continuation of a call, in a cell that carries no clause bits of its own

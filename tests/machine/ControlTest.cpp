@@ -238,10 +238,11 @@ TEST(Control, GuardWithAnInlineNumber) {
   }
 }
 
-// A choice point keeps only the caller's registers that its code after the call may read. q's first
-// clause fills the registers with its own variables before it fails, so a register read after the
-// call that the choice point did not keep would show q's 1 instead of the caller's value: read by a
-// structure's argument, an if-then-else or disjunction branch, a list match, or only on some paths.
+// A choice point keeps only the caller's registers that its code after the call may read (for a
+// clause of more than a few variables: the padding P1..P4 makes them more). q's first clause fills
+// the registers with its own variables before it fails, so a register read after the call that the
+// choice point did not keep would show q's 1 instead of the caller's value: read by a structure's
+// argument, an if-then-else or disjunction branch, a list match, or only on some paths.
 TEST(Control, BacktrackingKeepsTheRegistersReadAfterTheCall) {
   const Case cases[] = {
       {"?- t1(R).", "\nR = f(w, z)\n** yes\n"},
@@ -255,13 +256,14 @@ TEST(Control, BacktrackingKeepsTheRegistersReadAfterTheCall) {
   };
   for (const auto& c : cases) {
     Session s;
+    const std::string pad = "P1 = 1, P2 = 2, P3 = 3, P4 = 4, ";
     s.Type({"q(N) :- r(N, A, B, C, D), A > 100, B > C, D > 0.", "q(_).", "r(N, N, N, N, N).",
-            "t1(R) :- A = x, B = y, C = z, D = w, q(1), R = f(D, C).",
-            "t3(X, R) :- A = a, B = b, V = v, q(1), (X > 0 -> R = V ; R = none).",
-            "t4(R) :- A = a, B = b, V = v, W = w, q(1), (R = V ; R = W).",
-            "t5(X, R) :- A = a, B = b, q(1), (X > 0 -> Y = pos ; true), R = Y.",
-            "t6(R) :- A = a, B = b, L = [p, q], q(1), L = [H|T], R = H-T.",
-            "t7(R) :- A = a, B = b, (V = v1 ; V = v2), q(1), R = V."});
+            "t1(R) :- A = x, B = y, C = z, D = w, " + pad + "q(1), R = f(D, C).",
+            "t3(X, R) :- A = a, B = b, V = v, " + pad + "q(1), (X > 0 -> R = V ; R = none).",
+            "t4(R) :- A = a, B = b, V = v, W = w, " + pad + "q(1), (R = V ; R = W).",
+            "t5(X, R) :- A = a, B = b, " + pad + "q(1), (X > 0 -> Y = pos ; true), R = Y.",
+            "t6(R) :- A = a, B = b, L = [p, q], " + pad + "q(1), L = [H|T], R = H-T.",
+            "t7(R) :- A = a, B = b, (V = v1 ; V = v2), " + pad + "q(1), R = V."});
     s.Type(c.query);
     EXPECT_EQ(s.host.output, c.output) << c.query;
   }
