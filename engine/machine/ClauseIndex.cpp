@@ -587,6 +587,15 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
       const uint64_t from = sw.byTag[tag] & ~((uint64_t{1} << k) - 1);
       f.only[tag] = std::popcount(from) == 1 ? cells[std::countr_zero(from)] + 1 : 0;
     }
+    // a number that passes none of the number tests from here on leaves the clauses without one
+    const uint64_t numberFrom = sw.byTag[NUM] & ~((uint64_t{1} << k) - 1);
+    const uint64_t tested = numberFrom & sw.numbered, untested = numberFrom & ~sw.numbered;
+    f.otherNumber = 0;
+    f.numberTests = 0;
+    if (!f.only[NUM] && std::popcount(tested) <= 2 && std::popcount(untested) == 1) {
+      f.otherNumber = cells[std::countr_zero(untested)] + 1;
+      for (uint64_t t = tested; t; t &= t - 1) f.numbers[f.numberTests++] = sw.number[std::countr_zero(t)];
+    }
   }
   filters_[filterSlots_[cell] - 1].switched = 1;
   return &switches_.back();
@@ -640,6 +649,12 @@ template <typename Switch>
     return false;
   };
   if (first.tag < FirstSymbol && filter.only[first.tag]) return enterOnly(filter.only[first.tag]);
+  // (as the switch's candidates would leave it: a number test passes on an equal value, never on NaN)
+  if (first.tag == NUM && filter.otherNumber) {
+    const double v = NumberValue(first.value);
+    if (filter.numberTests == 0 || (v != filter.numbers[0] && (filter.numberTests == 1 || v != filter.numbers[1])))
+      return enterOnly(filter.otherNumber);
+  }
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;
   if (sw) {

@@ -441,6 +441,11 @@ class TEngine : public TMachineStore {
     // In a chain with a switch, by the first argument's tag: where the one clause that may
     // match from this cell on starts (a call enters it at once), or 0.
     int32_t only[FirstSymbol] = {};
+    // The same for a number that none of the (at most two) numbers tested from this cell on equals:
+    // where the one clause left starts, or 0; with those numbers' values.
+    int32_t otherNumber = 0;
+    int32_t numberTests = 0;
+    double numbers[2] = {};
   };
   // The comparisons a clause's guard makes, in order (ChainSwitch::guarded).
   struct ClauseGuard {

@@ -153,6 +153,29 @@ TEST(Control, ClausesPickedByNumberValue) {
   }
 }
 
+// A number that equals none of a predicate's (one or two) number tests enters the one clause left at
+// once; an equal number, of either kind or sign of zero, still finds its numbered clauses first.
+// (Clause selection derives this with the predicate's switch, at its first call: each query calls
+// both predicates once before.)
+TEST(Control, ClausesLeftByAnUntestedNumber) {
+  const Case cases[] = {
+      {"?- f(0, X).", "\nX = zero\n** yes\n\nX = n(0)\n** yes\n"},
+      {"?- f(-0.0, X).", "\nX = zero\n** yes\n\nX = n(-0.0)\n** yes\n"},
+      {"?- f(1, X).", "\nX = one\n** yes\n\nX = n(1)\n** yes\n"},
+      {"?- f(2, X).", "\nX = n(2)\n** yes\n"},
+      {"?- f(0.5, X).", "\nX = n(0.5)\n** yes\n"},
+      {"?- f(2, one).", "\n** no\n"},
+      {"?- g(1, X).", "\nX = one\n** yes\n\nX = n(1)\n** yes\n"},
+      {"?- g(7, X).", "\nX = n(7)\n** yes\n"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.Type({"f(0, zero).", "f(1.0, one).", "f(N, n(N)).", "g(1, one).", "g(N, n(N))."});
+    s.Type("?- f(9, n(9)), g(9, n(9)), " + c.query.substr(3));
+    EXPECT_EQ(s.host.output, c.output) << c.query;
+  }
+}
+
 // A clause whose head cannot fail on the first argument it was picked by (and on unbound arguments
 // where it builds terms), followed at once by a cut, is entered without a choice point (the cut
 // would remove it): the answers are the cut's.
