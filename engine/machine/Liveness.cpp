@@ -2,10 +2,10 @@
 //
 // A choice point made when a predicate is entered keeps its caller's variable registers, so that
 // backtracking into the next clause finds them as they were at the call. The caller's code after
-// the call reads only some of them before it writes them: a clause with fifty variables, most of
-// them anonymous ones put into structures, calls `mem(h(_, _, snails, _, winstons), Hs)` and then
-// reads Hs and Owner alone. A choice point there keeps the registers up to the highest one the rest
-// of the clause may read, and backtracking leaves the others as it finds them.
+// the call may read only a few of them: a clause with some seventy variables, most of them
+// anonymous ones put into structures, calls `mem(h(_, _, snails, _, winstons), Hs)` and then reads
+// Hs and Owner alone. A choice point there keeps the registers up to the highest one the rest of
+// the clause may read, and backtracking leaves the others as it finds them.
 #include "Engine.h"
 
 #include <algorithm>
