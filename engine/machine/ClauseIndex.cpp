@@ -5,6 +5,7 @@
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <limits>
 
 #include "Engine.h"
 
@@ -591,10 +592,11 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     const uint64_t numberFrom = sw.byTag[NUM] & ~((uint64_t{1} << k) - 1);
     const uint64_t tested = numberFrom & sw.numbered, untested = numberFrom & ~sw.numbered;
     f.otherNumber = 0;
-    f.numberTests = 0;
     if (!f.only[NUM] && std::popcount(tested) <= 2 && std::popcount(untested) == 1) {
       f.otherNumber = cells[std::countr_zero(untested)] + 1;
-      for (uint64_t t = tested; t; t &= t - 1) f.numbers[f.numberTests++] = sw.number[std::countr_zero(t)];
+      f.numbers[0] = f.numbers[1] = std::numeric_limits<double>::quiet_NaN();
+      int32_t n = 0;
+      for (uint64_t t = tested; t; t &= t - 1) f.numbers[n++] = sw.number[std::countr_zero(t)];
     }
   }
   filters_[filterSlots_[cell] - 1].switched = 1;
@@ -652,8 +654,7 @@ template <typename Switch>
   // (as the switch's candidates would leave it: a number test passes on an equal value, never on NaN)
   if (first.tag == NUM && filter.otherNumber) {
     const double v = NumberValue(first.value);
-    if (filter.numberTests == 0 || (v != filter.numbers[0] && (filter.numberTests == 1 || v != filter.numbers[1])))
-      return enterOnly(filter.otherNumber);
+    if (v != filter.numbers[0] && v != filter.numbers[1]) return enterOnly(filter.otherNumber);
   }
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;

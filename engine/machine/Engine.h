@@ -442,9 +442,9 @@ class TEngine : public TMachineStore {
     // match from this cell on starts (a call enters it at once), or 0.
     int32_t only[FirstSymbol] = {};
     // The same for a number that none of the (at most two) numbers tested from this cell on equals:
-    // where the one clause left starts, or 0; with those numbers' values.
+    // where the one clause left starts, or 0; with those numbers' values (NaN, which equals nothing,
+    // where there are fewer).
     int32_t otherNumber = 0;
-    int32_t numberTests = 0;
     double numbers[2] = {};
   };
   // The comparisons a clause's guard makes, in order (ChainSwitch::guarded).

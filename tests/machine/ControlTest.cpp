@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "TestHost.h"
 #include "builtins/BuiltinFamilies.h"
 
@@ -40,6 +42,16 @@ void Check(const std::vector<Case>& cases) {
     s.Type(c.query);
     EXPECT_EQ(s.host.output, c.output) << c.query;
     EXPECT_TRUE(s.host.compileErrors.empty() && s.host.runErrors.empty()) << c.query;
+  }
+}
+
+// Each query in a fresh session that has typed `program` first, with the output it gives.
+void CheckProgram(const std::vector<std::string>& program, std::span<const Case> cases) {
+  for (const auto& c : cases) {
+    Session s;
+    s.Type(program);
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.output) << c.query;
   }
 }
 
@@ -127,13 +139,9 @@ TEST(Control, ClausesPickedByTheirArguments) {
        "** yes\n"},
       {"?- k(c, X).", "\nX = any\n** yes\n"},
   };
-  for (const auto& c : cases) {
-    Session s;
-    s.Type({"k([], nil).", "k([_|_], list).", "k(a, atom).", "k(1, one).", "k(f(_), f).", "k(\"s\", text).",
-            "k(g(_), g).", "k(b, b).", "k(_, any).", "k(1.0, onef)."});
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckProgram({"k([], nil).", "k([_|_], list).", "k(a, atom).", "k(1, one).", "k(f(_), f).", "k(\"s\", text).",
+               "k(g(_), g).", "k(b, b).", "k(_, any).", "k(1.0, onef)."},
+               cases);
 }
 
 // Number tests pick clauses by value: 0, 0.0 and -0.0 are one number, and a computed 2.5 is the written one.
@@ -145,12 +153,7 @@ TEST(Control, ClausesPickedByNumberValue) {
       {"?- z(3, X).", "\nX = n(3)\n** yes\n"},
       {"?- X is 5 / 2, z(X, Y).", "\n\nX = 2.5\nY = n(2.5)\n** yes\n\n\nX = 2.5\nY = half\n** yes\n"},
   };
-  for (const auto& c : cases) {
-    Session s;
-    s.Type({"z(0, zero).", "z(0.0, fzero).", "z(-0.0, nzero).", "z(N, n(N)).", "z(2.5, half)."});
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckProgram({"z(0, zero).", "z(0.0, fzero).", "z(-0.0, nzero).", "z(N, n(N)).", "z(2.5, half)."}, cases);
 }
 
 // A number that equals none of a predicate's (one or two) number tests enters the one clause left at
@@ -159,21 +162,16 @@ TEST(Control, ClausesPickedByNumberValue) {
 // both predicates once before.)
 TEST(Control, ClausesLeftByAnUntestedNumber) {
   const Case cases[] = {
-      {"?- f(0, X).", "\nX = zero\n** yes\n\nX = n(0)\n** yes\n"},
-      {"?- f(-0.0, X).", "\nX = zero\n** yes\n\nX = n(-0.0)\n** yes\n"},
-      {"?- f(1, X).", "\nX = one\n** yes\n\nX = n(1)\n** yes\n"},
-      {"?- f(2, X).", "\nX = n(2)\n** yes\n"},
-      {"?- f(0.5, X).", "\nX = n(0.5)\n** yes\n"},
-      {"?- f(2, one).", "\n** no\n"},
-      {"?- g(1, X).", "\nX = one\n** yes\n\nX = n(1)\n** yes\n"},
-      {"?- g(7, X).", "\nX = n(7)\n** yes\n"},
+      {"?- f(9, n(9)), g(9, n(9)), f(0, X).", "\nX = zero\n** yes\n\nX = n(0)\n** yes\n"},
+      {"?- f(9, n(9)), g(9, n(9)), f(-0.0, X).", "\nX = zero\n** yes\n\nX = n(-0.0)\n** yes\n"},
+      {"?- f(9, n(9)), g(9, n(9)), f(1, X).", "\nX = one\n** yes\n\nX = n(1)\n** yes\n"},
+      {"?- f(9, n(9)), g(9, n(9)), f(2, X).", "\nX = n(2)\n** yes\n"},
+      {"?- f(9, n(9)), g(9, n(9)), f(0.5, X).", "\nX = n(0.5)\n** yes\n"},
+      {"?- f(9, n(9)), g(9, n(9)), f(2, one).", "\n** no\n"},
+      {"?- f(9, n(9)), g(9, n(9)), g(1, X).", "\nX = one\n** yes\n\nX = n(1)\n** yes\n"},
+      {"?- f(9, n(9)), g(9, n(9)), g(7, X).", "\nX = n(7)\n** yes\n"},
   };
-  for (const auto& c : cases) {
-    Session s;
-    s.Type({"f(0, zero).", "f(1.0, one).", "f(N, n(N)).", "g(1, one).", "g(N, n(N))."});
-    s.Type("?- f(9, n(9)), g(9, n(9)), " + c.query.substr(3));
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckProgram({"f(0, zero).", "f(1.0, one).", "f(N, n(N)).", "g(1, one).", "g(N, n(N))."}, cases);
 }
 
 // A clause whose head cannot fail on the first argument it was picked by (and on unbound arguments
@@ -198,14 +196,10 @@ TEST(Control, ClausesThatCutFirst) {
       {"?- k2(a, Z, Z).", "\nZ = _1\n** yes\n"},
       {"?- k2(a, A, B).", "\n\nA = p(_5)\nB = q(_5)\n** yes\n"},
   };
-  for (const auto& c : cases) {
-    Session s;
-    s.Type({"h(0, _) :- !.", "h(N, R) :- M is N - 1, h(M, R).", "g(a, X) :- !, X = 1.", "g(_, 2).",
-            "k(1.0, X) :- !, X = one.", "k(N, big) :- N > 5.", "k(_, other).", "z :- !, fail.", "z.",
-            "e(f(X), g(Y)) :- !, Y = X.", "e(_, other).", "k2(a, p(X), q(X)) :- !.", "k2(_, Z, Z)."});
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckProgram({"h(0, _) :- !.", "h(N, R) :- M is N - 1, h(M, R).", "g(a, X) :- !, X = 1.", "g(_, 2).",
+               "k(1.0, X) :- !, X = one.", "k(N, big) :- N > 5.", "k(_, other).", "z :- !, fail.", "z.",
+               "e(f(X), g(Y)) :- !, Y = X.", "e(_, other).", "k2(a, p(X), q(X)) :- !.", "k2(_, Z, Z)."},
+               cases);
 }
 
 // A clause that opens with comparisons of its head's variables and numbers, then a cut, is passed
@@ -231,14 +225,10 @@ TEST(Control, ClausesWithGuards) {
       {"?- p(2).", "\n** no\n"},
       {"?- p(X).", "\nX = low\n** yes\n"},
   };
-  for (const auto& c : cases) {
-    Session s;
-    s.Type({"g(X, Y, lt) :- X < Y, !.", "g(X, Y, eq) :- X >= Y, X =< Y, !.", "g(_, _, gt).",
-            "c(T, S, 1) :- T >= 10, !, S is T - 10.", "c(T, T, 0).", "k(A, B, 1) :- A > B, !.", "k(A, A, 2).",
-            "k(_, _, 3).", "p(X) :- X > 2.5, !.", "p(low)."});
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckProgram({"g(X, Y, lt) :- X < Y, !.", "g(X, Y, eq) :- X >= Y, X =< Y, !.", "g(_, _, gt).",
+               "c(T, S, 1) :- T >= 10, !, S is T - 10.", "c(T, T, 0).", "k(A, B, 1) :- A > B, !.", "k(A, A, 2).",
+               "k(_, _, 3).", "p(X) :- X > 2.5, !.", "p(low)."},
+               cases);
 }
 
 // A guard's number may be an integer held in the cell itself rather than a table index (compiled
@@ -277,19 +267,15 @@ TEST(Control, BacktrackingKeepsTheRegistersReadAfterTheCall) {
       {"?- t6(R).", "\nR = p - [q]\n** yes\n"},
       {"?- t7(R).", "\nR = v1\n** yes\n\nR = v2\n** yes\n"},
   };
-  for (const auto& c : cases) {
-    Session s;
-    const std::string pad = "P1 = 1, P2 = 2, P3 = 3, P4 = 4, ";
-    s.Type({"q(N) :- r(N, A, B, C, D), A > 100, B > C, D > 0.", "q(_).", "r(N, N, N, N, N).",
-            "t1(R) :- A = x, B = y, C = z, D = w, " + pad + "q(1), R = f(D, C).",
-            "t3(X, R) :- A = a, B = b, V = v, " + pad + "q(1), (X > 0 -> R = V ; R = none).",
-            "t4(R) :- A = a, B = b, V = v, W = w, " + pad + "q(1), (R = V ; R = W).",
-            "t5(X, R) :- A = a, B = b, " + pad + "q(1), (X > 0 -> Y = pos ; true), R = Y.",
-            "t6(R) :- A = a, B = b, L = [p, q], " + pad + "q(1), L = [H|T], R = H-T.",
-            "t7(R) :- A = a, B = b, (V = v1 ; V = v2), " + pad + "q(1), R = V."});
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  const std::string pad = "P1 = 1, P2 = 2, P3 = 3, P4 = 4, ";
+  CheckProgram({"q(N) :- r(N, A, B, C, D), A > 100, B > C, D > 0.", "q(_).", "r(N, N, N, N, N).",
+               "t1(R) :- A = x, B = y, C = z, D = w, " + pad + "q(1), R = f(D, C).",
+               "t3(X, R) :- A = a, B = b, V = v, " + pad + "q(1), (X > 0 -> R = V ; R = none).",
+               "t4(R) :- A = a, B = b, V = v, W = w, " + pad + "q(1), (R = V ; R = W).",
+               "t5(X, R) :- A = a, B = b, " + pad + "q(1), (X > 0 -> Y = pos ; true), R = Y.",
+               "t6(R) :- A = a, B = b, L = [p, q], " + pad + "q(1), L = [H|T], R = H-T.",
+               "t7(R) :- A = a, B = b, (V = v1 ; V = v2), " + pad + "q(1), R = V."},
+               cases);
 }
 
 // Clauses whose bodies hold only light built-ins and cuts before one last call (or none) run
@@ -309,15 +295,11 @@ TEST(Control, ClausesWithoutFrames) {
       {"?- t(1, Y), t(8, W).", "\n\nY = 5\nW = 8\n** yes\n"},
       {"?- not(lt(1)).", "\n\n** yes\n"},
   };
-  for (const auto& c : cases) {
-    Session s;
-    s.Type({"mx(X, Y, X) :- X >= Y, !.", "mx(_, Y, Y).", "lt(A) :- A < 0.",
-            "c(A, R) :- B = f(A, C), (lt(A) ; R = B), C = A.", "d(A, R) :- B = g(A), (A = 1, lt(A) ; R = B).",
-            "w(X) :- X == a, !, fail.", "w(_).", "sg(X, S) :- X < 0, !, S = neg.", "sg(_, pos).",
-            "u(N, R) :- N > 0, M is N - 1, u(M, R).", "u(0, end).", "t(X, Y) :- mx(X, 5, Z), Y = Z."});
-    s.Type(c.query);
-    EXPECT_EQ(s.host.output, c.output) << c.query;
-  }
+  CheckProgram({"mx(X, Y, X) :- X >= Y, !.", "mx(_, Y, Y).", "lt(A) :- A < 0.",
+               "c(A, R) :- B = f(A, C), (lt(A) ; R = B), C = A.", "d(A, R) :- B = g(A), (A = 1, lt(A) ; R = B).",
+               "w(X) :- X == a, !, fail.", "w(_).", "sg(X, S) :- X < 0, !, S = neg.", "sg(_, pos).",
+               "u(N, R) :- N > 0, M is N - 1, u(M, R).", "u(0, end).", "t(X, Y) :- mx(X, 5, Z), Y = Z."},
+               cases);
 }
 
 // A last call that turns out to be a built-in (a host's row added after the clause was compiled)
