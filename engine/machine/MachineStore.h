@@ -341,6 +341,8 @@ class TMachineStore {
   const CodeCell* CodeData() const { return code_.Data(); }
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
+  // The trail's entries as one array; callers check the range against Limits.trail.
+  int32_t* TrailData() { return trail_.Data(); }
   // The frame stack's cells as one array; callers check the range against Limits.frames.
   Cell* FrameData() { return frames_.Data(); }
   const Cell* FrameData() const { return frames_.Data(); }

@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 
@@ -184,16 +185,46 @@ bool TEngine::Unify(int32_t a, int32_t b) {
               PushUnifyInRoom(heap[s1 + j]);
             }
           };
-          if (steps + n < RememberAfter) {
+          if (steps + n < RememberAfter && H + 2 * n + 1 < Limits.heap &&
+              TR + n + 1 < std::min(Limits.trail, FrameLimit)) {
             // The pairs of arguments in order, those that end at once (a binding, two equal constants)
             // taken here without the stack: the same steps, heap copies and bindings as the loop's.
             // The stack takes the rest at the first pair that leads further, or before a binding
             // of an argument cell not read yet (the loop reads them all before the first pair).
+            // With room for every copy and trail entry checked above, the tops are kept in locals
+            // (a store to a heap cell would otherwise make the compiler read them again) and go back
+            // to H and TR before anything else sees them.
+            Cell* const cells = HeapData();
+            int32_t* const trail = TrailData();
+            int32_t h = H, tr = TR;
+            const int32_t hb = HB, b = B;
+            auto sync = [&] { H = h, TR = tr; };
+            auto read = [&](int32_t address) {
+              if (static_cast<uint32_t>(address) - 1u >= static_cast<uint32_t>(h)) [[unlikely]]
+                return address > h ? Cell{END, 0} : Cell{};
+              return cells[address];
+            };
+            auto locate = [&](Cell& d) {
+              if (d.tag == REF) {
+                int32_t at = d.value;
+                for (;;) {
+                  d = read(at);
+                  if (d.tag != REF || d.value == at) return at;
+                  at = d.value;
+                }
+              }
+              StoreCell(cells[++h], d);
+              return h;
+            };
+            auto bind = [&](int32_t x, Cell c) {
+              if (x >= 1 && x < HeapLimit) StoreCell(cells[x], c);
+              if (x <= hb || (x < b && x < h)) trail[++tr] = x;
+            };
             for (int32_t k = 1; k <= n; ++k) {
-              if (Stopped) goto pair_done;
-              Cell e1 = heap[s1 + k], e2 = heap[s2 + k];
-              const int32_t b1 = Locate(e1), b2 = Locate(e2);
+              Cell e1 = cells[s1 + k], e2 = cells[s2 + k];
+              const int32_t b1 = locate(e1), b2 = locate(e2);
               if (b1 == 0 || b2 == 0) {
+                sync();
                 failure = true;
                 goto pair_done;
               }
@@ -201,29 +232,36 @@ bool TEngine::Unify(int32_t a, int32_t b) {
               ++steps;
               if (e1.tag == REF || e2.tag == REF) {
                 if (e1.tag == END || e2.tag == END) {
+                  sync();
                   failure = true;
                   goto pair_done;
                 }
-                const int32_t bound = e1.tag == REF && (e2.tag != REF || e2.value < e1.value) ? b1 : b2;
+                const bool first = e1.tag == REF && (e2.tag != REF || e2.value < e1.value);
+                const int32_t bound = first ? b1 : b2;
                 if ((bound > s1 + k && bound <= s1 + n) || (bound > s2 + k && bound <= s2 + n)) {
+                  sync();
                   pushRest(k);
                   BindFound(b1, e1, b2, e2);
                   goto pair_done;
                 }
-                BindFound(b1, e1, b2, e2);
+                if (first) bind(b1, e2);
+                else bind(b2, e1);
                 continue;
               }
               if (!IsCompound(e1.tag) && !IsCompound(e2.tag)) {
-                if (AtomicMismatch(*this, e1, e2)) {
+                if (AtomicMismatch(*this, e1, e2) || Stopped) {  // (a stop fails the whole unification)
+                  sync();
                   failure = true;
                   goto pair_done;
                 }
                 continue;
               }
+              sync();
               pushRest(k);
               d1 = e1, d2 = e2, a1 = b1, a2 = b2;
               goto stepped;
             }
+            sync();
             break;
           }
           pushRest(1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "TestHost.h"
@@ -59,6 +60,37 @@ TEST_F(UnifyFixture, ArgumentsAreUnifiedFirstToLast) {
   ASSERT_EQ(e.TR, 2);
   EXPECT_EQ(e.ReadTrail(1), A);
   EXPECT_EQ(e.ReadTrail(2), B);
+}
+
+// The arguments' copies and trail entries need room; where the heap or the trail has less than the
+// most a compound's arguments could take, unification goes on as far as there is room for it.
+TEST_F(UnifyFixture, ArgumentsNearTheEndOfTheHeapAndTrail) {
+  for (int room = 0; room <= 8; ++room) {
+    for (bool trail : {false, true}) {
+      Session fresh;
+      TEngine& m = fresh.engine;
+      m.HB = 1 << 20;
+      auto put = [&m](Cell c) { return m.PushHeap(c), m.H; };
+      const int32_t X = put(Cell{REF, m.H + 1}), Y = put(Cell{REF, m.H + 1});
+      const Cell a{ATOM, m.InternAtom("a")}, b{ATOM, m.InternAtom("b")};
+      const int32_t f = m.RegisterSymbol("f", 3);
+      const int32_t s1 = put(Cell{f, 3});
+      put(a), put(b), put(a);
+      const int32_t s2 = put(Cell{f, 3});
+      put(Cell{REF, X}), put(Cell{REF, Y}), put(Cell{REF, X});
+      const int32_t x = put(Cell{STR, s1}), y = put(Cell{STR, s2});
+      // f(a, b, a) = f(X, Y, X): two copies of the compounds and three of the atoms, two bindings
+      if (trail) m.Limits.trail = m.TR + room + 1;
+      else m.Limits.heap = m.H + room + 1;
+      const bool fits = trail ? room >= 2 : room >= 5;
+      const std::string where = std::to_string(room) + (trail ? " in the trail" : " on the heap");
+      ASSERT_EQ(m.Unify(x, y), fits) << where;
+      if (!fits) continue;
+      EXPECT_EQ(m.ReadHeap(X), a) << where;
+      EXPECT_EQ(m.ReadHeap(Y), b) << where;
+      EXPECT_EQ(m.TR, 2) << where;
+    }
+  }
 }
 
 TEST_F(UnifyFixture, ListHeadsBeforeTails) {
