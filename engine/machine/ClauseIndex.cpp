@@ -402,6 +402,9 @@ bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
   guard.headCannotFail = true;
   ClauseGuard::Operand operand[3];  // what the guard has put in A1 and A2
   bool set[3] = {};
+  // The comparisons made so far are the guard when anything but a comparison follows them: its
+  // failure is still the clause's (a cut right after them also lets a guard that holds decide).
+  auto endsHere = [&] { return guard.count > 0; };
   for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeLimit; ++steps) {
     const Instruction i = ReadInstruction(++p);
     switch (i.op) {
@@ -410,32 +413,34 @@ bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
         p = i.a - 1;
         continue;
       case OP_cut:
-      case OP_cut_local: return guard.count > 0 && !head;
+      case OP_cut_local:
+        guard.cuts = !head && !set[1] && !set[2];
+        return guard.count > 0 && !head;
       case OP_put_value:
       case OP_put_number:
-        if (i.b != 1 && i.b != 2) return false;
+        if (i.b != 1 && i.b != 2) return endsHere();
         head = false;
         if (i.op == OP_put_number) {
           operand[i.b] = ClauseGuard::Operand{0, i.a};
         } else {
-          if (i.a < 1 || i.a >= RegisterCount || !argument[i.a]) return false;
+          if (i.a < 1 || i.a >= RegisterCount || !argument[i.a]) return endsHere();
           operand[i.b] = ClauseGuard::Operand{argument[i.a], 0};
         }
         set[i.b] = true;
         continue;
       case OP_call_builtin: {
-        if (i.b != 2 || !set[1] || !set[2] || guard.count == ClauseGuard::MostTests) return false;
+        if (i.b != 2 || !set[1] || !set[2] || guard.count == ClauseGuard::MostTests) return endsHere();
         const uint8_t kind = static_cast<uint32_t>(i.a) < 256 ? inlineBuiltins_[i.a] : 0;
         if (kind < static_cast<uint8_t>(InlineBuiltinKind::Less) ||
             kind > static_cast<uint8_t>(InlineBuiltinKind::GreaterOrEqual))
-          return false;
+          return endsHere();
         guard.tests[guard.count++] = ClauseGuard::Test{kind, operand[1], operand[2]};
         set[1] = set[2] = false;
         continue;
       }
       default: break;
     }
-    if (!head) return false;  // after the first comparison's arguments, only comparisons and the cut
+    if (!head) return endsHere();  // after the first comparison's arguments, only comparisons and the cut
     if (i.op == OP_get_variable && i.a >= 1 && i.a < RegisterCount && i.b >= 1 && i.b < RegisterCount &&
         !argument[i.a] && !named[i.b]) {
       argument[i.a] = i.b;
@@ -479,6 +484,13 @@ int TEngine::GuardOutcome(const ClauseGuard& guard) const {
     if ((k = PickClause(sw, candidates, first)) < 0) return GuardStep::NoClause;
   }
   return GuardStep::Choose;
+}
+
+[[gnu::noinline]] int32_t TEngine::PassScreened(const ChainSwitch& sw, uint64_t candidates, int32_t next, Cell first) {
+  while (next >= 0 && (sw.screened >> next & 1) && FrameLimitSet && !BuiltinCompiling &&
+         H + 2 * ClauseGuard::MostTests + 2 < Limits.heap && GuardOutcome(sw.guards[next]) == 0)
+    next = PickClause(sw, candidates & After(next), first);
+  return next;
 }
 
 [[gnu::noinline]] bool TEngine::CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const {
@@ -570,7 +582,10 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
-    if (DeriveGuard(cells[k] + 1, sw.guards[k])) sw.guarded |= bit;
+    if (DeriveGuard(cells[k] + 1, sw.guards[k])) {
+      sw.screened |= bit;
+      if (sw.guards[k].cuts) sw.guarded |= bit;
+    }
     // the switch must make the clause's test of A1 itself (by value in PickClause, or by tag), and no other
     if (uint32_t a1Tags; CutsFirst(cells[k] + 1, a1Tags, sw.unboundArgs[k])) {
       const bool valueTested = (a1Tags & (1u << ATOM | 1u << NUM | 1u << STR)) != 0;
@@ -672,7 +687,9 @@ template <typename Switch>
     }
     // (PickClause has checked the first argument against the clause's test of it)
     if ((sw->cutFirst >> k & 1) && CutFirstNeedsNoChoice(*sw, k, first)) return enterOnly(sw->cells[k] + 1);
-    const int32_t next = PickClause(*sw, candidates & After(k), first);
+    int32_t next = PickClause(*sw, candidates & After(k), first);
+    if (next >= 0 && (sw->screened >> next & 1)) [[unlikely]]
+      next = PassScreened(*sw, candidates, next, first);
     if (next < 0) return enterOnly(sw->cells[k] + 1);
     Try(sw->cells[next], false, KeptRegisters());
     P = sw->cells[k] + 1;
@@ -695,11 +712,13 @@ template <typename Switch>
 void TEngine::RetryClauses(const ClauseFilter& filter) {
   int32_t n = ReadFrame(B).tag;
   FreshChoicePoint = true;
-  RestoreChoicePoint(false, 0);
+  RestoreChoicePoint(false, 0, n);
   const Cell first = n >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position, next;
   if (const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr) {
-    const int32_t k = PickClause(*sw, Candidates(*sw, After(position), first, *this), first);
+    const uint64_t candidates = Candidates(*sw, After(position), first, *this);
+    int32_t k = PickClause(*sw, candidates, first);
+    if (k >= 0 && (sw->screened >> k & 1)) k = PassScreened(*sw, candidates, k, first);
     next = k >= 0 ? sw->cells[k] : 0;
   } else {
     next = NextMatching(P, first, n);

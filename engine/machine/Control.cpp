@@ -267,8 +267,7 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
   return ReadInstruction(p).op == OP_allocate ? p : 0;
 }
 
-[[gnu::always_inline]] void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative) {
-  int32_t n = ReadFrame(B).tag;
+[[gnu::always_inline]] void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative, int32_t n) {
   if (B >= 1 && n >= 0 && B + n + 6 < FrameLimit && (!setAlternative || B + n + 4 < Limits.frames)) {
     Cell* f = FrameData() + B;
     CopyCells(&A[1], f + 1, n);
@@ -302,15 +301,16 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
 
 void TEngine::Retry(int32_t alternative) {
   FreshChoicePoint = true;
-  RestoreChoicePoint(true, alternative);
+  RestoreChoicePoint(true, alternative, ReadFrame(B).tag);
   HB = std::max(H, TopMarkHeap());
   ++P;
 }
 
 void TEngine::Trust(bool advance) {
   FreshChoicePoint = false;
-  RestoreChoicePoint(false, 0);
-  B = ReadFrame(B + ReadFrame(B).tag + 3).tag;
+  const int32_t n = ReadFrame(B).tag;
+  RestoreChoicePoint(false, 0, n);
+  B = ReadFrame(B + n + 3).tag;
   HB = std::max(ChoiceHeap(B), TopMarkHeap());
   if (advance) ++P;
 }

@@ -463,6 +463,7 @@ class TEngine : public TMachineStore {
     Test tests[MostTests];
     int8_t count = 0;
     bool headCannotFail = false;  // the head only names its arguments, each by a variable of its own
+    bool cuts = false;            // a cut follows the comparisons (else the body goes on after them)
   };
   bool DeriveGuard(int32_t entry, ClauseGuard& guard) const;
   // What the guard does on the arguments in A: fails (0), holds (1), or left to the clause (-1: an
@@ -486,6 +487,9 @@ class TEngine : public TMachineStore {
     // whatever its head does, so the clause is passed over without a choice point; one that holds,
     // in a head that cannot fail, is followed at once by its cut, which leaves no choice point either.
     uint64_t guarded = 0;
+    // Clauses whose body opens with such comparisons, cut or not (`fib(N, F) :- N > 1, ...`): as the
+    // alternative a choice point would try next, one whose guard fails is passed over.
+    uint64_t screened = 0;
     ClauseGuard guards[SwitchClauses];
     int32_t cells[SwitchClauses];
     int32_t value[SwitchClauses];
@@ -569,6 +573,9 @@ class TEngine : public TMachineStore {
   // first one left to choose as usual (Choose, k set), to enter at once (Enter), or none (NoClause).
   enum class GuardStep { Choose, Enter, NoClause };
   GuardStep PassGuards(const ChainSwitch& sw, uint64_t& candidates, int32_t& k, Cell first);
+  // From candidate `next` on, the first one for a choice point to try, passing over the screened
+  // clauses whose guards fail (as running them would): -1 when none is left.
+  int32_t PassScreened(const ChainSwitch& sw, uint64_t candidates, int32_t next, Cell first);
   [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {
     if (choiceCell > 0 && choiceCell < static_cast<int32_t>(filterSlots_.size())) {
       if (int32_t slot = filterSlots_[choiceCell]) {
@@ -667,7 +674,8 @@ class TEngine : public TMachineStore {
   std::vector<int32_t> freeIndexes_;
   PagedStore<CellSlot, 32768, CodeLimit / 32768 + 1> cellSlots_;
   int32_t ScanHops = 0;  // chain cells walked by the current call's clause selection
-  void RestoreChoicePoint(bool setAlternative, int32_t alternative);
+  // `n`: the choice point's argument count, as ReadFrame(B).tag gives it
+  void RestoreChoicePoint(bool setAlternative, int32_t alternative, int32_t n);
   bool ApplySavedBindings(int32_t b, int32_t n);
   // While a negation or if-then-else mark is active every binding is trailed,
   // so that failing to the mark can undo the bindings made since.

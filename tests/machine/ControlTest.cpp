@@ -231,6 +231,34 @@ TEST(Control, ClausesWithGuards) {
                cases);
 }
 
+// A clause whose body opens with comparisons and goes on without a cut is passed over as the
+// alternative of a choice point when they fail on plain numbers, and kept when they hold or cannot
+// be decided. (Each query starts with `true`, which sets the query's frame limit, as guards need.)
+TEST(Control, AlternativesPassedOverByTheirGuards) {
+  const Case cases[] = {
+      {"?- true, f(0, X).", "\nX = zero\n** yes\n"},
+      {"?- true, f(1, X).", "\nX = one\n** yes\n"},
+      {"?- true, f(1.0, X).", "\nX = one\n** yes\n"},
+      {"?- true, f(12, X).", "\nX = n(12)\n** yes\nx\nX = big(12)\n** yes\n"},
+      {"?- true, f(10.5, X).", "\nX = n(10.5)\n** yes\nx\nX = big(10.5)\n** yes\n"},
+      {"?- true, f(-3, X).", "\nX = m(-3)\n** yes\n"},
+      {"?- true, f(-7, X).", "\n** no\n"},
+      {"?- true, f(X, Y).", "\n\nX = 0\nY = zero\n** yes\n\n\nX = 1\nY = one\n** yes\n"},
+      {"?- true, g(2, R).", "\nR = a\n** yes\n\nR = b\n** yes\n"},
+      {"?- true, g(0, R).", "\nR = a\n** yes\n"},
+      {"?- true, s(2, Y).", "\nY = one\n** yes\n\nY = two\n** yes\n"},
+      {"?- true, fib(10, F).", "\nF = 55\n** yes\n"},
+      {"?- true, a(2, Y).", "\nY = 1\n** yes\n\nY = 2\n** yes\n\nY = 4\n** yes\n"},
+      {"?- true, a(7, Y).", "\nY = 1\n** yes\n\nY = 2\n** yes\n\nY = 3\n** yes\n\nY = 4\n** yes\n"},
+  };
+  CheckProgram({"f(0, zero).", "f(1, one).", "f(N, n(N)) :- N > 1.", "f(N, m(N)) :- N < 0, N > -5.",
+                "f(N, big(N)) :- N >= 1, N >= 10, print(x).", "g(X, a).", "g(X, b) :- X > 1.",
+                "s(X, Y) :- X > 1, Y = one.", "s(_, two).", "fib(0, 0).", "fib(1, 1).",
+                "fib(N, F) :- N > 1, N1 is N - 1, N2 is N - 2, fib(N1, F1), fib(N2, F2), F is F1 + F2.",
+                "a(X, 1).", "a(X, 2).", "a(X, 3) :- X > 5.", "a(X, 4)."},
+               cases);
+}
+
 // A guard's number may be an integer held in the cell itself rather than a table index (compiled
 // code may carry one): it is compared as that number, never taken for an argument register.
 TEST(Control, GuardWithAnInlineNumber) {
