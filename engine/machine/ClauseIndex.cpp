@@ -610,8 +610,20 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     if (!f.only[NUM] && std::popcount(tested) <= 2 && std::popcount(untested) == 1) {
       f.otherNumber = cells[std::countr_zero(untested)] + 1;
       f.numbers[0] = f.numbers[1] = std::numeric_limits<double>::quiet_NaN();
+      f.numberEntry[0] = f.numberEntry[1] = 0;
       int32_t n = 0;
-      for (uint64_t t = tested; t; t &= t - 1) f.numbers[n++] = sw.number[std::countr_zero(t)];
+      for (uint64_t t = tested; t; t &= t - 1) {
+        const int32_t j = std::countr_zero(t);
+        f.numbers[n] = sw.number[j];
+        // (an equal number's candidates are this clause and the untested one, and no other when the two
+        // numbers differ)
+        const uint64_t bit = uint64_t{1} << j;
+        if (j < std::countr_zero(untested) && (sw.cutFirst & bit) && !(sw.otherTests & bit) && !(sw.guarded & bit) &&
+            sw.unboundArgs[j] == 0)
+          f.numberEntry[n] = cells[j] + 1;
+        ++n;
+      }
+      if (n == 2 && !(f.numbers[0] != f.numbers[1])) f.numberEntry[0] = f.numberEntry[1] = 0;
     }
   }
   filters_[filterSlots_[cell] - 1].switched = 1;
@@ -670,6 +682,8 @@ template <typename Switch>
   if (first.tag == NUM && filter.otherNumber) {
     const double v = NumberValue(first.value);
     if (v != filter.numbers[0] && v != filter.numbers[1]) return enterOnly(filter.otherNumber);
+    if (const int32_t entry = filter.numberEntry[v == filter.numbers[0] ? 0 : 1]; entry && FrameLimitSet)
+      return enterOnly(entry);
   }
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;

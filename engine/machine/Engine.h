@@ -446,6 +446,10 @@ class TEngine : public TMachineStore {
     // where there are fewer).
     int32_t otherNumber = 0;
     double numbers[2] = {};
+    // For a number equal to numbers[j]: where its clause starts when that clause comes first and cuts
+    // before anything could fail (cutFirst, with no other argument to check), or 0. Entered only once
+    // the query's frame limit is set, as CutFirstNeedsNoChoice asks.
+    int32_t numberEntry[2] = {};
   };
   // The comparisons a clause's guard makes, in order (ChainSwitch::guarded).
   struct ClauseGuard {

@@ -174,6 +174,23 @@ TEST(Control, ClausesLeftByAnUntestedNumber) {
   CheckProgram({"f(0, zero).", "f(1.0, one).", "f(N, n(N)).", "g(1, one).", "g(N, n(N))."}, cases);
 }
 
+// A number equal to a test enters its clause at once when that clause comes first and cuts before
+// anything could fail; a clause without a test before it still comes first. (The queries call both
+// predicates once before, as in the test above.)
+TEST(Control, ClausesEnteredByAnEqualNumber) {
+  const Case cases[] = {
+      {"?- h(9, _), k(9, first(9)), h(0, X).", "\n\n_1 = n(9)\nX = zero\n** yes\n"},
+      {"?- h(9, _), k(9, first(9)), h(-0.0, X).", "\n\n_1 = n(9)\nX = zero\n** yes\n"},
+      {"?- h(9, _), k(9, first(9)), h(1, X).", "\n\n_1 = n(9)\nX = one\n** yes\n"},
+      {"?- h(9, _), k(9, first(9)), h(0, one).", "\n** no\n"},
+      {"?- h(9, _), k(9, first(9)), k(0, X).",
+       "\n\n_1 = n(9)\nX = first(0)\n** yes\n\n\n_1 = n(9)\nX = zero\n** yes\n"},
+  };
+  CheckProgram({"h(0, R) :- !, R = zero.", "h(1.0, R) :- !, R = one.", "h(N, n(N)).", "k(N, first(N)).",
+                "k(0, R) :- !, R = zero."},
+               cases);
+}
+
 // A clause whose head cannot fail on the first argument it was picked by (and on unbound arguments
 // where it builds terms), followed at once by a cut, is entered without a choice point (the cut
 // would remove it): the answers are the cut's.
