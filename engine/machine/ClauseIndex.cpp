@@ -493,6 +493,13 @@ int TEngine::GuardOutcome(const ClauseGuard& guard) const {
   return next;
 }
 
+[[gnu::noinline]] int32_t TEngine::NumberEntry(const ClauseFilter& filter, int32_t number) const {
+  const double v = NumberValue(number);
+  if (v != filter.numbers[0] && v != filter.numbers[1]) return filter.otherNumber;
+  const int32_t entry = filter.numberEntry[v == filter.numbers[0] ? 0 : 1];
+  return FrameLimitSet ? entry : 0;
+}
+
 [[gnu::noinline]] bool TEngine::CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const {
   if (first.tag == REF || !FrameLimitSet) return false;
   uint32_t registers = sw.unboundArgs[k];
@@ -679,12 +686,8 @@ template <typename Switch>
   };
   if (first.tag < FirstSymbol && filter.only[first.tag]) return enterOnly(filter.only[first.tag]);
   // (as the switch's candidates would leave it: a number test passes on an equal value, never on NaN)
-  if (first.tag == NUM && filter.otherNumber) {
-    const double v = NumberValue(first.value);
-    if (v != filter.numbers[0] && v != filter.numbers[1]) return enterOnly(filter.otherNumber);
-    if (const int32_t entry = filter.numberEntry[v == filter.numbers[0] ? 0 : 1]; entry && FrameLimitSet)
-      return enterOnly(entry);
-  }
+  if (first.tag == NUM && filter.otherNumber)
+    if (const int32_t entry = NumberEntry(filter, first.value)) return enterOnly(entry);
   int32_t position;
   const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr;
   if (sw) {
