@@ -440,10 +440,14 @@ void TEngine::TidyTrailEntries() {
     HB = 0;
     return;
   }
+  // (through the array, with the tops in locals: a write through the store would make the compiler
+  // read TR again at every entry)
+  int32_t* const trail = TrailData();
   int32_t top = t;
-  for (int32_t i = t + 1; i <= TR; ++i) {
-    int32_t a = ReadTrail(i);
-    if (a <= h) WriteTrail(++top, a);
+  for (int32_t i = t + 1, end = TR; i <= end; ++i) {
+    const int32_t a = i >= 1 && i < FrameLimit ? trail[i] : 0;
+    if (a > h) continue;
+    if (++top >= 1 && top < FrameLimit) trail[top] = a;
   }
   TR = top;
   HB = h;
