@@ -718,7 +718,8 @@ class TEngine : public TMachineStore {
   // By built-in number, an InlineBuiltinKind: the light built-ins that the run loop takes itself
   // (is/2 and the comparisons on plain numbers, true and fail) without calling them (InlineBuiltin).
   std::array<uint8_t, 256> inlineBuiltins_{};
-  bool InlineBuiltin(int kind, int arity);
+  // 1 when it held (P moved on), -1 when it failed (Fail done), 0 when the built-in must be called.
+  int InlineBuiltin(int kind, int arity);
   // One context per level of built-ins running inside built-ins (call/1), made once and reused.
   std::vector<std::unique_ptr<BuiltinContext>> builtinContexts_;
   size_t builtinDepth_ = 0;

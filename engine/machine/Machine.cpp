@@ -83,20 +83,30 @@ bool TEngine::UnifyConstant(Cell wanted) {
 // is/2 with an unbound first argument and a number or sequence second, the comparisons of two
 // numbers, =/2, true and fail: what the built-in call does for them (the cells it pushes, the binding, its
 // exit), done in the run loop; false, with nothing done, for anything else.
-[[gnu::always_inline]] bool TEngine::InlineBuiltin(int kind, int arity) {
+[[gnu::always_inline]] int TEngine::InlineBuiltin(int kind, int arity) {
+  // the built-in's exit, without reading the trace switches again: nothing here can change them
+  auto exit = [this](bool succeeded) {
+    FreshChoicePoint = false;
+    NoteQueryFrameLimit();
+    if (succeeded) {
+      ++P;
+      return 1;
+    }
+    Fail();
+    return -1;
+  };
   if (arity != 2) {
-    if (arity != 0 || kind < static_cast<int>(InlineBuiltinKind::True)) return false;
+    if (arity != 0 || kind < static_cast<int>(InlineBuiltinKind::True)) return 0;
     CallArity = 0;
-    LightBuiltinExit(kind == static_cast<int>(InlineBuiltinKind::True));
-    return true;
+    return exit(kind == static_cast<int>(InlineBuiltinKind::True));
   }
   const Cell x = DerefCell(A[1]);
   const Cell y = DerefCell(A[2]);
-  if (H + 2 >= Limits.heap) return false;
+  if (H + 2 >= Limits.heap) return 0;
   bool holds = true;
   switch (static_cast<InlineBuiltinKind>(kind)) {
     case InlineBuiltinKind::Is: {
-      if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return false;
+      if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return 0;
       PushHeap(y);
       Cell value = y.tag == NUM ? y : SmallSum(*this, y);
       if (value.tag == 0) value = EvaluateCompoundTerm(*this, H, y);
@@ -108,7 +118,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
     case InlineBuiltinKind::LessOrEqual:
     case InlineBuiltinKind::Greater:
     case InlineBuiltinKind::GreaterOrEqual: {
-      if (x.tag != NUM || y.tag != NUM) return false;
+      if (x.tag != NUM || y.tag != NUM) return 0;
       PushHeap(x);
       PushHeap(y);
       holds = NumbersCompare(static_cast<InlineBuiltinKind>(kind), NumberValue(x.value), NumberValue(y.value));
@@ -118,13 +128,12 @@ bool TEngine::UnifyConstant(Cell wanted) {
       // what the built-in's light path does (ArithmeticShortcut), without the call
       holds = UnifyEvaluated(*this, x, y);
       break;
-    default: return false;  // true and fail take no arguments
+    default: return 0;  // true and fail take no arguments
   }
   CallArity = 2;
   A[1] = x;
   A[2] = y;
-  LightBuiltinExit(holds);
-  return true;
+  return exit(holds);
 }
 
 [[gnu::always_inline]] void TEngine::PushCompound(int32_t tag, Cell& into) {
@@ -399,10 +408,15 @@ failed:
     goto next;
   op_call_builtin:
     LEAVE;
-    if (static_cast<uint32_t>(i.a()) < 256 && inlineBuiltins_[i.a()] && E != 0 && !Tracing() && !BuiltinCompiling &&
-        InlineBuiltin(inlineBuiltins_[i.a()], i.b())) {
-      followTracing();
-      goto jumped;
+    if (static_cast<uint32_t>(i.a()) < 256 && inlineBuiltins_[i.a()] && E != 0 && !Tracing() && !BuiltinCompiling) {
+      if (const int done = InlineBuiltin(inlineBuiltins_[i.a()], i.b())) {
+        // having held, it only moved on: the run goes on at the next cell (a fault in it stops the run)
+        if (done > 0 && !Stopped && !StopRequest) {
+          ++ip;
+          goto next;
+        }
+        goto jumped;
+      }
     }
     ExecuteBuiltin(i.a(), i.b());
     followTracing();
