@@ -471,8 +471,9 @@ failed:
     ++P;
     goto jumped;
   }
-  op_cut: LEAVE; Cut(); goto jumped;
-  op_cut_local: LEAVE; CutLocal(); goto jumped;
+  // a cut only moves on (it drops choice points and tidies the trail, which cannot fault)
+  op_cut: LEAVE; Cut(); ++ip; goto next;
+  op_cut_local: LEAVE; CutLocal(); ++ip; goto next;
   op_answer:
     LEAVE;
     Answer();
