@@ -138,6 +138,10 @@ class TEngine : public TMachineStore {
   int32_t Locate(Cell& d);
   // True when the terms at the two heap addresses unify (bindings are trailed).
   bool Unify(int32_t a, int32_t b);
+  // =/2 on two cells that are each an unbound variable or not compound: the cells UnifyEvaluated
+  // pushes and the binding Unify makes, without either call; 1 or 0 for its outcome, -1 (nothing
+  // done) for any other pair or without room on the stores.
+  int UnifyPlainCells(Cell x, Cell y);
 
   // Term writer (Writer.cpp). Each gives true when the whole term was written.
   bool WriteCell(Cell c);

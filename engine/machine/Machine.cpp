@@ -126,7 +126,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
     }
     case InlineBuiltinKind::Unify:
       // what the built-in's light path does (ArithmeticShortcut), without the call
-      holds = UnifyEvaluated(*this, x, y);
+      if (const int plain = UnifyPlainCells(x, y); plain >= 0) holds = plain == 1;
+      else holds = UnifyEvaluated(*this, x, y);
       break;
     default: return 0;  // true and fail take no arguments
   }

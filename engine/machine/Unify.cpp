@@ -83,6 +83,30 @@ bool HasNestedSequence(const TMachineStore& m, int32_t first) {
 
 }  // namespace
 
+int TEngine::UnifyPlainCells(Cell x, Cell y) {
+  auto plain = [this](Cell c) { return c.tag == REF ? ReadHeap(c.value) == c : !IsCompound(c.tag); };
+  if (Stopped || !plain(x) || !plain(y) || H + 6 >= Limits.heap || UnifyTop() + 2 >= Limits.unify) return -1;
+  // UnifyEvaluated's two copies, UnifyPushed's two, then Unify(H - 1, H) on the last two
+  PushHeap(x);
+  PushHeap(y);
+  PushHeap(x);
+  PushHeap(y);
+  Cell d1 = x, d2 = y;
+  int32_t a1 = 0, a2 = 0;
+  if (d1.tag == REF) d1 = DerefRead(a1 = d1.value);
+  if (d2.tag == REF) d2 = DerefRead(a2 = d2.value);
+  if (x.tag != REF) a1 = PushHeap(x) ? H : 0;
+  if (y.tag != REF) a2 = PushHeap(y) ? H : 0;
+  if (a1 == 0 || a2 == 0) return 0;
+  if (a1 == a2) return !Stopped;
+  if (d1.tag == REF || d2.tag == REF) {
+    if (d1.tag == END || d2.tag == END) return 0;
+    BindFound(a1, d1, a2, d2);
+    return !Stopped;
+  }
+  return !AtomicMismatch(*this, d1, d2) && !Stopped;
+}
+
 bool TEngine::Unify(int32_t a, int32_t b) {
   const int32_t base = UnifyTop();
   Cell first, second;

@@ -94,6 +94,23 @@ TEST(ControlBuiltins, UnificationAndIdentity) {
   });
 }
 
+// =/2 in a clause on variables and constants pushes the cells the built-in call would: the variables
+// made after it keep their names.
+TEST(ControlBuiltins, UnificationInAClauseKeepsVariableNames) {
+  ExpectAnswers({"p(X, Y, Z) :- X = Y, Z = f(_).", "q(X, Z) :- X = 1.0, X = 1, Z = f(_).",
+                 "r(X, Z) :- X = \"abc\", X = 'abc', Z = f(_).", "s(Z) :- X = X, Y = X, a = a, Z = g(Y, _).",
+                 "t(X, Z) :- X = Y, Y = b, Z = h(_).", "u(X, Z) :- X = a, X = b ; Z = k(_)."},
+                {
+                    {"?- p(A, B, C).", "A = _1 | B = _1 | C = f(_9) | ** yes"},
+                    {"?- p(a, b, C).", "** no"},
+                    {"?- q(A, C).", "A = 1.0 | C = f(_15) | ** yes"},
+                    {"?- r(A, C).", "A = \"abc\" | C = f(_15) | ** yes"},
+                    {"?- s(A).", "A = g(_2, _20) | ** yes"},
+                    {"?- t(A, C).", "A = b | C = h(_14) | ** yes"},
+                    {"?- u(A, C).", "A = _1 | C = k(_4) | ** yes"},
+                });
+}
+
 TEST(ControlBuiltins, EqualityEvaluatesBothSides) {
   ExpectAnswers({}, {
       {"?- X = 2 * 3.", "X = 6 | ** yes"},
