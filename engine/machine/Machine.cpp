@@ -442,10 +442,12 @@ failed:
     } else if (const ClauseFilter& f = FilterOf(P); !f.allocate) {
       Retry(i.a());
     } else {
+      // the clause after this cell is entered: as after clause selection, nothing can have stopped the run
       RetryClauses(f);
+      goto entered_clause;
     }
     goto jumped;
-  op_trust: LEAVE; Trust(true); goto jumped;
+  op_trust: LEAVE; Trust(true); goto entered_clause;  // (the cell after it, as after a retry)
   op_mark_or:
   op_mark_ite:
     LEAVE;
