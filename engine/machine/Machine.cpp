@@ -240,7 +240,8 @@ checked:
   // one of its cells (a stop request waits for the next poll).
 entered:
   if (P == end || Stopped) goto checked;
-  // Clause selection entered the one clause left: it can neither have stopped the run nor ended it.
+  // Clause selection entered the one clause left, or a retry or trust the clause after it: neither
+  // can have stopped the run or ended it.
 entered_clause:
   vars = Vars;
   if (--countdown == 0) goto poll;
