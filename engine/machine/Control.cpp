@@ -338,9 +338,13 @@ bool TEngine::ApplySavedBindings(int32_t b, int32_t n) {
 [[gnu::always_inline]] void TEngine::UntrailTo(int32_t trailTop) {
   tidied_.top = -1;
   if (!SavedBindings.empty()) return UntrailKeeping(trailTop);
-  for (int32_t i = trailTop + 1; i <= TR; ++i) {
-    int32_t a = ReadTrail(i);
-    WriteHeap(a, Cell{REF, a});
+  // (through the arrays, with the top in a local: a write through the store would make the
+  // compiler read TR and the arrays' addresses again at every entry)
+  const int32_t* const trail = TrailData();
+  Cell* const heap = HeapData();
+  for (int32_t i = trailTop + 1, top = TR; i <= top; ++i) {
+    const int32_t a = i >= 1 && i < FrameLimit ? trail[i] : 0;
+    if (a >= 1 && a < HeapLimit) StoreCell(heap[a], Cell{REF, a});
   }
 }
 
