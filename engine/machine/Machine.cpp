@@ -82,7 +82,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
 
 // is/2 with an unbound first argument and a number or sequence second, the comparisons of two
 // numbers, =/2, true and fail: what the built-in call does for them (the cells it pushes, the binding, its
-// exit), done in the run loop; false, with nothing done, for anything else.
+// exit), done in the run loop; 0, with nothing done, for anything else.
 [[gnu::always_inline]] int TEngine::InlineBuiltin(int kind, int arity) {
   // the built-in's exit, without reading the trace switches again: nothing here can change them
   auto exit = [this](bool succeeded) {
