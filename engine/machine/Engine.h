@@ -455,7 +455,7 @@ class TEngine : public TMachineStore {
     // the query's frame limit is set, as CutFirstNeedsNoChoice asks.
     int32_t numberEntry[2] = {};
   };
-  // The comparisons a clause's guard makes, in order (ChainSwitch::guarded).
+  // The comparisons a clause's guard makes, in order (ChainSwitch::screened and guarded).
   struct ClauseGuard {
     // An operand: argument register reg (1..), or with reg 0 the number cell value `number`
     // (a table index, or a negative inline integer).

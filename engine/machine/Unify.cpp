@@ -86,7 +86,8 @@ bool HasNestedSequence(const TMachineStore& m, int32_t first) {
 int TEngine::UnifyPlainCells(Cell x, Cell y) {
   auto plain = [this](Cell c) { return c.tag == REF ? ReadHeap(c.value) == c : !IsCompound(c.tag); };
   if (Stopped || !plain(x) || !plain(y) || H + 6 >= Limits.heap || UnifyTop() + 2 >= Limits.unify) return -1;
-  // UnifyEvaluated's two copies, UnifyPushed's two, then Unify(H - 1, H) on the last two
+  // UnifyEvaluated's two copies, UnifyPushed's two, then Unify(H - 1, H) on the last two, whose
+  // first case below is written out here (a shared helper made the compiler lay out both worse)
   PushHeap(x);
   PushHeap(y);
   PushHeap(x);
