@@ -473,10 +473,16 @@ int TEngine::GuardOutcome(const ClauseGuard& guard) const {
   return 1;
 }
 
+// Whether clause selection may decide guards now: the query's frame limit is set, no built-in is
+// compiling, and the comparisons' heap cells, which would go with the clause, have room.
+bool TEngine::GuardsDecidable() const {
+  return FrameLimitSet && !BuiltinCompiling && H + 2 * ClauseGuard::MostTests + 2 < Limits.heap;
+}
+
 [[gnu::noinline]] TEngine::GuardStep TEngine::PassGuards(const ChainSwitch& sw, uint64_t& candidates, int32_t& k,
                                                         Cell first) {
-  // (the comparisons' heap cells would go with the clause, so there must be room for them)
-  while ((sw.guarded >> k & 1) && FrameLimitSet && !BuiltinCompiling && H + 2 * ClauseGuard::MostTests + 2 < Limits.heap) {
+  if (!GuardsDecidable()) return GuardStep::Choose;
+  while (sw.guarded >> k & 1) {
     const int outcome = GuardOutcome(sw.guards[k]);
     if (outcome < 0) break;
     if (outcome > 0) return sw.guards[k].headCannotFail ? GuardStep::Enter : GuardStep::Choose;
@@ -487,8 +493,8 @@ int TEngine::GuardOutcome(const ClauseGuard& guard) const {
 }
 
 [[gnu::noinline]] int32_t TEngine::PassScreened(const ChainSwitch& sw, uint64_t candidates, int32_t next, Cell first) {
-  while (next >= 0 && (sw.screened >> next & 1) && FrameLimitSet && !BuiltinCompiling &&
-         H + 2 * ClauseGuard::MostTests + 2 < Limits.heap && GuardOutcome(sw.guards[next]) == 0)
+  if (!GuardsDecidable()) return next;
+  while (next >= 0 && (sw.screened >> next & 1) && GuardOutcome(sw.guards[next]) == 0)
     next = PickClause(sw, candidates & After(next), first);
   return next;
 }

@@ -581,11 +581,12 @@ class TEngine : public TMachineStore {
   // first one left to choose as usual (Choose, k set), to enter at once (Enter), or none (NoClause).
   enum class GuardStep { Choose, Enter, NoClause };
   GuardStep PassGuards(const ChainSwitch& sw, uint64_t& candidates, int32_t& k, Cell first);
+  bool GuardsDecidable() const;
   // From candidate `next` on, the first one for a choice point to try, passing over the screened
   // clauses whose guards fail (as running them would): -1 when none is left.
+  int32_t PassScreened(const ChainSwitch& sw, uint64_t candidates, int32_t next, Cell first);
   // For a number cell's value and a filter with otherNumber: the clause to enter at once, or 0.
   int32_t NumberEntry(const ClauseFilter& filter, int32_t number) const;
-  int32_t PassScreened(const ChainSwitch& sw, uint64_t candidates, int32_t next, Cell first);
   [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {
     if (choiceCell > 0 && choiceCell < static_cast<int32_t>(filterSlots_.size())) {
       if (int32_t slot = filterSlots_[choiceCell]) {

@@ -261,15 +261,15 @@ bool TEngine::Unify(int32_t a, int32_t b) {
                   failure = true;
                   goto pair_done;
                 }
-                const bool first = e1.tag == REF && (e2.tag != REF || e2.value < e1.value);
-                const int32_t bound = first ? b1 : b2;
+                const bool bindsFirst = e1.tag == REF && (e2.tag != REF || e2.value < e1.value);
+                const int32_t bound = bindsFirst ? b1 : b2;
                 if ((bound > s1 + k && bound <= s1 + n) || (bound > s2 + k && bound <= s2 + n)) {
                   sync();
                   pushRest(k);
                   BindFound(b1, e1, b2, e2);
                   goto pair_done;
                 }
-                if (first) bind(b1, e2);
+                if (bindsFirst) bind(b1, e2);
                 else bind(b2, e1);
                 continue;
               }
