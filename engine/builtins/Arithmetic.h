@@ -56,10 +56,18 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   if (x.tag == REF) x = engine.DerefCell(x);
   if (y.tag == REF) y = engine.DerefCell(y);
   if (x.tag != NUM || y.tag != NUM) return Cell{};
+  const int op = engine.OperatorOfAtom(o.value, false);
+  if (const int32_t ix = engine.InlineForm(x.value), iy = engine.InlineForm(y.value);
+      ix < 0 && iy < 0 && (op == OperatorTable::Plus || op == OperatorTable::Minus || op == OperatorTable::Times)) {
+    // two integers of the inline range: the sum, difference or product in 64 bits is exact, as the
+    // same operation on their doubles is whenever its result is in that range
+    const int64_t a = TEngine::InlineInteger(ix), b = TEngine::InlineInteger(iy);
+    const int64_t r = op == OperatorTable::Plus ? a + b : op == OperatorTable::Minus ? a - b : a * b;
+    if (r < TEngine::InlineNumberLow || r > TEngine::InlineNumberHigh) return Cell{};
+    return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
+  }
   double r;
-  if (!SimpleOperation(engine.OperatorOfAtom(o.value, false), engine.NumberValue(x.value),
-                       engine.NumberValue(y.value), r))
-    return Cell{};
+  if (!SimpleOperation(op, engine.NumberValue(x.value), engine.NumberValue(y.value), r)) return Cell{};
   if (!SmallInteger(r)) return Cell{};
   return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
 }

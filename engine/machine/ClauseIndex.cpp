@@ -464,10 +464,10 @@ int TEngine::GuardOutcome(const ClauseGuard& guard) const {
     const Cell x = operand(test.x), y = operand(test.y);
     if (x.tag != NUM || y.tag != NUM) return -1;
     const auto kind = static_cast<InlineBuiltinKind>(test.kind);
-    // two inline integers keep their order in the cell (the encoding only shifts them)
-    const bool holds = IsInlineNumber(x.value) && IsInlineNumber(y.value)
-                           ? NumbersCompare(kind, x.value, y.value)
-                           : NumbersCompare(kind, NumberValue(x.value), NumberValue(y.value));
+    // two integers of the inline range keep their order in their inline forms (the encoding only shifts them)
+    const int32_t ix = InlineForm(x.value), iy = InlineForm(y.value);
+    const bool holds = ix < 0 && iy < 0 ? NumbersCompare(kind, ix, iy)
+                                        : NumbersCompare(kind, NumberValue(x.value), NumberValue(y.value));
     if (!holds) return 0;
   }
   return 1;
@@ -500,10 +500,17 @@ bool TEngine::GuardsDecidable() const {
 }
 
 [[gnu::noinline]] int32_t TEngine::NumberEntry(const ClauseFilter& filter, int32_t number) const {
-  const double v = NumberValue(number);
-  if (v != filter.numbers[0] && v != filter.numbers[1]) return filter.otherNumber;
-  const int32_t entry = filter.numberEntry[v == filter.numbers[0] ? 0 : 1];
-  return FrameLimitSet ? entry : 0;
+  int32_t j;
+  if (const int32_t form = InlineForm(number); form < 0) {
+    // an integer of the inline range equals a value exactly when their inline forms are equal
+    if (form != filter.numberForms[0] && form != filter.numberForms[1]) return filter.otherNumber;
+    j = form == filter.numberForms[0] ? 0 : 1;
+  } else {
+    const double v = NumberValue(number);
+    if (v != filter.numbers[0] && v != filter.numbers[1]) return filter.otherNumber;
+    j = v == filter.numbers[0] ? 0 : 1;
+  }
+  return FrameLimitSet ? filter.numberEntry[j] : 0;
 }
 
 [[gnu::noinline]] bool TEngine::CutFirstNeedsNoChoice(const ChainSwitch& sw, int32_t k, Cell first) const {
@@ -637,6 +644,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
         ++n;
       }
       if (n == 2 && !(f.numbers[0] != f.numbers[1])) f.numberEntry[0] = f.numberEntry[1] = 0;
+      for (int j = 0; j < 2; ++j) f.numberForms[j] = InlineFormOf(f.numbers[j]);
     }
   }
   filters_[filterSlots_[cell] - 1].switched = 1;

@@ -414,7 +414,11 @@ class TEngine : public TMachineStore {
     WriteHeap(address, c);
     TrailBinding(address);
   }
-  bool SameNumber(int32_t a, int32_t b) const { return a == b || NumberValue(a) == NumberValue(b); }
+  bool SameNumber(int32_t a, int32_t b) const {
+    if (a == b) return true;
+    const int32_t x = InlineForm(a), y = InlineForm(b);
+    return x < 0 && y < 0 ? x == y : NumberValue(a) == NumberValue(b);
+  }
   bool SameString(Cell found, int32_t string, bool exactWhenDouble);
   bool MatchConstant(Cell c, int32_t d, Cell wanted);
   bool GetConstant(Cell wanted, const Cell& reg);
@@ -450,6 +454,7 @@ class TEngine : public TMachineStore {
     // where there are fewer).
     int32_t otherNumber = 0;
     double numbers[2] = {};
+    int32_t numberForms[2] = {};  // their InlineFormOf
     // For a number equal to numbers[j]: where its clause starts when that clause comes first and cuts
     // before anything could fail (cutFirst, with no other argument to check), or 0. Entered only once
     // the query's frame limit is set, as CutFirstNeedsNoChoice asks.

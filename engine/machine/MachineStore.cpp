@@ -105,6 +105,7 @@ void TMachineStore::ClearCode(int32_t top) {
   atoms_.Reset(atomCount_);
   numbers_.Reset(numberCount_);
   numberValues_.Reset(true, static_cast<size_t>(numberCount_) + 1);
+  numberInline_.Reset(true, static_cast<size_t>(numberCount_) + 1);
   keyIds_.clear();
   keys_.assign(1, SymbolKey{});
   keyOf_.Reset(symbolTop_);
@@ -272,6 +273,7 @@ void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
   e.text = text.substr(0, MaxNameLength);
   e.value = std::strtod(e.text.c_str(), nullptr);
   numberValues_[n] = e.value;
+  numberInline_[n] = InlineFormOf(e.value);
   numberIndex_.try_emplace(e.text, n);
   numberCount_ = std::max(numberCount_, n);
 }
@@ -395,6 +397,7 @@ void TMachineStore::GiveBackEntries(const TableMarks& marks) {
     if (it != numberIndex_.end() && it->second == n) numberIndex_.erase(it);
     e = NumberEntry{};
     numberValues_[n] = 0;
+    numberInline_[n] = 0;
   }
   if (marks.numbers >= 0 && marks.numbers < numberCount_) numberCount_ = marks.numbers;
   for (int32_t n = quotedCount_; n > marks.quoted && n >= 1; --n) std::string().swap(quoted_.At(n));

@@ -271,6 +271,18 @@ class TMachineStore {
   static constexpr bool IsInlineNumber(int32_t n) { return n < 0; }
   static constexpr int32_t InlineNumber(int32_t integer) { return integer - (1 << 30); }
   static constexpr int32_t InlineInteger(int32_t n) { return n + (1 << 30); }
+  // The inline NUM value of an integral value of the inline range (-0.0 as 0), or 0 for any other value.
+  static int32_t InlineFormOf(double value) {
+    return value >= InlineNumberLow && value <= InlineNumberHigh && static_cast<double>(static_cast<int32_t>(value)) == value
+               ? InlineNumber(static_cast<int32_t>(value))
+               : 0;
+  }
+  // A NUM value as the inline value of the same integer: itself when inline, that of a table entry whose
+  // value is an integer of the inline range, else 0. Two values with inline forms are equal, and
+  // ordered, as their inline forms are, which the run loop compares without converting to doubles.
+  [[gnu::always_inline]] int32_t InlineForm(int32_t n) const {
+    return IsInlineNumber(n) ? n : n < TableLimit ? numberInline_[n] : 0;
+  }
   // The NUM value for a run-time result: inline when integral and in range, else
   // the table entry of its 10-digit text, found by hash.
   int32_t NumberForValue(double value);
@@ -417,6 +429,7 @@ class TMachineStore {
   // written wherever the records and entries are, for the run loop's reads without a page lookup.
   ReservedStore<uint16_t, TableLimit> arities_;
   ReservedStore<double, TableLimit> numberValues_;
+  ReservedStore<int32_t, TableLimit> numberInline_;  // each entry's InlineFormOf its value
   PagedStore<std::string, 512, 128> quoted_;
   int32_t symbolTop_ = FirstSymbol - 1;
   int32_t chainStamp_ = 1;

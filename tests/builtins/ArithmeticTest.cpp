@@ -100,6 +100,13 @@ TEST(Arithmetic, ResultsOfOperandsInVariables) {
       {"+", "0.5", "0.5", "1"},
       {"-", "3", "3.0", "0"},
       {"/", "7", "2", "3.5"},  // not one of the quick path's operators
+      // integers written with a point or a sign of zero take the quick path on their integer values
+      {"-", "1.0", "1", "0"},
+      {"*", "-0.0", "5", "0"},
+      {"+", "2.0", "-3.0", "-1"},
+      {"*", "46341", "46341", "2147488281"},  // a product past 32 bits
+      {"*", "-1073741824", "-1", "1073741824"},
+      {"+", "1073741824", "-1", "1073741823"},
       {"+", "a", "1", "a + 1"},
   };
   for (const Case& c : cases) {
@@ -166,6 +173,32 @@ TEST(Arithmetic, IsAndComparisons) {
   };
   for (const auto& [query, succeeds] : cases)
     EXPECT_EQ(Console({query}).find("** yes") != std::string::npos, succeeds) << query;
+}
+
+// Comparisons of two numbers in a clause's body, and as the guard that selects a clause: integers compare
+// by their inline forms there, with the outcomes their values give.
+TEST(Arithmetic, ComparisonsInClauses) {
+  struct Case {
+    const char *a, *op, *b;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"2", "=<", "2.0", true},          {"1.0", "<", "1", false},
+      {"-0.0", ">=", "0", true},         {"0", ">", "-0.0", false},
+      {"1073741824", ">", "1073741823", true}, {"-1073741825", "<", "-1073741824", true},
+      {"2.5", ">", "2", true},           {"3", "<", "2.5", false},
+      {"-7", "<", "-6.0", true},         {"1000", ">=", "1.0e3", true},
+  };
+  for (const Case& c : cases) {
+    const std::string test = std::string(c.a) + " " + c.op + " " + c.b;
+    const std::string out = Console({std::string("g(A, B, yes) :- A ") + c.op + " B, !.", "g(_, _, no).",
+                                     std::string("b(A, B, R) :- R = yes, A ") + c.op + " B.",
+                                     std::string("?- X is ") + c.a + " + 0, g(X, " + c.b + ", R).",
+                                     std::string("?- X is ") + c.a + " + 0, b(X, " + c.b + ", S)."});
+    const bool holds = c.holds;
+    EXPECT_NE(out.find(holds ? "R = yes" : "R = no"), std::string::npos) << test << "\n" << out;
+    EXPECT_EQ(out.find("S = yes") != std::string::npos, holds) << test << "\n" << out;
+  }
 }
 
 // Variables print with their heap addresses: arithmetic and = on plain cells use the heap as the
