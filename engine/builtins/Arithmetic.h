@@ -77,8 +77,10 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
 enum class InlineBuiltinKind : uint8_t { None, Is, Less, LessOrEqual, Greater, GreaterOrEqual, Unify, True, Fail };
 InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row);
 
-// The comparison of two number values that a comparison built-in makes.
-[[gnu::always_inline]] inline bool NumbersCompare(InlineBuiltinKind comparison, double a, double b) {
+// The comparison of two number values that a comparison built-in makes (on doubles, or on two
+// integers as the inline forms of two numbers order them).
+template <typename Number>
+[[gnu::always_inline]] inline bool NumbersCompare(InlineBuiltinKind comparison, Number a, Number b) {
   switch (comparison) {
     case InlineBuiltinKind::Less: return a < b;
     case InlineBuiltinKind::LessOrEqual: return a <= b;

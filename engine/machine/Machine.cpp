@@ -121,9 +121,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
       if (x.tag != NUM || y.tag != NUM) return 0;
       PushHeap(x);
       PushHeap(y);
-      const int32_t ix = InlineForm(x.value), iy = InlineForm(y.value);
-      holds = ix < 0 && iy < 0 ? NumbersCompare(static_cast<InlineBuiltinKind>(kind), ix, iy)
-                               : NumbersCompare(static_cast<InlineBuiltinKind>(kind), NumberValue(x.value), NumberValue(y.value));
+      holds = NumbersCompare(static_cast<InlineBuiltinKind>(kind), NumberValue(x.value), NumberValue(y.value));
       break;
     }
     case InlineBuiltinKind::Unify:
