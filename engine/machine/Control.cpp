@@ -163,6 +163,20 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   return t;
 }
 
+const TEngine::ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
+  if (static_cast<uint32_t>(symbol) >= callTargetsSize_) return nullptr;
+  CallTarget& t = callTargetsData_[symbol];
+  if (P != t.code) return nullptr;
+  // (a lone clause, or clauses that start unusually, are remembered as none)
+  t.filterSlot = 0;
+  t.filterStamp = CodeStamp();
+  if (ReadInstruction(P).op != OP_try) return nullptr;
+  const ClauseFilter& f = FilterOf(P);
+  if (!f.allocate) return nullptr;
+  t.filterSlot = filterSlots_[P];
+  return &f;
+}
+
 [[gnu::always_inline]] bool TEngine::CallPredicate(int32_t symbol, int arity, bool beforeReturn) {
   S = 0;
   // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
@@ -179,6 +193,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
     target.code = t.code;
     target.arity = r ? t.arity : -1;
     target.stamp = TermStamp();
+    target.filterStamp = 0;
   }
   if (target.arity != arity) {
     Fail();

@@ -742,6 +742,8 @@ class TEngine : public TMachineStore {
     int32_t code = 0;                              // first clause's code
     int32_t arity = -1;                            // its arity; -1 when there is no clause
     int32_t generation = -1;                       // CodeGeneration when builtin and key were found
+    int32_t filterSlot = 0;                        // filters_ index + 1 of code's clause selection, or 0
+    uint64_t filterStamp = 0;                      // CodeStamp when filterSlot was found; 0: not looked for
   };
   // By symbol; an entry of an older code generation is found again. The table's address and size
   // are kept beside it, so that a call reads them without the vector's arithmetic.
@@ -753,6 +755,17 @@ class TEngine : public TMachineStore {
     return NewTarget(symbol);
   }
   CallTarget& NewTarget(int32_t symbol);
+  // After CallPredicate has entered symbol's code at P: the clause selection of that code, when it is
+  // a try of a predicate's clauses (with a filter that has an allocate), else null. Kept in the target
+  // until the code changes (filters and their slots change only then) or the target's code does.
+  [[gnu::always_inline]] const ClauseFilter* CallFilter(int32_t symbol) {
+    if (static_cast<uint32_t>(symbol) < callTargetsSize_) {
+      const CallTarget& t = callTargetsData_[symbol];
+      if (t.filterStamp == CodeStamp()) return t.filterSlot ? &filters_[t.filterSlot - 1] : nullptr;
+    }
+    return NewCallFilter(symbol);
+  }
+  const ClauseFilter* NewCallFilter(int32_t symbol);
   std::vector<CallTarget> callTargets_;
   CallTarget* callTargetsData_ = nullptr;
   uint32_t callTargetsSize_ = 0;

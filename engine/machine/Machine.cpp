@@ -208,6 +208,8 @@ void TEngine::Run() {
   // that only move it on leave P behind, and every other one sets P from it before it
   // calls out.
   const CodeCell* ip = code + P;
+  // The clause selection of the predicate a call or try enters (TryClauses' filter).
+  const ClauseFilter* selection = nullptr;
   auto pc = [&ip, code] { return static_cast<int32_t>(ip - code); };
   // Leaving the straight-line instructions: P takes the address of ip, and a run stopped
   // among them ends here.
@@ -386,7 +388,9 @@ failed:
     LEAVE;
     if (CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) {
       // untraced, the try of a predicate of several clauses is taken at once (an untraced call
-      // that enters clauses cannot have stopped the run)
+      // that enters clauses cannot have stopped the run), by the clause selection the call's
+      // target keeps
+      if (!Tracing() && (selection = CallFilter(i.a()))) goto selected;
       ip = code + P;
       i = read(ip);
       if (i.op() == OP_try && !Tracing()) goto clauses;
@@ -430,12 +434,14 @@ failed:
       goto jumped;
     }
   clauses:
-    if (const ClauseFilter& f = FilterOf(P); f.allocate) {
-      if (TryClauses(f)) goto entered_clause;
-      goto entered;
+    selection = &FilterOf(P);
+    if (!selection->allocate) {
+      Try(i.a(), true);  // a disjunction in a clause's body (or clauses that start unusually): it keeps all
+      goto jumped;
     }
-    Try(i.a(), true);  // a disjunction in a clause's body (or clauses that start unusually): it keeps all
-    goto jumped;
+  selected:
+    if (TryClauses(*selection)) goto entered_clause;
+    goto entered;
   op_retry:
     LEAVE;
     if (Tracing()) {

@@ -442,6 +442,28 @@ TEST(Control, ClauseSelectionAndCallsFollowProgramChanges) {
   CheckSteps(s, steps);
 }
 
+// A call in a clause finds its predicate's clauses as they are now, through clause selection the
+// call remembers: after the first clause is retracted, another is put in front, the predicate
+// shrinks to one clause and grows back, and when the caller is traced.
+TEST(Control, CallsInClausesFollowTheirPredicatesChanges) {
+  Session s;
+  s.Type({"p(1).", "p(2).", "q(X) :- p(X).", "s(a).", "s([x]).", "t(X) :- s(X)."});
+  const std::vector<Case> steps = {
+      // by the first argument's tag, one clause is left: the call enters it at once
+      {"?- t(a), t([x]).", "\n\n** yes\n"},
+      {"?- asserta(s(b)), t(b), t(a), t([x]).", "\n\n** yes\n"},
+      {"?- retract(s(b)), t(b).", "\n** no\n"},
+      {"?- q(X), print(X), fail.", "12\n** no\n"},
+      {"?- retract(p(1)), q(X), print(X), fail.", "2\n** no\n"},
+      {"?- asserta(p(0)), q(X), print(X), fail.", "02\n** no\n"},
+      {"?- retract(p(0)), q(X), print(X), fail.", "2\n** no\n"},
+      {"?- retract(p(2)), q(X).", "\n** no\n"},
+      {"?- assert(p(5)), q(X), print(X), fail.", "5\n** no\n"},
+      {"?- assert(p(a)), q(a), q(5), q(X), print(X), fail.", "5a\n** no\n"},
+  };
+  CheckSteps(s, steps);
+}
+
 // When the first argument leaves one clause, the call enters it at once: its head still tests
 // the other arguments, and a clause added later to the chain is seen by the next call.
 TEST(Control, OneClauseLeftByTheFirstArgumentStillTestsTheRest) {
