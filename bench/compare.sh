@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Times two builds of quorvel against each other on the benchmark programs, run alternately on
+# one processor: a busy or unevenly fast machine then slows both alike, which single runs of
+# bench/run.sh cannot promise. Prints each program's least CPU time (task-clock, in ms) for
+# each build over the rounds, the second build's over the first's, and their geometric mean.
+#   bash bench/compare.sh FIRST SECOND [ROUNDS] [PROGRAM:ARGUMENT ...]
+# ROUNDS defaults to 8; the order of the two builds alternates from round to round.
+# CPU picks the processor (default 1). Needs perf (apt-get install linux-perf).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+[ $# -ge 2 ] || { sed -n '2,8p' "$0" >&2; exit 2; }
+first=$1 second=$2 rounds=${3:-8}
+shift $(($# < 3 ? $# : 3))
+command -v perf > /dev/null || { echo "bench/compare.sh needs perf (apt-get install linux-perf)" >&2; exit 1; }
+[ $# -gt 0 ] || set -- nrev:20000 tak:40 fib:30 queens:24 crypt:200 zebra:100 primes:80 qsort:6000 hanoi:300 join:150 deriv:50000
+query=$(mktemp); trap 'rm -f "$query"' EXIT
+
+once() {  # build program: milliseconds of task-clock for one run
+  perf stat -x, -e task-clock taskset -c "${CPU:-1}" "$1" "$here/$2.pl" < "$query" 2>&1 > /dev/null |
+    awk -F, '/task-clock/ { print $1 }'
+}
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+
+logs=0 n=0
+for entry in "$@"; do
+  program=${entry%%:*} argument=${entry##*:}
+  printf '?- bench(%s).\n' "$argument" > "$query"
+  a= b=
+  for ((k = 0; k < rounds; k++)); do
+    if ((k % 2 == 0)); then
+      a=$(least "$a" "$(once "$first" "$program")"); b=$(least "$b" "$(once "$second" "$program")")
+    else
+      b=$(least "$b" "$(once "$second" "$program")"); a=$(least "$a" "$(once "$first" "$program")")
+    fi
+  done
+  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", b / a }')
+  logs=$(awk -v s="$logs" -v r="$ratio" 'BEGIN { print s + log(r) }')
+  n=$((n + 1))
+  printf '%-14s %9.1f %9.1f %7s\n' "$program $argument" "$a" "$b" "$ratio"
+done
+awk -v s="$logs" -v n="$n" 'BEGIN { printf "geometric mean %.3f\n", exp(s / n) }'
