@@ -18,11 +18,7 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
 }
 
 // An integer of the inline range.
-[[gnu::always_inline]] inline bool SmallInteger(double v) {
-  // in range first, so that the conversion is defined; an integral value converts back to itself
-  return v >= TEngine::InlineNumberLow && v <= TEngine::InlineNumberHigh &&
-         static_cast<double>(static_cast<int32_t>(v)) == v;
-}
+[[gnu::always_inline]] inline bool SmallInteger(double v) { return TEngine::IsSmallInteger(v); }
 
 // a op b, for op (an operator-table number) one of the predefined +, -, *, mod and div: the value
 // Compute gives, mod and div on integers in 64 bits and truncating; false for anything else

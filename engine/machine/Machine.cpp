@@ -85,6 +85,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
 // exit), done in the run loop; 0, with nothing done, for anything else.
 [[gnu::always_inline]] int TEngine::InlineBuiltin(int kind, int arity) {
   // the built-in's exit, without reading the trace switches again: nothing here can change them
+  // (LightBuiltinExit without that read; calling one shared form instead made the compiler share
+  // more of the run loop's dispatches, for 3% more instructions)
   auto exit = [this](bool succeeded) {
     FreshChoicePoint = false;
     NoteQueryFrameLimit();

@@ -290,13 +290,10 @@ int32_t TMachineStore::InternNumber(const std::string& text) {
 }
 
 int32_t TMachineStore::NumberForValue(double value) {
-  if (value >= InlineNumberLow && value <= InlineNumberHigh && value == std::floor(value))
-    return InlineNumber(static_cast<int32_t>(value));
+  if (const int32_t form = InlineFormOf(value)) return form;
   char text[48];
   std::snprintf(text, sizeof text, "%.*g", 10, value);
-  double rounded = std::strtod(text, nullptr);
-  if (rounded >= InlineNumberLow && rounded <= InlineNumberHigh && rounded == std::floor(rounded))
-    return InlineNumber(static_cast<int32_t>(rounded));
+  if (const int32_t form = InlineFormOf(std::strtod(text, nullptr))) return form;
   return InternNumber(text);
 }
 

@@ -271,11 +271,14 @@ class TMachineStore {
   static constexpr bool IsInlineNumber(int32_t n) { return n < 0; }
   static constexpr int32_t InlineNumber(int32_t integer) { return integer - (1 << 30); }
   static constexpr int32_t InlineInteger(int32_t n) { return n + (1 << 30); }
-  // The inline NUM value of an integral value of the inline range (-0.0 as 0), or 0 for any other value.
-  static int32_t InlineFormOf(double value) {
-    return value >= InlineNumberLow && value <= InlineNumberHigh && static_cast<double>(static_cast<int32_t>(value)) == value
-               ? InlineNumber(static_cast<int32_t>(value))
-               : 0;
+  // A value that is an integer of the inline range (-0.0 as 0): in range first, so that the conversion
+  // is defined; an integral value converts back to itself.
+  [[gnu::always_inline]] static bool IsSmallInteger(double value) {
+    return value >= InlineNumberLow && value <= InlineNumberHigh && static_cast<double>(static_cast<int32_t>(value)) == value;
+  }
+  // The inline NUM value of such a value, or 0 for any other value (inline values are all below 0).
+  [[gnu::always_inline]] static int32_t InlineFormOf(double value) {
+    return IsSmallInteger(value) ? InlineNumber(static_cast<int32_t>(value)) : 0;
   }
   // A NUM value as the inline value of the same integer: itself when inline, that of a table entry whose
   // value is an integer of the inline range, else 0. Two values with inline forms are equal, and
