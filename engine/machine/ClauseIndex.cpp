@@ -235,10 +235,19 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
     secondIndexes_.push_back(std::move(index));
     const std::vector<int32_t>& cells = secondIndexes_.back().cells;
     const int32_t id = static_cast<int32_t>(secondIndexes_.size());
+    const SecondIndex& made = secondIndexes_.back();
     for (int32_t k = 0; k < static_cast<int32_t>(cells.size()); ++k) {
       ClauseFilter& g = filters_[filterSlots_[cells[k]] - 1];
       g.chain = -id;
       g.position = k;
+      // what NextSameKey would find from here (RetryClauses reads it without the index)
+      const FirstKey& key = made.keys[k];
+      g.secondKind = key.kind;
+      g.secondValue = key.value;
+      const int32_t later = made.nextSame[k];
+      g.sameNext = later == INT32_MAX                                ? 0
+                   : made.keyOnly[later] && made.keys[later] == key ? made.cells[later]
+                                                                     : -1;
     }
     f = &FilterOf(choiceCell);
   }
@@ -746,7 +755,22 @@ void TEngine::RetryClauses(const ClauseFilter& filter) {
   RestoreChoicePoint(false, 0, n);
   const Cell first = n >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position, next;
-  if (const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr) {
+  // whether a bound second argument has the key that the clause demands of it (numbers and
+  // others: the index is asked)
+  auto sameKey = [&filter](Cell second) {
+    switch (second.tag) {
+      case ATOM: return filter.secondKind == AtomKey && filter.secondValue == second.value;
+      case NIL: return filter.secondKind == NilKey;
+      case LIST: return filter.secondKind == ListKey;
+      default: return false;
+    }
+  };
+  Cell second;
+  if (filter.chain < 0 && filter.secondKind != 0 && filter.sameNext >= 0 && first.tag == REF && n >= 2 &&
+      (second = DerefCell(A[2])).tag != REF && sameKey(second) && secondIndexesStamp_ == CodeStamp()) {
+    // a retry along a second-argument index from a clause of the wanted key (NextSameKey's first step)
+    next = filter.sameNext;
+  } else if (const ChainSwitch* sw = first.tag < FirstSymbol ? SwitchOf(P, filter, position) : nullptr) {
     const uint64_t candidates = Candidates(*sw, After(position), first, *this);
     int32_t k = PickClause(*sw, candidates, first);
     if (k >= 0 && (sw->screened >> k & 1)) k = PassScreened(*sw, candidates, k, first);

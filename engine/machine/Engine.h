@@ -459,6 +459,12 @@ class TEngine : public TMachineStore {
     // before anything could fail (cutFirst, with no other argument to check), or 0. Entered only once
     // the query's frame limit is set, as CutFirstNeedsNoChoice asks.
     int32_t numberEntry[2] = {};
+    // A clause of a long chain indexed by its second argument (chain < 0): its key there (kind 0:
+    // none), and for a retry from it with that key wanted and A1 unbound, where the next clause
+    // starts (sameNext > 0), that none is left (0), or that the index must be searched (-1).
+    int32_t secondKind = 0;
+    int32_t sameNext = -1;
+    int64_t secondValue = 0;
   };
   // The comparisons a clause's guard makes, in order (ChainSwitch::screened and guarded).
   struct ClauseGuard {

@@ -383,21 +383,32 @@ TEST(Control, LongChainsPickedBySecondArgument) {
   s.Type("?- e(X, [a]).");
   EXPECT_EQ(s.host.output, "\nX = any\n** yes\n\nX = list\n** yes\n");
 
-  // a clause of the wanted second argument whose head also tests a third is still tested on it
-  program.clear();
-  expected.clear();
-  for (int i = 1; i <= 40; ++i) {
-    const char* third = i % 2 ? "x" : "y";
-    program.push_back("t(" + std::to_string(i) + ", d" + std::to_string(i % 4) + ", " + third + ").");
-    if (i % 4 == 1) expected += "\nX = " + std::to_string(i) + "\n** yes\n";
+  // a clause of the wanted second argument whose head also tests a third is still tested on it,
+  // in a chain short enough for the switch and in one that the index takes
+  for (const int clauses : {40, 80}) {
+    program.clear();
+    std::string withX, withY;
+    for (int i = 1; i <= clauses; ++i) {
+      const bool x = i % 8 == 1;
+      program.push_back("t" + std::to_string(clauses) + "(" + std::to_string(i) + ", d" + std::to_string(i % 4) + ", " + (x ? "x" : "y") + ").");
+      if (i % 4 == 1) (x ? withX : withY) += "\nX = " + std::to_string(i) + "\n** yes\n";
+    }
+    s.Type(program);
+    s.host.output.clear();
+    s.Type("?- t" + std::to_string(clauses) + "(X, d1, x).");
+    EXPECT_EQ(s.host.output, withX);
+    s.host.output.clear();
+    s.Type("?- t" + std::to_string(clauses) + "(X, d1, y).");
+    EXPECT_EQ(s.host.output, withY);
   }
-  s.Type(program);
+
+  // the program changed while retries go along the index: a retracted clause still answers, one
+  // added at the end answers too
   s.host.output.clear();
-  s.Type("?- t(X, d1, x).");
-  EXPECT_EQ(s.host.output, expected);
-  s.host.output.clear();
-  s.Type("?- t(X, d1, y).");
-  EXPECT_EQ(s.host.output, "\n** no\n");
+  s.Type("?- e(X, d1), print(X), nl, X == e4, retract(e(e7, d1)), assert(e(last, d1)), fail.");
+  std::string seen;
+  for (int i = 1; i <= 79; i += 3) seen += "e" + std::to_string(i) + "\n" + (i == 40 ? "any\n" : "");
+  EXPECT_EQ(s.host.output, seen + "last\n\n** no\n");
 }
 
 // asserta on a chain long enough for an index adds at the end and moves the clause to the
