@@ -113,14 +113,14 @@ bool TEngine::Unify(int32_t a, int32_t b) {
   Cell first, second;
   ReadHeap(b, second);
   ReadHeap(a, first);
-  // Two cells of which neither is or leads to a compound term: the steps of the loop
-  // below for one pair, with the same heap copies, without the stack.
+  // Two cells of which neither is or leads to a compound term, or one leads to an unbound
+  // variable: the steps of the loop below for one pair, with the same heap copies, without the stack.
   if (!Stopped && base + 2 < Limits.unify) {
     Cell d1 = first, d2 = second;
     int32_t a1 = 0, a2 = 0;
     if (d1.tag == REF) d1 = DerefRead(a1 = d1.value);
     if (d2.tag == REF) d2 = DerefRead(a2 = d2.value);
-    if (!IsCompound(d1.tag) && !IsCompound(d2.tag)) {
+    if ((!IsCompound(d1.tag) && !IsCompound(d2.tag)) || d1.tag == REF || d2.tag == REF) {
       if (first.tag != REF) a1 = PushHeap(first) ? H : 0;
       if (second.tag != REF) a2 = PushHeap(second) ? H : 0;
       if (a1 == 0 || a2 == 0) return false;
