@@ -540,7 +540,14 @@ bool TEngine::GuardsDecidable() const {
 }
 
 const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
-  if (cell < 1 || cell >= CodeLimit || ReadInstruction(cell).op != OP_try) return nullptr;
+  if (cell < 1 || cell >= CodeLimit) return nullptr;
+  if (ReadInstruction(cell).op != OP_try) {
+    // a later cell of a chain that has no switch (a long one): its retries need not ask again while the
+    // code stands (its filter, which SwitchOf was given, is derived again when the code changes)
+    if (cell < static_cast<int32_t>(filterSlots_.size()) && filterSlots_[cell])
+      filters_[filterSlots_[cell] - 1].switched = -1;
+    return nullptr;
+  }
   if (switchesStamp_ != CodeStamp()) {
     switches_.clear();
     switchesStamp_ = CodeStamp();
