@@ -233,11 +233,10 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
       }
     }
     secondIndexes_.push_back(std::move(index));
-    const std::vector<int32_t>& cells = secondIndexes_.back().cells;
-    const int32_t id = static_cast<int32_t>(secondIndexes_.size());
     const SecondIndex& made = secondIndexes_.back();
-    for (int32_t k = 0; k < static_cast<int32_t>(cells.size()); ++k) {
-      ClauseFilter& g = filters_[filterSlots_[cells[k]] - 1];
+    const int32_t id = static_cast<int32_t>(secondIndexes_.size());
+    for (int32_t k = 0; k < static_cast<int32_t>(made.cells.size()); ++k) {
+      ClauseFilter& g = filters_[filterSlots_[made.cells[k]] - 1];
       g.chain = -id;
       g.position = k;
       // what NextSameKey would find from here (RetryClauses reads it without the index)
@@ -762,8 +761,8 @@ void TEngine::RetryClauses(const ClauseFilter& filter) {
   RestoreChoicePoint(false, 0, n);
   const Cell first = n >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position, next;
-  // whether a bound second argument has the key that the clause demands of it (numbers and
-  // others: the index is asked)
+  // whether a bound second argument has the key that the clause demands of it: ArgumentKey's keys
+  // for these tags, without its call (numbers and others: the index is asked)
   auto sameKey = [&filter](Cell second) {
     switch (second.tag) {
       case ATOM: return filter.secondKind == AtomKey && filter.secondValue == second.value;

@@ -444,7 +444,9 @@ class TEngine : public TMachineStore {
     int32_t count = 0;
     int32_t chain = 0;     // switches_ index + 1 of a chain this cell is in, or 0
     int32_t position = 0;  // this cell's place in that chain
-    int8_t switched = 0;   // for a chain's first cell: 0 not tried yet, 1 chain set, -1 none (a later cell: -1 once asked)
+    // for a chain's first cell: 0 not tried yet, 1 chain set, -1 none; for a later cell, -1 once
+    // asked (a chain too long for a switch)
+    int8_t switched = 0;
     HeadTest tests[4];
     // In a chain with a switch, by the first argument's tag: where the one clause that may
     // match from this cell on starts (a call enters it at once), or 0.
