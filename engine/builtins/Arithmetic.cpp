@@ -477,7 +477,7 @@ Cell SumChain(TEngine& engine, int32_t start) {
   const Cell x = engine.DerefCell(engine.ReadHeap(start));
   if (x.tag != NUM) return Cell{};
   double total = engine.NumberValue(x.value);
-  if (!SmallInteger(total)) return Cell{};
+  if (!TEngine::IsSmallInteger(total)) return Cell{};
   for (int32_t p = start + 1;; p += 2) {
     const Cell o = engine.DerefCell(engine.ReadHeap(p));
     if (o.tag == END) break;
@@ -491,7 +491,7 @@ Cell SumChain(TEngine& engine, int32_t start) {
       return Cell{};
     const double v = engine.NumberValue(y.value);
     total = op == OperatorTable::Plus ? total + v : total - v;
-    if (!SmallInteger(v) || !SmallInteger(total)) return Cell{};
+    if (!TEngine::IsSmallInteger(v) || !TEngine::IsSmallInteger(total)) return Cell{};
   }
   return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(total))};
 }
@@ -507,7 +507,7 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
   double r;
   if (!SimpleOperation(engine.OperatorOfAtom(o.value, false), engine.NumberValue(x.value), engine.NumberValue(y.value), r))
     return Cell{};
-  if (SmallInteger(r)) return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
+  if (TEngine::IsSmallInteger(r)) return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
   return NumberCell(engine, r);
 }
 

@@ -17,9 +17,6 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   return EvaluateCompoundTerm(engine, address, c);
 }
 
-// An integer of the inline range.
-[[gnu::always_inline]] inline bool SmallInteger(double v) { return TEngine::IsSmallInteger(v); }
-
 // a op b, for op (an operator-table number) one of the predefined +, -, *, mod and div: the value
 // Compute gives, mod and div on integers in 64 bits and truncating; false for anything else
 // (and for what the full evaluation must report), which that evaluation then decides.
@@ -64,7 +61,7 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   }
   double r;
   if (!SimpleOperation(op, engine.NumberValue(x.value), engine.NumberValue(y.value), r)) return Cell{};
-  if (!SmallInteger(r)) return Cell{};
+  if (!TEngine::IsSmallInteger(r)) return Cell{};
   return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
 }
 

@@ -762,7 +762,10 @@ void TEngine::RetryClauses(const ClauseFilter& filter) {
   const Cell first = n >= 1 ? DerefCell(A[1]) : Cell{};
   int32_t position, next;
   // whether a bound second argument has the key that the clause demands of it: ArgumentKey's keys
-  // for these tags, without its call (numbers and others: the index is asked)
+  // for these tags, without its call (numbers and others: the index is asked). NextSameKey decides
+  // the same from the index for a call's first selection; reading the filter there too changed the
+  // run loop, where it is inlined, into one with fewer dispatch sites (57 instead of 76) that ran
+  // 1.5 to 2.4% slower, so the two stay.
   auto sameKey = [&filter](Cell second) {
     switch (second.tag) {
       case ATOM: return filter.secondKind == AtomKey && filter.secondValue == second.value;
