@@ -10,7 +10,8 @@ bash "$root/scripts/setup.sh"
 if [ $# -eq 0 ]; then
   profile=
   if [ "${QUORVEL_PGO:-1}" != 0 ] && "${CXX:-c++}" --version 2>/dev/null | grep -qE '^(g\+\+|c\+\+|gcc)'; then
-    profile=$(bash "$root/scripts/profile.sh" "$dir")
+    profile=$(bash "$root/scripts/profile.sh" "$dir") ||
+      { echo "build.sh: the profile could not be made; building without one" >&2; profile=; }
   fi
   set -- -DQUORVEL_PROFILE="$profile"
 fi
