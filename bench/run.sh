@@ -3,8 +3,8 @@
 # GNU Prolog in the same run, and prints one table: CPU seconds (user + system)
 # and peak memory of each whole process, and our time over each peer's.
 #   bash bench/run.sh [QUORVEL]     (default: build/bin/quorvel)
-# Each program runs BENCH_RUNS times (default 3) on each system and its best time counts,
-# so that a busy machine moves the figures less.
+# Each program runs BENCH_RUNS times (default 3) on each system, the systems taking turns, and
+# its best time counts, so that a busy machine moves the figures less.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 quorvel="${1:-$here/../build/bin/quorvel}"
@@ -28,17 +28,6 @@ measure() {  # runs "$@"; prints "seconds peak-MB", or "failed" when the goal di
   fi
 }
 runs=${BENCH_RUNS:-3}
-best() {  # the least time and the largest memory of $runs runs of "$@"; failed when any run failed
-  local k r t m bt= bm=0
-  for ((k = 0; k < runs; k++)); do
-    r=$("$@")
-    [ "$r" = failed ] && { echo failed; return; }
-    read -r t m <<< "$r"
-    if [ -z "$bt" ] || awk -v a="$t" -v b="$bt" 'BEGIN { exit !(a < b) }'; then bt=$t; fi
-    [ "$m" -gt "$bm" ] && bm=$m
-  done
-  echo "$bt $bm"
-}
 run() {  # system program argument
   local file="$here/$2.pl" goal="bench($3)"
   case $1 in
@@ -61,10 +50,19 @@ header() {
 }
 row() {  # name:argument; adds the ratios to the named arrays
   local name=${1%%:*} arg=${1##*:} s i
+  # the systems take turns, round after round, so that a spell of a slower machine falls on all of
+  # them alike; each keeps its least time and its largest memory, and fails when any run failed
   local -a secs mbs
-  for s in "${systems[@]}"; do
-    read -r t m <<< "$(best run "$s" "$name" "$arg")"
-    secs+=("$t"); mbs+=("${m:--}")
+  local k r t m
+  for ((k = 0; k < runs; k++)); do
+    for ((i = 0; i < ${#systems[@]}; i++)); do
+      [ "${secs[i]:-}" = failed ] && continue
+      r=$(run "${systems[i]}" "$name" "$arg")
+      if [ "$r" = failed ]; then secs[i]=failed mbs[i]=-; continue; fi
+      read -r t m <<< "$r"
+      if [ -z "${secs[i]:-}" ] || awk -v a="$t" -v b="${secs[i]}" 'BEGIN { exit !(a < b) }'; then secs[i]=$t; fi
+      [ "$m" -gt "${mbs[i]:-0}" ] && mbs[i]=$m
+    done
   done
   printf '%-14s' "$name $arg"
   for t in "${secs[@]}"; do printf ' %9s' "$t"; done
