@@ -10,8 +10,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$(mkdir -p "$1" && cd "$1" && pwd)"
 data="$dir/profile" train="$dir/profile-build"
 
-# the profile belongs to the sources it was made from (and to this script's workload)
-sources=$(cd "$root" && find engine scripts/profile.sh -type f | LC_ALL=C sort | xargs sha1sum | sha1sum | cut -d' ' -f1)
+# the profile belongs to the sources it was made from, the options they are compiled with (in
+# the CMake files) and this script's workload
+sources=$(cd "$root" && find engine CMakeLists.txt scripts/profile.sh -type f | LC_ALL=C sort | xargs sha1sum |
+  sha1sum | cut -d' ' -f1)
 if [ -f "$data/sources" ] && [ "$(cat "$data/sources")" = "$sources" ]; then
   echo "$data"
   exit 0
