@@ -71,6 +71,7 @@ row() {  # name:argument; adds the ratios to the named arrays
     if [[ ${secs[0]} != failed && ${secs[i]} != failed ]]; then
       r=$(awk -v a="${secs[0]}" -v b="${secs[i]}" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 0.01) }')
       [ "$2" = classic ] && ratios[i]+=" $r"
+      [ "$2" = classic ] && [ "$name" != deep ] && shallow[i]+=" $r"
     fi
     printf ' %9s' "$r"
   done
@@ -81,15 +82,25 @@ row() {  # name:argument; adds the ratios to the named arrays
   return 0
 }
 
-declare -a ratios
+# the geometric mean of each peer's ratios, one line: a label and an array name
+mean_row() {
+  local -n list=$2
+  printf '%-14s' "$1"
+  for s in "${systems[@]}"; do printf ' %9s' ''; done
+  for ((i = 1; i < ${#systems[@]}; i++)); do
+    printf ' %9s' "$(awk -v l="${list[i]:-}" 'BEGIN { n = split(l, r, " "); s = 0; for (k = 1; k <= n; k++) s += log(r[k]); printf n ? "%.2f" : "-", exp(s / n) }')"
+  done
+  printf '\n'
+}
+
+declare -a ratios shallow
 nrev_lips=-
 header program
 for r in "${classic[@]}"; do row "$r" classic; done
-printf '%-14s' 'geometric mean'
-for s in "${systems[@]}"; do printf ' %9s' ''; done
-for ((i = 1; i < ${#systems[@]}; i++)); do
-  printf ' %9s' "$(awk -v l="${ratios[i]:-}" 'BEGIN { n = split(l, r, " "); s = 0; for (k = 1; k <= n; k++) s += log(r[k]); printf n ? "%.2f" : "-", exp(s / n) }')"
-done
-printf '\n\nquorvel naive reverse: %s M LIPS (with the repetition loop counted as overhead)\n\n' "$nrev_lips"
+mean_row 'geometric mean' ratios
+# the deep row's peer times swing with their garbage collectors (SWI-Prolog's by a factor of two
+# or more from machine to machine), and ours is near the clock's resolution: the mean without it
+mean_row 'without deep' shallow
+printf '\nquorvel naive reverse: %s M LIPS (with the repetition loop counted as overhead)\n\n' "$nrev_lips"
 header memory
 for r in "${memory[@]}"; do row "$r" memory; done
