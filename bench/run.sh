@@ -70,8 +70,10 @@ row() {  # name:argument; adds the ratios to the named arrays
     local r=-
     if [[ ${secs[0]} != failed && ${secs[i]} != failed ]]; then
       r=$(awk -v a="${secs[0]}" -v b="${secs[i]}" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 0.01) }')
-      [ "$2" = classic ] && ratios[i]+=" $r"
-      [ "$2" = classic ] && [ "$name" != deep ] && shallow[i]+=" $r"
+      if [ "$2" = classic ]; then
+        ratios[i]+=" $r"
+        if [ "$name" != deep ]; then shallow[i]+=" $r"; fi
+      fi
     fi
     printf ' %9s' "$r"
   done

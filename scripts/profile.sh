@@ -11,7 +11,8 @@ dir="$(mkdir -p "$1" && cd "$1" && pwd)"
 data="$dir/profile" train="$dir/profile-build"
 
 # the profile belongs to the sources it was made from, the options they are compiled with (in
-# the CMake files) and this script's workload
+# the CMake files) and this script's list of runs; a change to the programs it runs does not make
+# it again (an older profile only fits them less well: code it did not see is compiled as without one)
 sources=$(cd "$root" && find engine CMakeLists.txt scripts/profile.sh -type f | LC_ALL=C sort | xargs sha1sum |
   sha1sum | cut -d' ' -f1)
 if [ -f "$data/sources" ] && [ "$(cat "$data/sources")" = "$sources" ]; then
