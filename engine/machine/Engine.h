@@ -395,6 +395,17 @@ class TEngine : public TMachineStore {
     }
     return w;
   }
+  // A variable register as the next cell of a term being built. One never set on this path
+  // becomes a fresh variable in that very cell, as set_variable makes it: VarWord's fresh cell
+  // would land among the term's arguments and push the rest along by one.
+  [[gnu::always_inline]] void SetValue(Cell& reg) {
+    const uint64_t w = CellWord(reg);
+    if (WordTag(w) == 0) [[unlikely]] {
+      PushFresh(reg);
+      return;
+    }
+    PushHeapWord(w);
+  }
   Cell PushFresh(Cell& into) {
     PushHeap(Cell{REF, H + 1});
     const Cell c{REF, H};

@@ -301,7 +301,7 @@ failed:
     ++ip;
     goto next;
   op_set_variable: PushFresh(vars[i.a()]); ++ip; goto next;
-  op_set_value: PushHeapWord(VarWord(vars, i.a())); ++ip; goto next;
+  op_set_value: SetValue(vars[i.a()]); ++ip; goto next;
   op_set_constant: PushHeap(Cell{ATOM, i.a()}); ++ip; goto next;
   op_set_number: PushHeap(Cell{NUM, i.a()}); ++ip; goto next;
   op_set_string: PushHeap(Cell{i.b() == 2 ? DSTR : SSTR, i.a()}); ++ip; goto next;
@@ -355,7 +355,7 @@ failed:
     goto next;
   op_unify_value:
     if (Mode == WriteMode) {
-      PushHeapWord(VarWord(vars, i.a()));
+      SetValue(vars[i.a()]);
     } else if (Mode == ReadMode) {
       PushHeapWord(VarWord(vars, i.a()));
       if (!Unify(H, S)) goto failed;

@@ -115,6 +115,18 @@ TEST(Control, VariablesOfBranchesAreOneVariable) {
   });
 }
 
+// A variable that the branch taken left unset, built into a term after the branches: it is that
+// term's argument of its own, and the arguments after it stay where they belong.
+TEST(Control, VariableLeftUnsetByABranchBuiltIntoATerm) {
+  Check({
+      {"?- (a(A), fail ; true), T = f(A, B, c), print(T), nl.",
+       "f(_3, _4, c)\n\n\nA = _3\nT = f(_3, _4, c)\nB = _4\n** yes\n"},
+      {"?- (a(A), fail ; true), T = [A, B], print(T), nl.", "[_7, _4]\n\n\nA = _7\nT = [_7, _4]\nB = _4\n** yes\n"},
+      {"?- (a(A), fail ; true), T = f(A, B), U = g(T, A), print(U), nl.",
+       "g(f(_3, _4), _3)\n\n\nA = _3\nT = f(_3, _4)\nB = _4\nU = g(f(_3, _4), _3)\n** yes\n"},
+  });
+}
+
 TEST(Control, UnknownInstructionEndsTheQuery) {
   Session s;
   s.Type("p(1).");
