@@ -136,8 +136,10 @@ class TEngine : public TMachineStore {
   void Bind(int32_t a, int32_t b);
   void BindFound(int32_t a1, Cell d1, int32_t a2, Cell d2);
   int32_t Locate(Cell& d);
-  // True when the terms at the two heap addresses unify (bindings are trailed).
-  bool Unify(int32_t a, int32_t b);
+  // True when the terms at the two heap addresses unify (bindings are trailed). `matchingHead`:
+  // the caller fails the goal on false (get_value, unify_value), so that a pair of structures whose
+  // arguments are certain to differ may fail before the copies and bindings of the pairs before it.
+  bool Unify(int32_t a, int32_t b, bool matchingHead = false);
   // =/2 on two cells that are each an unbound variable or not compound: the cells UnifyEvaluated
   // pushes and the binding Unify makes, without either call; 1 or 0 for its outcome, -1 (nothing
   // done) for any other pair or without room on the stores.

@@ -311,7 +311,7 @@ failed:
   op_get_value:                                                         // unify Xa with Ab
     PushHeapWord(VarWord(vars, i.a()));
     PushHeapWord(CellWord(A[i.b()]));
-    if (!Unify(H - 1, H)) goto failed;
+    if (!Unify(H - 1, H, true)) goto failed;
     ++ip;
     goto next;
   op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ++ip; goto next;
@@ -358,7 +358,7 @@ failed:
       SetValue(vars[i.a()]);
     } else if (Mode == ReadMode) {
       PushHeapWord(VarWord(vars, i.a()));
-      if (!Unify(H, S)) goto failed;
+      if (!Unify(H, S, true)) goto failed;
     }
     ++S;
     ++ip;

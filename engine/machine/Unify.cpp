@@ -108,7 +108,7 @@ int TEngine::UnifyPlainCells(Cell x, Cell y) {
   return !AtomicMismatch(*this, d1, d2) && !Stopped;
 }
 
-bool TEngine::Unify(int32_t a, int32_t b) {
+bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
   const int32_t base = UnifyTop();
   Cell first, second;
   ReadHeap(b, second);
@@ -245,6 +245,31 @@ bool TEngine::Unify(int32_t a, int32_t b) {
               if (x >= 1 && x < HeapLimit) StoreCell(cells[x], c);
               if (x <= hb || (x < b && x < h)) trail[++tr] = x;
             };
+            // A pair of arguments met before any compound one that are, or are bound to, two
+            // different constants makes the unification fail whatever the pairs before it bind.
+            // A goal that fails on that goes back to a choice point, which takes the heap back to
+            // below every copy and undoes every binding made here, so nothing of those pairs could
+            // be seen: they are skipped. (Not while a mark is pending, whose failure keeps the heap,
+            // nor with bindings kept for a choice point, nor while tracing.)
+            if (matchingHead && B > 0 && MarkTop() == 0 && SavedBindings.empty() && !Tracing()) {
+              auto peek = [&](Cell c) {
+                while (c.tag == REF) {
+                  const Cell d = read(c.value);
+                  if (d.tag == REF && d.value == c.value) break;
+                  c = d;
+                }
+                return c;
+              };
+              for (int32_t k = 1; k <= n; ++k) {
+                const Cell e1 = peek(cells[s1 + k]), e2 = peek(cells[s2 + k]);
+                if (e1.tag == REF || e2.tag == REF) continue;
+                if (IsCompound(e1.tag) || IsCompound(e2.tag)) break;
+                if (AtomicMismatch(*this, e1, e2)) {
+                  failure = true;
+                  goto pair_done;
+                }
+              }
+            }
             for (int32_t k = 1; k <= n; ++k) {
               Cell e1 = cells[s1 + k], e2 = cells[s2 + k];
               const int32_t b1 = locate(e1), b2 = locate(e2);

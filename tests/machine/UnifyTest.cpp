@@ -259,9 +259,21 @@ TEST(Unify, CyclicTermsEnd) {
 
 // Variables print with their heap addresses, and unification copies every non-variable cell it
 // meets to the heap: arguments and list elements taken in any order or way must make the same
-// copies, so that variables made afterwards keep their names.
+// copies, so that variables made afterwards keep their names. A head that fails on a later
+// argument pair leaves the copies of the pairs before it where only a choice point's heap top
+// takes them back: not inside an if-then-else's condition or a negation.
 TEST(Unify, VariablesMadeAfterUnificationKeepTheirNames) {
+  const std::vector<std::string> heads = {"one(X, X).", "mem(X, [X|_]).", "mem(X, [_|T]) :- mem(X, T)."};
+  auto with = [&heads](const char* query) {
+    std::vector<std::string> lines = heads;
+    lines.push_back(query);
+    return lines;
+  };
   const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {with("?- ((one(h(a, b), h(X, c)) -> true ; true)), print(f(X, Y)), nl."), "f(_5, _16)"},
+      {with("?- not(one(h(a, b), h(X, c))), print(f(X, Y)), nl."), "f(_5, _16)"},
+      {with("?- mem(h(a, b), [h(X, c), h(Z, b)]), print(f(X, Y, Z)), nl."), "f(_2, _25, a)"},
+      {with("?- (mem(h(a, b), [h(X, c)]) ; true), print(f(X, Y)), nl."), "f(_2, _3)"},
       {{"p(X, X).", "?- p(f(a, B, [1, 2]), f(C, b, [1, D])), Z = h(W)."}, "Z = h(_40)"},
       {{"?- f(a, X, 1, g(Y), [b, c]) = f(A, b, B, g(2), [D|E]), Z = h(W)."}, "Z = h(_45)"},
       {{"?- [1, 2, X] = [A, 2, 3 | T], Z = h(W)."}, "Z = h(_37)"},
