@@ -252,17 +252,23 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
             // be seen: they are skipped. (Not while a mark is pending, whose failure keeps the heap,
             // nor with bindings kept for a choice point, nor while tracing.)
             if (matchingHead && B > 0 && MarkTop() == 0 && SavedBindings.empty() && !Tracing()) {
-              auto peek = [&](Cell c) {
+              // a cell as locate finds it, without the copy: with the address of the variable it
+              // leads to (0 when it is not one), since two arguments bound to the same one are
+              // equal whatever it holds (a number unequal to itself too)
+              auto peek = [&](Cell& c) {
+                int32_t at = 0;
                 while (c.tag == REF) {
-                  const Cell d = read(c.value);
-                  if (d.tag == REF && d.value == c.value) break;
+                  at = c.value;
+                  const Cell d = read(at);
+                  if (d.tag == REF && d.value == at) break;
                   c = d;
                 }
-                return c;
+                return at;
               };
               for (int32_t k = 1; k <= n; ++k) {
-                const Cell e1 = peek(cells[s1 + k]), e2 = peek(cells[s2 + k]);
-                if (e1.tag == REF || e2.tag == REF) continue;
+                Cell e1 = cells[s1 + k], e2 = cells[s2 + k];
+                const int32_t at1 = peek(e1), at2 = peek(e2);
+                if (e1.tag == REF || e2.tag == REF || (at1 != 0 && at1 == at2)) continue;
                 if (IsCompound(e1.tag) || IsCompound(e2.tag)) break;
                 if (AtomicMismatch(*this, e1, e2)) {
                   failure = true;
