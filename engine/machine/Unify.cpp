@@ -254,15 +254,12 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
             if (matchingHead && B > 0 && MarkTop() == 0 && SavedBindings.empty() && !Tracing()) {
               // a cell as locate finds it, without the copy: with the address of the variable it
               // leads to (0 when it is not one), since two arguments bound to the same one are
-              // equal whatever it holds (a number unequal to itself too)
-              auto peek = [&](Cell& c) {
-                int32_t at = 0;
-                while (c.tag == REF) {
-                  at = c.value;
-                  const Cell d = read(at);
-                  if (d.tag == REF && d.value == at) break;
-                  c = d;
-                }
+              // equal whatever it holds (a number unequal to itself too); nothing is pushed yet, so
+              // the heap's own reads see what `read` sees
+              auto peek = [this](Cell& c) {
+                if (c.tag != REF) return 0;
+                int32_t at = c.value;
+                c = DerefRead(at);
                 return at;
               };
               for (int32_t k = 1; k <= n; ++k) {
