@@ -700,18 +700,18 @@ template <typename Switch>
 }
 
 
-[[gnu::always_inline]] bool TEngine::TryClauses(const ClauseFilter& filter) {
+[[gnu::always_inline]] int32_t TEngine::TryClauses(const ClauseFilter& filter) {
   Cell first = CallArity >= 1 ? DerefCell(A[1]) : Cell{};
   // the one clause left is entered with no choice point; its head makes any further tests
   auto enterOnly = [this](int32_t allocate) {
     CallArity = 0;
     FreshChoicePoint = false;
     P = allocate;
-    return true;
+    return allocate;
   };
   auto fail = [this] {
     Fail();
-    return false;
+    return 0;
   };
   if (first.tag < FirstSymbol && filter.only[first.tag]) return enterOnly(filter.only[first.tag]);
   // (as the switch's candidates would leave it: a number test passes on an equal value, never on NaN)
@@ -739,7 +739,7 @@ template <typename Switch>
     if (next < 0) return enterOnly(sw->cells[k] + 1);
     Try(sw->cells[next], false, KeptRegisters());
     P = sw->cells[k] + 1;
-    return false;
+    return 0;
   }
   int32_t clause = P;
   ScanHops = 0;
@@ -752,7 +752,7 @@ template <typename Switch>
   if (!next) return enterOnly(clause + 1);
   Try(next, false, KeptRegisters());
   P = clause + 1;
-  return false;
+  return 0;
 }
 
 void TEngine::RetryClauses(const ClauseFilter& filter) {

@@ -590,9 +590,9 @@ class TEngine : public TMachineStore {
   // try/retry of a predicate's clause chain that skip clauses whose first head
   // argument cannot match A1, and push no choice point when one clause is left.
   // The filter is the one of the choice cell at P.
-  // Enters the clauses a call may match; true when it entered the one clause left (P at its allocate),
-  // with no choice point made and nothing that can stop the run.
-  bool TryClauses(const ClauseFilter& filter);
+  // Enters the clauses a call may match; when it entered the one clause left, the cell it entered (P
+  // too, at its allocate), with no choice point made and nothing that can stop the run; else 0.
+  int32_t TryClauses(const ClauseFilter& filter);
   void RetryClauses(const ClauseFilter& filter);
   const ChainSwitch* BuildSwitch(int32_t cell);
   // Whether the clause entered at `entry` cuts before its head could fail, given a first argument

@@ -224,6 +224,8 @@ void TEngine::Run() {
   QUORVEL_RUN_REGISTER const CodeCell* ip QUORVEL_IN_REGISTER("r15") = code + P;
   // The clause selection of the predicate a call or try enters (TryClauses' filter).
   const ClauseFilter* selection = nullptr;
+  // The cell a clause is entered at (P too).
+  int32_t entry = 0;
 #define PC() static_cast<int32_t>(ip - code)
   // Leaving the straight-line instructions: P takes the address of ip, and a run stopped
   // among them ends here.
@@ -259,10 +261,16 @@ entered:
   // Clause selection entered the one clause left, or a retry or trust the clause after it: neither
   // can have stopped the run or ended it.
 entered_clause:
+  entry = P;
+  // (clause selection gives the cell it entered, so that it need not be read back from P)
+entered_at:
   vars = Vars;
   if (--countdown == 0) goto poll;
-  ip = code + P;
+  ip = code + entry;
   i = read(ip);
+  // a clause's first cell is nearly always its allocate: a direct jump there, where the table's
+  // would send it too
+  if (i.op() == OP_allocate && handler == handlers) goto op_allocate;
   goto *handler[i.op()];
 poll:
   countdown = JumpedPollInterval;
@@ -454,7 +462,7 @@ failed:
       goto jumped;
     }
   selected:
-    if (TryClauses(*selection)) goto entered_clause;
+    if ((entry = TryClauses(*selection))) goto entered_at;
     goto entered;
   op_retry:
     LEAVE;
