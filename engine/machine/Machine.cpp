@@ -398,7 +398,10 @@ failed:
       EnterFrameless(i.b(), !(bits & ClauseBitWritesFirst)), vars = Vars;
     else
       Allocate(false, i.b(), 2);
-    ip += 1 + (bits >> ClauseSkipShift);
+    // the clause nearly always goes on past one jump of the compiler's: a constant step there lets
+    // the next cell be read without waiting for the bits
+    if ((bits >> ClauseSkipShift) == 1) ip += 2;
+    else ip += 1 + (bits >> ClauseSkipShift);
     goto next;
   }
   op_deallocate_return:
