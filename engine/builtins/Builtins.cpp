@@ -101,7 +101,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
     auto pending = std::find(BuiltinRedoList.begin(), BuiltinRedoList.end(), call.at);
     // only the newest choice point, if it is this call site's own, makes this a re-entry:
     // a cut may have removed the one an earlier run left
-    bool own = B > 0 && ReadFrame(B + ReadFrame(B).tag + 4).tag == call.at;
+    bool own = B > 0 && ChoiceAlternative(B) == call.at;
     if (pending != BuiltinRedoList.end() && !own) BuiltinRedoList.erase(pending), pending = BuiltinRedoList.end();
     if (pending == BuiltinRedoList.end()) {
       Try(call.at, false);

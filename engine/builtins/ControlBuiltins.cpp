@@ -16,12 +16,12 @@ BuiltinResult BuiltinCall(BuiltinContext& call) {
   auto& redo = e.BuiltinRedoList;
   // Backtracking into repeat, functor, arg or =.. called from here: the choice point holds that
   // built-in's arguments, which tell which one it was (functor and arg keep one only for a SEQ term).
-  if (e.B > 0 && e.ReadFrame(e.B + e.ReadFrame(e.B).tag + 4).tag == call.at &&
+  if (e.B > 0 && e.ChoiceAlternative(e.B) == call.at &&
       std::find(redo.begin(), redo.end(), call.at) != redo.end()) {
     int32_t saved = e.ReadFrame(e.B).tag;
     int number = saved == 0   ? BuiltinNumber::Repeat
                  : saved == 2 ? BuiltinNumber::Univ
-                 : e.DerefCell(e.ReadFrame(e.B + 1)).tag == SEQ ? BuiltinNumber::Functor
+                 : e.DerefCell(e.ChoiceArgument(e.B, 1)).tag == SEQ ? BuiltinNumber::Functor
                                                                 : BuiltinNumber::Arg;
     e.ExecuteBuiltin(number, saved);
     return R::OwnExit;
@@ -41,7 +41,7 @@ BuiltinResult BuiltinRepeat(BuiltinContext& call) {
   auto& redo = e.BuiltinRedoList;
   bool listed = std::find(redo.begin(), redo.end(), call.at) != redo.end();
   // a cut may have removed the choice point while the entry stayed in the list
-  if (listed && e.B > 0 && e.ReadFrame(e.B + e.ReadFrame(e.B).tag + 4).tag == call.at) e.Trust(false);
+  if (listed && e.B > 0 && e.ChoiceAlternative(e.B) == call.at) e.Trust(false);
   else if (!listed) redo.push_back(call.at);
   e.Try(call.at, false);
   return R::Succeed;

@@ -788,11 +788,11 @@ void TEngine::RetryClauses(const ClauseFilter& filter) {
     next = NextMatching(P, first, n);
   }
   if (next) {
-    WriteFrame(B + n + 4, Cell{next, 0});
+    WriteFrame(B + 4, Cell{next, 0});
     HB = std::max(H, TopMarkHeap());
   } else {
     FreshChoicePoint = false;
-    B = ReadFrame(B + n + 3).tag;
+    B = ReadFrame(B + 3).tag;
     HB = std::max(ChoiceHeap(B), TopMarkHeap());
   }
   ++P;

@@ -10,7 +10,8 @@
 namespace quorvel {
 
 // Environment frame at e:       (previous E, 1) (CP) (cut barrier) (K) X1..XK
-// Choice point at c, n = arity: (n, 2) A1..An (E) (CP) (previous B) (alternative) (TR, M) (H) X1..XM
+// Choice point at c, n = arity: (n, 2) (E) (CP) (previous B) (alternative) (TR, M) (H, K) A1..An X1..XK
+// (the header first, so that reading it never waits for n)
 namespace {
 constexpr int EnvHeader = 4;
 constexpr int ChoiceHeader = 7;
@@ -56,8 +57,7 @@ constexpr int ChoiceHeader = 7;
 
 [[gnu::always_inline]] int32_t TEngine::FrameTop() const {
   if (E > B) return E + ReadFrame(E + 3).tag + EnvHeader;
-  int32_t n = ReadFrame(B).tag;
-  return B + n + ReadFrame(B + n + 5).value + ChoiceHeader;
+  return B + ReadFrame(B).tag + ReadFrame(B + 5).value + ChoiceHeader;
 }
 
 // Where a cut in the clause being entered cuts to: below the choice point made for its
@@ -65,7 +65,7 @@ constexpr int ChoiceHeader = 7;
 [[gnu::always_inline]] int32_t TEngine::ClauseBarrier() {
   if (!FreshChoicePoint) return B;
   FreshChoicePoint = false;
-  return B > 0 ? ReadFrame(B + ReadFrame(B).tag + 3).tag : 0;
+  return B > 0 ? ReadFrame(B + 3).tag : 0;
 }
 
 [[gnu::always_inline]] void TEngine::Allocate(bool stay, int count, int traceFlag) {
@@ -248,24 +248,23 @@ void TEngine::Try(int32_t alternative, bool advance, int32_t kept) {
   if (c >= 1 && n >= 0 && c + n + 6 + N < Limits.frames) {
     Cell* f = FrameData() + c;
     f[0] = Cell{n, 2};
-    CopyCells(f + 1, &A[1], n);
-    f += n;
     f[1] = Cell{E, 0};
     f[2] = Cell{CP, 0};
     f[3] = Cell{B, 0};
     f[4] = Cell{alternative, 0};
     f[5] = Cell{TR, N};
     f[6] = Cell{H, kept};
-    CopyCells(f + 7, &X[1], kept);
+    CopyCells(f + ChoiceHeader, &A[1], n);
+    CopyCells(f + ChoiceHeader + n, &X[1], kept);
   } else {
     WriteFrame(c, Cell{n, 2});
-    for (int32_t i = 1; i <= n; ++i) WriteFrame(c + i, A[i]);
-    WriteFrame(c + n + 1, Cell{E, 0});
-    WriteFrame(c + n + 2, Cell{CP, 0});
-    WriteFrame(c + n + 3, Cell{B, 0});
-    WriteFrame(c + n + 4, Cell{alternative, 0});
-    WriteFrame(c + n + 5, Cell{TR, N});
-    WriteFrame(c + n + 6, Cell{H, kept});
+    WriteFrame(c + 1, Cell{E, 0});
+    WriteFrame(c + 2, Cell{CP, 0});
+    WriteFrame(c + 3, Cell{B, 0});
+    WriteFrame(c + 4, Cell{alternative, 0});
+    WriteFrame(c + 5, Cell{TR, N});
+    WriteFrame(c + 6, Cell{H, kept});
+    for (int32_t i = 1; i <= n; ++i) WriteFrame(c + 6 + i, A[i]);
     for (int32_t k = 1; k <= kept; ++k) WriteFrame(c + n + 6 + k, X[k]);
   }
   B = c;
@@ -283,10 +282,8 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
 }
 
 [[gnu::always_inline]] void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative, int32_t n) {
-  if (B >= 1 && n >= 0 && B + n + 6 < FrameLimit && (!setAlternative || B + n + 4 < Limits.frames)) {
+  if (B >= 1 && n >= 0 && B + n + 6 < FrameLimit && (!setAlternative || B + 4 < Limits.frames)) {
     Cell* f = FrameData() + B;
-    CopyCells(&A[1], f + 1, n);
-    f += n;
     E = f[1].tag;
     CP = f[2].tag;
     if (setAlternative) f[4] = Cell{alternative, 0};
@@ -294,24 +291,25 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
     UntrailTo(trail.tag);
     TR = trail.tag;
     N = trail.value;
+    CopyCells(&A[1], f + ChoiceHeader, n);
     // the registers kept (the others are not read again before they are written)
     const int32_t kept = f[6].value;
-    if (kept >= 0 && B + n + 6 + kept < FrameLimit) CopyCells(&X[1], f + 7, kept);
+    if (kept >= 0 && B + n + 6 + kept < FrameLimit) CopyCells(&X[1], f + ChoiceHeader + n, kept);
     else
       for (int32_t k = 1; k <= kept; ++k) X[k] = ReadFrame(B + n + 6 + k);
   } else {
-    for (int32_t i = 1; i <= n; ++i) A[i] = ReadFrame(B + i);
-    E = ReadFrame(B + n + 1).tag;
-    CP = ReadFrame(B + n + 2).tag;
-    if (setAlternative) WriteFrame(B + n + 4, Cell{alternative, 0});
-    Cell trail = ReadFrame(B + n + 5);
+    E = ReadFrame(B + 1).tag;
+    CP = ReadFrame(B + 2).tag;
+    if (setAlternative) WriteFrame(B + 4, Cell{alternative, 0});
+    Cell trail = ReadFrame(B + 5);
     UntrailTo(trail.tag);
     TR = trail.tag;
     N = trail.value;
-    const int32_t kept = ReadFrame(B + n + 6).value;
+    for (int32_t i = 1; i <= n; ++i) A[i] = ReadFrame(B + 6 + i);
+    const int32_t kept = ReadFrame(B + 6).value;
     for (int32_t k = 1; k <= kept; ++k) X[k] = ReadFrame(B + n + 6 + k);
   }
-  if (SavedBindings.empty() || !ApplySavedBindings(B, n)) H = ReadFrame(B + n + 6).tag;
+  if (SavedBindings.empty() || !ApplySavedBindings(B, n)) H = ReadFrame(B + 6).tag;
 }
 
 void TEngine::Retry(int32_t alternative) {
@@ -325,7 +323,7 @@ void TEngine::Trust(bool advance) {
   FreshChoicePoint = false;
   const int32_t n = ReadFrame(B).tag;
   RestoreChoicePoint(false, 0, n);
-  B = ReadFrame(B + n + 3).tag;
+  B = ReadFrame(B + 3).tag;
   HB = std::max(ChoiceHeap(B), TopMarkHeap());
   if (advance) ++P;
 }
@@ -376,7 +374,7 @@ void TEngine::UntrailKeeping(int32_t trailTop) {
 }
 
 void TEngine::DropChoicePoint() {
-  if (B > 0) B = ReadFrame(B + ReadFrame(B).tag + 3).tag;
+  if (B > 0) B = ReadFrame(B + 3).tag;
 }
 
 void TEngine::Fail() {
@@ -415,7 +413,7 @@ void TEngine::Fail() {
     return;
   }
   Failed = false;
-  P = ReadFrame(B + ReadFrame(B).tag + 4).tag;
+  P = ChoiceAlternative(B);
 }
 
 [[gnu::always_inline]] void TEngine::Cut() {
@@ -452,9 +450,8 @@ void TEngine::TidyTrailEntries() {
   int32_t markTrail = TopMarkTrail(), markHeap = TopMarkHeap();
   int32_t t = markTrail, h = markHeap;
   if (B > 0) {
-    int32_t n = ReadFrame(B).tag;
-    t = std::max(t, ReadFrame(B + n + 5).tag);
-    h = std::max(h, ReadFrame(B + n + 6).tag);
+    t = std::max(t, ReadFrame(B + 5).tag);
+    h = std::max(h, ReadFrame(B + 6).tag);
   } else if (MarkTop() == 0) {
     HB = 0;
     return;

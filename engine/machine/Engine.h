@@ -208,6 +208,9 @@ class TEngine : public TMachineStore {
   void UntrailTo(int32_t trailTop);
   void UntrailKeeping(int32_t trailTop);
   void DropChoicePoint();
+  // The alternative of the choice point at b (> 0), and its argument register i (Control.cpp has the layout).
+  int32_t ChoiceAlternative(int32_t b) const { return ReadFrame(b + 4).tag; }
+  Cell ChoiceArgument(int32_t b, int32_t i) const { return ReadFrame(b + 6 + i); }
   void Answer();
   void ReportAnswer();
   void Fail();
@@ -717,7 +720,7 @@ class TEngine : public TMachineStore {
   // While a negation or if-then-else mark is active every binding is trailed,
   // so that failing to the mark can undo the bindings made since.
   int32_t TopMarkHeap() const { return MarkTop() > 0 ? INT32_MAX : 0; }
-  int32_t ChoiceHeap(int32_t b) const { return b > 0 ? ReadFrame(b + ReadFrame(b).tag + 6).tag : 0; }
+  int32_t ChoiceHeap(int32_t b) const { return b > 0 ? ReadFrame(b + 6).tag : 0; }
   int32_t TopMarkTrail() const { return MarkTop() > 1 ? ReadMark(MarkTop() - 1).saved : 0; }
 
   // Per first record of a chain: its clause count and last record; per record the one
