@@ -10,8 +10,9 @@
 namespace quorvel {
 
 // Environment frame at e:       (previous E, 1) (CP) (cut barrier) (K) X1..XK
-// Choice point at c, n = arity: (n, 2) (E) (CP) (previous B) (alternative) (TR, M) (H, K) A1..An X1..XK
-// (the header first, so that reading it never waits for n)
+// Choice point at c, n = arity: (n, 2) (E) (CP) (previous B) (alternative) (TR, N) (H, K) A1..An X1..XK
+// (N: the clause's variable registers, K <= N: those kept; the header comes first, so that reading it
+// never waits for n)
 namespace {
 constexpr int EnvHeader = 4;
 constexpr int ChoiceHeader = 7;
