@@ -617,6 +617,14 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
+    if (f.count >= 0 && others.count == 1 && others.tests[0].reg == 2) {
+      const uint16_t op = others.tests[0].op;
+      if (op == OP_get_nil || op == OP_get_list || op == OP_get_seq || op == OP_get_tuple) {
+        sw.secondTagged |= bit;
+        for (int32_t tag = 0; tag < FirstSymbol; ++tag)
+          if (tag == REF || ArgumentMayMatch(op, 0, Cell{tag, 0})) sw.bySecondTag[tag] |= bit;
+      }
+    }
     if (DeriveGuard(cells[k] + 1, sw.guards[k])) {
       sw.screened |= bit;
       if (sw.guards[k].cuts) sw.guarded |= bit;
@@ -669,6 +677,14 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
 // The first of the candidate clauses (a bit set by chain position) that may match, or -1.
 [[gnu::always_inline]] inline int32_t TEngine::PickClause(const ChainSwitch& sw, uint64_t candidates, Cell first) {
   if (first.tag == 0) return candidates ? std::countr_zero(candidates) : -1;
+  uint64_t otherTests = sw.otherTests;
+  if (candidates & sw.secondTagged) {
+    // (MayMatchFilter's test of A2, made for all of them at once)
+    if (const Cell second = DerefCell(A[2]); second.tag >= 0 && second.tag < FirstSymbol) {
+      candidates &= ~sw.secondTagged | sw.bySecondTag[second.tag];
+      otherTests &= ~sw.secondTagged;
+    }
+  }
   while (candidates) {
     const int32_t k = std::countr_zero(candidates);
     candidates &= candidates - 1;
@@ -681,7 +697,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
         may = ArgumentMayMatch(sw.op[k], sw.value[k], first);
       if (!may) continue;
     }
-    if ((sw.otherTests >> k & 1) && !MayMatchFilter(sw.filters[k], sw.cells[k], first)) continue;
+    if ((otherTests >> k & 1) && !MayMatchFilter(sw.filters[k], sw.cells[k], first)) continue;
     return k;
   }
   return -1;

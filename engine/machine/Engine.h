@@ -514,6 +514,10 @@ class TEngine : public TMachineStore {
     uint64_t byTag[FirstSymbol] = {};  // by the first argument's tag (0: no arguments): clauses that may match
     uint64_t valueTest = 0;            // clauses whose head compares a bound A1 with an atom, number or functor
     uint64_t otherTests = 0;           // clauses with head tests of other arguments: MayMatchFilter decides
+    // Of those, the clauses whose one other test is of A2's tag alone (`mem(X, [X|_])`), and by A2's
+    // tag (after dereferencing) those that pass it: PickClause decides them without MayMatchFilter.
+    uint64_t secondTagged = 0;
+    uint64_t bySecondTag[FirstSymbol] = {};
     // Clauses that cut before anything could fail: entered on a bound first argument that the switch
     // has found to pass the head's test of it, with the arguments of unboundArgs unbound and distinct,
     // such a clause cuts its choice point away before anything reads it (CutsFirst).
