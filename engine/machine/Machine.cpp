@@ -322,41 +322,12 @@ failed:
     if (!Unify(H - 1, H, true)) goto failed;
     ++ip;
     goto next;
-  // The elements of the compound just matched or built: the unify_variable cells that follow (and
-  // in write mode the unify_value cells), taken in the mode now known, without a dispatch each.
-  // Untraced only, where nothing is checked between instructions. (Each get has a copy of its own:
-  // one shared dispatch after them mispredicted so often that crypt took twice as long.)
-#define ELEMENTS()                                    \
-  do {                                                \
-    if (handler != handlers) break;                   \
-    i = read(ip);                                     \
-    if (Mode == ReadMode) {                           \
-      while (i.op() == OP_unify_variable) {           \
-        const uint64_t w = ReadHeapWord(S);           \
-        if (WordTag(w) == END) goto failed;           \
-        StoreWord(vars[i.a()], w);                    \
-        ++S;                                          \
-        i = read(++ip);                               \
-      }                                               \
-    } else {                                          \
-      for (;; i = read(++ip), ++S) {                  \
-        if (i.op() == OP_unify_variable)              \
-          PushFresh(vars[i.a()]);                     \
-        else if (i.op() == OP_unify_value)            \
-          SetValue(vars[i.a()]);                      \
-        else                                          \
-          break;                                      \
-      }                                               \
-    }                                                 \
-  } while (false)
-  op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ++ip; ELEMENTS(); goto next;
-  op_get_structure_x: if (!GetCompound(STR, i.a(), vars[i.b()])) goto failed; ++ip; ELEMENTS(); goto next;
+  op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ++ip; goto next;
+  op_get_structure_x: if (!GetCompound(STR, i.a(), vars[i.b()])) goto failed; ++ip; goto next;
   op_get_list:
     if ((i.b() != 1 && i.b() != 2) || !GetCompound(LIST, 0, Register(vars, i.a(), i.b()))) goto failed;
     ++ip;
-    ELEMENTS();
     goto next;
-#undef ELEMENTS
   op_get_seq: if (!GetCompound(SEQ, 0, Register(vars, i.a(), i.b()))) goto failed; ++ip; goto next;
   op_get_tuple: if (!GetCompound(TUP, 0, Register(vars, i.a(), i.b()))) goto failed; ++ip; goto next;
   op_get_nil: {
