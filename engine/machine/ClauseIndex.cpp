@@ -617,6 +617,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
+    if (HeadComparesBound(cells[k] + 1)) sw.crossTested |= bit;
     if (f.count >= 0 && others.count == 1 && others.tests[0].reg == 2) {
       const uint16_t op = others.tests[0].op;
       if (op == OP_get_nil || op == OP_get_list || op == OP_get_seq || op == OP_get_tuple) {
@@ -753,6 +754,26 @@ template <typename Switch>
     if (next >= 0 && (sw->screened >> next & 1)) [[unlikely]]
       next = PassScreened(*sw, candidates, next, first);
     if (next < 0) return enterOnly(sw->cells[k] + 1);
+    // A clause whose head is certain to fail is passed over as its failure would pass it: the next
+    // clause is entered as a retry of the choice point would enter it, with the choice point for the
+    // clauses after it (or none, as a trust leaves), and the machine as that choice point restores it.
+    if ((sw->crossTested >> k & 1) && PassesOver(*sw, k)) {
+      do {
+        k = next;
+        next = PickClause(*sw, candidates & After(k), first);
+        if (next >= 0 && (sw->screened >> next & 1)) [[unlikely]]
+          next = PassScreened(*sw, candidates, next, first);
+      } while (next >= 0 && (sw->crossTested >> k & 1) && PassesOver(*sw, k));
+      tidied_.top = -1;
+      if (next < 0) {
+        if (!FrameLimitSet) {  // as the choice point would have set it
+          QueryFrameLimit = E == 0 ? 1 : FrameTop();
+          FrameLimitSet = true;
+        }
+        HB = std::max(ChoiceHeap(B), TopMarkHeap());
+        return enterOnly(sw->cells[k] + 1);
+      }
+    }
     Try(sw->cells[next], false, KeptRegisters());
     P = sw->cells[k] + 1;
     return 0;

@@ -517,6 +517,12 @@ class TEngine : public TMachineStore {
     // Of those, the clauses whose one other test is of A2's tag alone (`mem(X, [X|_])`), and by A2's
     // tag (after dereferencing) those that pass it: PickClause decides them without MayMatchFilter.
     uint64_t secondTagged = 0;
+    // Clauses whose head compares two of the call's terms before it builds anything (`mem(X, [X|_])`):
+    // a call passes one over when its head is certain to fail (HeadFailsAtOnce).
+    // The bit of a clause goes once such tests have mostly found nothing (headScore, kept while the
+    // switch stands): what they cost would then outweigh the clauses passed over.
+    mutable uint64_t crossTested = 0;
+    mutable int8_t headScore[SwitchClauses] = {};
     uint64_t bySecondTag[FirstSymbol] = {};
     // Clauses that cut before anything could fail: entered on a bound first argument that the switch
     // has found to pass the head's test of it, with the arguments of unboundArgs unbound and distinct,
@@ -618,6 +624,21 @@ class TEngine : public TMachineStore {
   // From candidate `next` on, the first one for a choice point to try, passing over the screened
   // clauses whose guards fail (as running them would): -1 when none is left.
   int32_t PassScreened(const ChainSwitch& sw, uint64_t candidates, int32_t next, Cell first);
+  // Whether the head of the clause whose allocate is at `allocate` is certain to fail on the
+  // arguments as they stand, before any step of it could be seen: read without a change to the
+  // machine, up to the first instruction that would build, call or leave what it meets undecided.
+  // A call passes such a clause over instead of trying it (SkipsFailingHeads says when it may).
+  bool HeadFailsAtOnce(int32_t allocate);
+  // Whether a clause's head compares terms the call brings before it builds anything (the clauses
+  // HeadFailsAtOnce may find failing; ChainSwitch::crossTested).
+  bool HeadComparesBound(int32_t allocate) const;
+  // Clause k of the switch is to be passed over (crossTested, SkipsFailingHeads and HeadFailsAtOnce).
+  bool PassesOver(const ChainSwitch& sw, int32_t k);
+  bool SkipsFailingHeads() const;
+  // Two cells as the head's unification would meet them: certain to fail, certain to end at once
+  // (bindings and equal constants only), or neither.
+  enum class HeadPair : uint8_t { Fails, Ends, Undecided };
+  HeadPair ClassifyPair(Cell x, Cell y) const;
   // For a number cell's value and a filter with otherNumber: the clause to enter at once, or 0.
   int32_t NumberEntry(const ClauseFilter& filter, int32_t number) const;
   [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {

@@ -356,6 +356,7 @@ class TMachineStore {
   const CodeCell* CodeData() const { return code_.Data(); }
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
+  const Cell* HeapCells() const { return heap_.Data(); }
   // The trail's entries as one array; callers keep their indexes from 1 to below FrameLimit, as WriteTrail does.
   int32_t* TrailData() { return trail_.Data(); }
   // The frame stack's cells as one array; callers check the range against Limits.frames.

@@ -489,6 +489,28 @@ TEST(Control, CallsInClausesFollowTheirPredicatesChanges) {
 
 // When the first argument leaves one clause, the call enters it at once: its head still tests
 // the other arguments, and a clause added later to the chain is seen by the next call.
+// A clause whose head is certain to fail on the call's terms (two different constants met, two
+// structures of different functors) is passed over without being tried: the answers, their order and
+// the names of the variables made after them are those of trying it and failing. (The outputs were
+// taken from the engine before it passed such clauses over.)
+TEST(Control, HeadsCertainToFailArePassedOverUnseen) {
+  const Case cases[] = {
+      {"?- mem(h(a, b), [h(c, X), h(a, Y), h(Z, b)]), print(f(X, Y, Z, W)), nl.", "f(_3, b, _8, _33)\n\n\nX = _3\nY = b\nZ = _8\nW = _33\n** yes\n"
+       "f(_3, _6, a, _33)\n\n\nX = _3\nY = _6\nZ = a\nW = _33\n** yes\n"},
+      {"?- pick(f(1), [f(2), f(3), f(1)]), print(g(A, B)), nl.", "g(_25, _26)\n\n\nA = _25\nB = _26\n** yes\ng(_25, _26)\n\n\nA = _25\nB = _26\n** yes\n"},
+      {"?- q(g(b), [g(a), g(b), g(b)]), print(h(T)), nl.", "h(_25)\n\nT = _25\n** yes\n"},
+      {"?- mem(h(X, 1), [h(a, 2), h(b, 1), h(c, 1)]), print(X), nl.", "b\n\nX = b\n** yes\nc\n\nX = c\n** yes\n"},
+      {"?- same(k(1), k(2), R), print(t(R, S)), nl.", "t(no, _8)\n\n\nR = no\nS = _8\n** yes\n"},
+      {"?- same(k(1), k(1), R), print(t(R, S)), nl.", "t(yes, _14)\n\n\nR = yes\nS = _14\n** yes\nt(no, _8)\n\n\nR = no\nS = _8\n** yes\n"},
+      {"?- mem(h(a, 1), [h(a, 1.0), h(a, 2)]), print(u(V)), nl.", "u(_25)\n\nV = _25\n** yes\n"},
+      {"?- mem(g(x), [g(y), f(x), [x], x, g(x)]), print(v(V)), nl.", "v(_35)\n\nV = _35\n** yes\n"},
+  };
+  CheckProgram({"mem(X, [X|_]).", "mem(X, [_|T]) :- mem(X, T).", "pick(X, [X|_]).", "pick(X, [_, X|_]).",
+                "pick(X, [_|T]) :- pick(X, T).", "q(X, [X|_]) :- !.", "q(X, [_|T]) :- q(X, T).",
+                "same(X, X, yes).", "same(_, _, no)."},
+               cases);
+}
+
 TEST(Control, OneClauseLeftByTheFirstArgumentStillTestsTheRest) {
   Session s;
   s.Type({"m([], x, y).", "m([_|_], a, b).", "m(7, n, N) :- N = seven."});

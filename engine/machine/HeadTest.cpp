@@ -1,0 +1,202 @@
+// Clause selection's look at a clause's head before trying it: a head certain to fail on the
+// arguments of a call is passed over, as its failure would pass it (TryClauses).
+#include "Engine.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+bool TEngine::SkipsFailingHeads() const {
+  // Passing a clause over shows nothing only where its failure would show nothing: untraced, with no
+  // bindings kept for a choice point, and with room on every store for what its head would do before
+  // failing (so that no limit it could reach goes unreported).
+  return !Tracing() && SavedBindings.empty() && H + 4096 < Limits.heap &&
+         TR + 4096 < std::min(Limits.trail, FrameLimit) && UnifyTop() + 256 < Limits.unify &&
+         FrameTop() + 4 * RegisterCount + 64 < Limits.frames;
+}
+
+// Two constants (atoms, numbers, []) that unification takes as different.
+static inline bool DifferentConstants(const TMachineStore& m, Cell a, Cell b) {
+  if (a.tag != b.tag) return true;
+  if (a.tag == ATOM) return a.value != b.value;
+  if (a.tag == NUM && a.value != b.value) {
+    const double u = m.NumberValue(a.value), v = m.NumberValue(b.value);
+    return u < v || u > v;
+  }
+  return false;
+}
+static constexpr uint32_t ConstantTags = 1u << ATOM | 1u << NUM | 1u << NIL;
+static inline bool IsConstantTag(int32_t tag) { return static_cast<uint32_t>(tag) < 32 && (ConstantTags >> tag & 1); }
+
+TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
+  // (as Unify and its early failure take the pair: a variable is bound, constants compare, a
+  // compound term meets a constant or another kind of compound term in vain)
+  constexpr int32_t FlatArguments = 16;
+  int32_t ax = 0, ay = 0;
+  if (x.tag == REF) x = DerefRead(ax = x.value);
+  if (y.tag == REF) y = DerefRead(ay = y.value);
+  if (x.tag == REF || y.tag == REF) return x.tag == END || y.tag == END ? HeadPair::Undecided : HeadPair::Ends;
+  if (ax != 0 && ax == ay) return HeadPair::Ends;
+  const bool kx = IsConstantTag(x.tag), ky = IsConstantTag(y.tag);
+  if (kx && ky) return DifferentConstants(*this, x, y) ? HeadPair::Fails : HeadPair::Ends;
+  const bool cx = x.tag == STR || x.tag == LIST, cy = y.tag == STR || y.tag == LIST;
+  if ((cx && ky) || (cy && kx) || (cx && cy && x.tag != y.tag)) return HeadPair::Fails;
+  if (x.tag != STR || y.tag != STR) return HeadPair::Undecided;
+  const Cell fx = ReadHeap(x.value), fy = ReadHeap(y.value);
+  if (fx != fy) return HeadPair::Fails;
+  const int32_t n = fx.value;
+  if (n > FlatArguments || !OnHeap(x.value, x.value + n) || !OnHeap(y.value, y.value + n)) return HeadPair::Undecided;
+  // the arguments through the heap's array, with its top in a local (the reads below it need no other test)
+  const Cell* const heap = HeapCells();
+  const uint32_t top = static_cast<uint32_t>(H);
+  auto deref = [heap, top](Cell& c) {
+    int32_t at = 0;
+    while (c.tag == REF) {
+      if (static_cast<uint32_t>(c.value) - 1u >= top) return -1;
+      at = c.value;
+      const Cell next = heap[at];
+      if (next.tag == REF && next.value == at) return at;  // unbound
+      c = next;
+    }
+    return at;
+  };
+  bool ends = true;
+  for (int32_t k = 1; k <= n; ++k) {
+    Cell e1 = heap[x.value + k], e2 = heap[y.value + k];
+    const int32_t a1 = deref(e1), a2 = deref(e2);
+    if (a1 < 0 || a2 < 0) return HeadPair::Undecided;
+    if (e1.tag == REF || e2.tag == REF || (a1 != 0 && a1 == a2)) continue;
+    if (IsConstantTag(e1.tag) && IsConstantTag(e2.tag)) {
+      if (DifferentConstants(*this, e1, e2)) return HeadPair::Fails;
+      continue;
+    }
+    // a compound pair ends the search, as in the early failure (the whole unification may go on from
+    // it past any limit); texts and the like are left to the unification
+    if (IsCompound(e1.tag) || IsCompound(e2.tag) || e1.tag == END || e2.tag == END) return HeadPair::Undecided;
+    ends = false;
+  }
+  return ends ? HeadPair::Ends : HeadPair::Undecided;
+}
+
+bool TEngine::PassesOver(const ChainSwitch& sw, int32_t k) {
+  if (!SkipsFailingHeads()) return false;
+  int8_t& score = sw.headScore[k];
+  if (HeadFailsAtOnce(sw.cells[k] + 1)) {
+    score = static_cast<int8_t>(std::min(score + 4, 64));
+    return true;
+  }
+  // a test that decides nothing costs a fraction of what passing a clause over saves
+  if (--score < -16) sw.crossTested &= ~(uint64_t{1} << k);
+  return false;
+}
+
+bool TEngine::HeadComparesBound(int32_t allocate) const {
+  // the instructions HeadFailsAtOnce reads, up to a comparison of two terms the call brings
+  const CodeCell* const code = CodeData();
+  if (allocate < 1 || allocate >= CodeLimit || code[allocate].instruction.op != OP_allocate) return false;
+  for (int32_t p = allocate + 1, steps = 0; steps < 32 && p < CodeLimit; ++steps, ++p) {
+    const Instruction i = code[p].instruction;
+    switch (i.op) {
+      case OP_jump:
+        if (i.a != p + 1) return false;
+        break;
+      case OP_get_value:
+      case OP_unify_value: return true;
+      case OP_get_variable:
+      case OP_get_constant:
+      case OP_get_number:
+      case OP_get_nil:
+      case OP_get_list:
+      case OP_get_structure:
+      case OP_get_structure_x:
+      case OP_unify_variable: break;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+bool TEngine::HeadFailsAtOnce(int32_t allocate) {
+  // the head's variable registers as the head would set them; a clause starts with them unset,
+  // which the head meets as fresh variables
+  // (as words: an array of cells would be cleared first)
+  uint64_t words[RegisterCount];
+  uint64_t set[RegisterCount / 64] = {};
+  auto put = [&](int32_t r, Cell c) {
+    words[r] = CellWord(c);
+    set[r >> 6] |= uint64_t{1} << (r & 63);
+  };
+  auto reg = [&](int32_t r) { return Cell{WordTag(words[r]), static_cast<int32_t>(words[r] >> 32)}; };
+  auto isSet = [&](int32_t r) { return (set[r >> 6] >> (r & 63) & 1) != 0; };
+  auto valid = [](int32_t r) { return r >= 1 && r < RegisterCount; };
+  // the register a get tests (an X register the head has set, or an A register), dereferenced
+  auto operand = [&](int32_t r, bool inX, Cell& c) {
+    if (!valid(r) || (inX && !isSet(r))) return false;
+    c = inX ? reg(r) : A[r];
+    if (c.tag == REF) c = DerefRead(c.value);
+    return true;
+  };
+  const CodeCell* const code = CodeData();
+  if (allocate < 1 || allocate >= CodeLimit || code[allocate].instruction.op != OP_allocate) return false;
+  int32_t s = 0;  // the next element in read mode; 0: not in read mode
+  for (int32_t p = allocate + 1, steps = 0; steps < 32 && p < CodeLimit; ++steps, ++p) {
+    const Instruction i = code[p].instruction;
+    Cell c;
+    HeadPair outcome = HeadPair::Ends;
+    switch (i.op) {
+      case OP_jump:
+        if (i.a != p + 1) return false;
+        continue;
+      case OP_get_variable:
+        if (!valid(i.a) || !valid(i.b)) return false;
+        put(i.a, A[i.b]);
+        continue;
+      case OP_unify_variable:
+        if (s == 0 || !valid(i.a) || !OnHeap(s, s)) return false;
+        put(i.a, ReadHeap(s++));
+        continue;
+      case OP_get_value:
+        if (!valid(i.a) || !valid(i.b)) return false;
+        if (isSet(i.a)) outcome = ClassifyPair(reg(i.a), A[i.b]);  // (an unset register: a fresh variable, bound)
+        break;
+      case OP_unify_value:
+        if (s == 0 || !valid(i.a) || !OnHeap(s, s)) return false;
+        if (isSet(i.a)) outcome = ClassifyPair(reg(i.a), ReadHeap(s));
+        ++s;
+        break;
+      case OP_get_constant:
+      case OP_get_number:
+      case OP_get_nil: {
+        const bool nil = i.op == OP_get_nil;
+        if (nil && i.b != ArgumentRegisters && i.b != VariableRegisters) return false;
+        if (!operand(nil ? i.a : i.b, nil && i.b == VariableRegisters, c)) return false;
+        if (c.tag == REF) continue;  // bound to the constant
+        if (!IsConstantTag(c.tag) && !IsCompound(c.tag)) return false;
+        if (nil) outcome = c.tag == NIL ? HeadPair::Ends : HeadPair::Fails;
+        else if (i.op == OP_get_constant) outcome = c.tag == ATOM && c.value == i.a ? HeadPair::Ends : HeadPair::Fails;
+        else outcome = c.tag == NUM && SameNumber(c.value, i.a) ? HeadPair::Ends : HeadPair::Fails;
+        break;
+      }
+      case OP_get_list:
+      case OP_get_structure:
+      case OP_get_structure_x: {
+        const bool list = i.op == OP_get_list;
+        if (list && i.b != ArgumentRegisters && i.b != VariableRegisters) return false;
+        if (!operand(list ? i.a : i.b, list ? i.b == VariableRegisters : i.op == OP_get_structure_x, c)) return false;
+        if (c.tag == (list ? LIST : STR) && (list || ReadHeap(c.value).tag == i.a)) {
+          s = list ? c.value : c.value + 1;
+          continue;
+        }
+        // an unbound one is built from here: undecided
+        return IsCompound(c.tag) || IsConstantTag(c.tag);
+      }
+      default:
+        return false;
+    }
+    if (outcome == HeadPair::Fails) return true;
+    if (outcome == HeadPair::Undecided) return false;
+  }
+  return false;
+}
+
+}  // namespace quorvel
