@@ -12,7 +12,7 @@ bool TEngine::SkipsFailingHeads() const {
   // failing (so that no limit it could reach goes unreported).
   return !Tracing() && SavedBindings.empty() && H + 4096 < Limits.heap &&
          TR + 4096 < std::min(Limits.trail, FrameLimit) && UnifyTop() + 256 < Limits.unify &&
-         FrameTop() + 4 * RegisterCount + 64 < Limits.frames;
+         std::max(E, B) + 6 * RegisterCount < Limits.frames;  // (the newest frame or choice point is smaller)
 }
 
 // Two constants (atoms, numbers, []) that unification takes as different.
@@ -62,7 +62,15 @@ TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
   };
   bool ends = true;
   for (int32_t k = 1; k <= n; ++k) {
-    Cell e1 = heap[x.value + k], e2 = heap[y.value + k];
+    // the usual pairs first: the same cell twice, two atoms, an atom and an unbound variable
+    const uint64_t w1 = CellWord(heap[x.value + k]), w2 = CellWord(heap[y.value + k]);
+    if (w1 == w2) continue;
+    const int32_t t1 = WordTag(w1), t2 = WordTag(w2);
+    if (t1 == ATOM && t2 == ATOM) return HeadPair::Fails;
+    if ((t1 == REF && static_cast<int32_t>(w1 >> 32) == x.value + k) ||
+        (t2 == REF && static_cast<int32_t>(w2 >> 32) == y.value + k))
+      continue;
+    Cell e1{t1, static_cast<int32_t>(w1 >> 32)}, e2{t2, static_cast<int32_t>(w2 >> 32)};
     const int32_t a1 = deref(e1), a2 = deref(e2);
     if (a1 < 0 || a2 < 0) return HeadPair::Undecided;
     if (e1.tag == REF || e2.tag == REF || (a1 != 0 && a1 == a2)) continue;
