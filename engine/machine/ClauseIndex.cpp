@@ -549,6 +549,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
   }
   if (switchesStamp_ != CodeStamp()) {
     switches_.clear();
+    headPrograms_.clear();
     switchesStamp_ = CodeStamp();
   }
   int32_t cells[SwitchClauses];
@@ -562,6 +563,8 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
   }
   ChainSwitch sw;
   sw.count = n;
+  sw.heads = static_cast<int32_t>(headPrograms_.size());
+  headPrograms_.resize(headPrograms_.size() + n);
   for (int32_t k = 0; k < n; ++k) {
     const ClauseFilter& f = FilterOf(cells[k]);
     const uint64_t bit = uint64_t{1} << k;
@@ -617,7 +620,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     for (int32_t tag = 0; tag < FirstSymbol; ++tag)
       if (tags >> tag & 1) sw.byTag[tag] |= bit;
-    if (HeadComparesBound(cells[k] + 1)) sw.crossTested |= bit;
+    if (DeriveHeadProgram(cells[k] + 1, headPrograms_[sw.heads + k])) sw.crossTested |= bit;
     if (f.count >= 0 && others.count == 1 && others.tests[0].reg == 2) {
       const uint16_t op = others.tests[0].op;
       if (op == OP_get_nil || op == OP_get_list || op == OP_get_seq || op == OP_get_tuple) {

@@ -509,6 +509,31 @@ class TEngine : public TMachineStore {
   // What a short clause chain's heads demand, derived once per code change, so that a call
   // picks its clauses by the first argument's tag without walking the chain.
   static constexpr int SwitchClauses = 64;
+  // The steps of a clause's head that can decide its failure on the call's terms, up to its last
+  // test, as clause selection replays them without changing anything (HeadFailsAtOnce): the head's
+  // registers become slots, set from an argument or from an element of a compound the head matches.
+  enum class HeadOp : uint8_t {
+    LoadArgument,     // slot := A[reg]
+    EnterList,        // the list in A[reg] (from a slot when reg is 0): its elements follow
+    EnterStructure,   // the same for a structure of functor `value`
+    Element,          // slot := the next element
+    SkipElement,      // an element met by a fresh variable
+    CompareElement,   // the next element against the slot
+    CompareArgument,  // A[reg] against the slot
+    Constant,         // A[reg] (a slot when reg is 0) against the atom, number or [] of `value`, `kind`
+  };
+  struct HeadCheck {
+    HeadOp op = HeadOp::LoadArgument;
+    uint8_t slot = 0;
+    uint8_t kind = 0;  // Constant: ATOM, NUM or NIL
+    uint8_t reg = 0;
+    int32_t value = 0;
+  };
+  static constexpr int HeadChecks = 12, HeadSlots = 16;
+  struct HeadProgram {
+    int32_t count = 0;
+    HeadCheck steps[HeadChecks];
+  };
   struct ChainSwitch {
     int32_t count = 0;
     uint64_t byTag[FirstSymbol] = {};  // by the first argument's tag (0: no arguments): clauses that may match
@@ -517,13 +542,14 @@ class TEngine : public TMachineStore {
     // Of those, the clauses whose one other test is of A2's tag alone (`mem(X, [X|_])`), and by A2's
     // tag (after dereferencing) those that pass it: PickClause decides them without MayMatchFilter.
     uint64_t secondTagged = 0;
-    // Clauses whose head compares two of the call's terms before it builds anything (`mem(X, [X|_])`):
-    // a call passes one over when its head is certain to fail (HeadFailsAtOnce).
-    // The bit of a clause goes once such tests have mostly found nothing (headScore, kept while the
-    // switch stands): what they cost would then outweigh the clauses passed over.
+    uint64_t bySecondTag[FirstSymbol] = {};
+    // Clauses whose head compares two of the call's terms before it builds anything (`mem(X, [X|_])`),
+    // with those steps of their heads: a call passes one over when its head is certain to fail
+    // (HeadFailsAtOnce). The bit of a clause goes once such tests have mostly found nothing
+    // (headScore, kept while the switch stands): what they cost would then outweigh the clauses
+    // passed over.
     mutable uint64_t crossTested = 0;
     mutable int8_t headScore[SwitchClauses] = {};
-    uint64_t bySecondTag[FirstSymbol] = {};
     // Clauses that cut before anything could fail: entered on a bound first argument that the switch
     // has found to pass the head's test of it, with the arguments of unboundArgs unbound and distinct,
     // such a clause cuts its choice point away before anything reads it (CutsFirst).
@@ -596,8 +622,13 @@ class TEngine : public TMachineStore {
         if (numbers[s].key == key) return numbers[s].clauses;
       }
     }
+    // where the head programs of its clauses start in headPrograms_ (one per clause, in order)
+    int32_t heads = 0;
   };
   std::vector<ChainSwitch> switches_;
+  // The switches' head programs, apart from them: inside each switch they made it three times larger,
+  // and a call's reads of its first fields slower.
+  std::vector<HeadProgram> headPrograms_;
   uint64_t switchesStamp_ = 0;
   const ChainSwitch* SwitchOf(int32_t cell, const ClauseFilter& filter, int32_t& position);
   // try/retry of a predicate's clause chain that skip clauses whose first head
@@ -624,14 +655,14 @@ class TEngine : public TMachineStore {
   // From candidate `next` on, the first one for a choice point to try, passing over the screened
   // clauses whose guards fail (as running them would): -1 when none is left.
   int32_t PassScreened(const ChainSwitch& sw, uint64_t candidates, int32_t next, Cell first);
-  // Whether the head of the clause whose allocate is at `allocate` is certain to fail on the
-  // arguments as they stand, before any step of it could be seen: read without a change to the
-  // machine, up to the first instruction that would build, call or leave what it meets undecided.
-  // A call passes such a clause over instead of trying it (SkipsFailingHeads says when it may).
-  bool HeadFailsAtOnce(int32_t allocate);
-  // Whether a clause's head compares terms the call brings before it builds anything (the clauses
-  // HeadFailsAtOnce may find failing; ChainSwitch::crossTested).
-  bool HeadComparesBound(int32_t allocate) const;
+  // Whether a clause's head (its program) is certain to fail on the arguments as they stand, before
+  // any step of it could be seen: read without a change to the machine, up to its first step that
+  // would build or leave what it meets undecided. A call passes such a clause over instead of trying
+  // it (SkipsFailingHeads says when it may).
+  bool HeadFailsAtOnce(const HeadProgram& head);
+  // The program of the head of the clause whose allocate is at `allocate`; false when its head
+  // compares no two of the call's terms before it builds anything (ChainSwitch::crossTested).
+  bool DeriveHeadProgram(int32_t allocate, HeadProgram& head) const;
   // Clause k of the switch is to be passed over (crossTested, SkipsFailingHeads and HeadFailsAtOnce).
   bool PassesOver(const ChainSwitch& sw, int32_t k);
   bool SkipsFailingHeads() const;

@@ -3,6 +3,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quorvel {
 
@@ -89,7 +90,7 @@ TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
 bool TEngine::PassesOver(const ChainSwitch& sw, int32_t k) {
   if (!SkipsFailingHeads()) return false;
   int8_t& score = sw.headScore[k];
-  if (HeadFailsAtOnce(sw.cells[k] + 1)) {
+  if (HeadFailsAtOnce(headPrograms_[sw.heads + k])) {
     score = static_cast<int8_t>(std::min(score + 4, 64));
     return true;
   }
@@ -98,108 +99,157 @@ bool TEngine::PassesOver(const ChainSwitch& sw, int32_t k) {
   return false;
 }
 
-bool TEngine::HeadComparesBound(int32_t allocate) const {
-  // the instructions HeadFailsAtOnce reads, up to a comparison of two terms the call brings
+bool TEngine::DeriveHeadProgram(int32_t allocate, HeadProgram& head) const {
+  head.count = 0;
   const CodeCell* const code = CodeData();
   if (allocate < 1 || allocate >= CodeLimit || code[allocate].instruction.op != OP_allocate) return false;
-  for (int32_t p = allocate + 1, steps = 0; steps < 32 && p < CodeLimit; ++steps, ++p) {
-    const Instruction i = code[p].instruction;
-    switch (i.op) {
-      case OP_jump:
-        if (i.a != p + 1) return false;
-        break;
-      case OP_get_value:
-      case OP_unify_value: return true;
-      case OP_get_variable:
-      case OP_get_constant:
-      case OP_get_number:
-      case OP_get_nil:
-      case OP_get_list:
-      case OP_get_structure:
-      case OP_get_structure_x:
-      case OP_unify_variable: break;
-      default: return false;
-    }
-  }
-  return false;
-}
-
-bool TEngine::HeadFailsAtOnce(int32_t allocate) {
-  // the head's variable registers as the head would set them; a clause starts with them unset,
-  // which the head meets as fresh variables
-  // (as words: an array of cells would be cleared first)
-  uint64_t words[RegisterCount];
-  uint64_t set[RegisterCount / 64] = {};
-  auto put = [&](int32_t r, Cell c) {
-    words[r] = CellWord(c);
-    set[r >> 6] |= uint64_t{1} << (r & 63);
-  };
-  auto reg = [&](int32_t r) { return Cell{WordTag(words[r]), static_cast<int32_t>(words[r] >> 32)}; };
-  auto isSet = [&](int32_t r) { return (set[r >> 6] >> (r & 63) & 1) != 0; };
+  std::array<int8_t, RegisterCount> slotOf;
+  slotOf.fill(-1);
+  int slots = 0, tests = 0;  // (tests: the steps up to the last one that can fail)
+  bool compares = false, inCompound = false;
   auto valid = [](int32_t r) { return r >= 1 && r < RegisterCount; };
-  // the register a get tests (an X register the head has set, or an A register), dereferenced
-  auto operand = [&](int32_t r, bool inX, Cell& c) {
-    if (!valid(r) || (inX && !isSet(r))) return false;
-    c = inX ? reg(r) : A[r];
-    if (c.tag == REF) c = DerefRead(c.value);
+  auto emit = [&](HeadCheck step, bool test) {
+    if (head.count == HeadChecks) return false;
+    head.steps[head.count++] = step;
+    if (test) tests = head.count;
     return true;
   };
-  const CodeCell* const code = CodeData();
-  if (allocate < 1 || allocate >= CodeLimit || code[allocate].instruction.op != OP_allocate) return false;
-  int32_t s = 0;  // the next element in read mode; 0: not in read mode
+  auto newSlot = [&](int32_t r) { return slots < HeadSlots ? (slotOf[r] = static_cast<int8_t>(slots++)) : -1; };
+  // the register a get tests: an argument register (reg), or an X register the head has set (slot)
+  auto source = [&](int32_t r, bool inX, HeadCheck& step) {
+    if (!valid(r)) return false;
+    if (!inX) {
+      step.reg = static_cast<uint8_t>(r);
+      return r < 256;
+    }
+    if (slotOf[r] < 0) return false;
+    step.slot = static_cast<uint8_t>(slotOf[r]);
+    return true;
+  };
   for (int32_t p = allocate + 1, steps = 0; steps < 32 && p < CodeLimit; ++steps, ++p) {
     const Instruction i = code[p].instruction;
-    Cell c;
-    HeadPair outcome = HeadPair::Ends;
+    HeadCheck step;
+    bool more = true;
     switch (i.op) {
-      case OP_jump:
-        if (i.a != p + 1) return false;
-        continue;
+      case OP_jump: more = i.a == p + 1; break;
       case OP_get_variable:
-        if (!valid(i.a) || !valid(i.b)) return false;
-        put(i.a, A[i.b]);
-        continue;
+        if (!valid(i.a) || !valid(i.b) || newSlot(i.a) < 0) {
+          more = false;
+          break;
+        }
+        step = {HeadOp::LoadArgument, static_cast<uint8_t>(slotOf[i.a]), 0, static_cast<uint8_t>(i.b), 0};
+        more = emit(step, false);
+        break;
       case OP_unify_variable:
-        if (s == 0 || !valid(i.a) || !OnHeap(s, s)) return false;
-        put(i.a, ReadHeap(s++));
-        continue;
-      case OP_get_value:
-        if (!valid(i.a) || !valid(i.b)) return false;
-        if (isSet(i.a)) outcome = ClassifyPair(reg(i.a), A[i.b]);  // (an unset register: a fresh variable, bound)
+        if (!inCompound || !valid(i.a) || newSlot(i.a) < 0) {
+          more = false;
+          break;
+        }
+        step = {HeadOp::Element, static_cast<uint8_t>(slotOf[i.a]), 0, 0, 0};
+        more = emit(step, false);
         break;
       case OP_unify_value:
-        if (s == 0 || !valid(i.a) || !OnHeap(s, s)) return false;
-        if (isSet(i.a)) outcome = ClassifyPair(reg(i.a), ReadHeap(s));
-        ++s;
+        if (!inCompound || !valid(i.a)) {
+          more = false;
+          break;
+        }
+        // (an unset register is a fresh variable there, bound to the element)
+        if (slotOf[i.a] < 0) step = {HeadOp::SkipElement, 0, 0, 0, 0};
+        else step = {HeadOp::CompareElement, static_cast<uint8_t>(slotOf[i.a]), 0, 0, 0}, compares = true;
+        more = emit(step, step.op == HeadOp::CompareElement);
         break;
-      case OP_get_constant:
-      case OP_get_number:
-      case OP_get_nil: {
-        const bool nil = i.op == OP_get_nil;
-        if (nil && i.b != ArgumentRegisters && i.b != VariableRegisters) return false;
-        if (!operand(nil ? i.a : i.b, nil && i.b == VariableRegisters, c)) return false;
-        if (c.tag == REF) continue;  // bound to the constant
-        if (!IsConstantTag(c.tag) && !IsCompound(c.tag)) return false;
-        if (nil) outcome = c.tag == NIL ? HeadPair::Ends : HeadPair::Fails;
-        else if (i.op == OP_get_constant) outcome = c.tag == ATOM && c.value == i.a ? HeadPair::Ends : HeadPair::Fails;
-        else outcome = c.tag == NUM && SameNumber(c.value, i.a) ? HeadPair::Ends : HeadPair::Fails;
+      case OP_get_value:
+        if (!valid(i.a) || !valid(i.b)) {
+          more = false;
+          break;
+        }
+        if (slotOf[i.a] < 0) break;  // a fresh variable, bound
+        step = {HeadOp::CompareArgument, static_cast<uint8_t>(slotOf[i.a]), 0, static_cast<uint8_t>(i.b), 0};
+        compares = true;
+        more = emit(step, true);
         break;
-      }
       case OP_get_list:
       case OP_get_structure:
       case OP_get_structure_x: {
         const bool list = i.op == OP_get_list;
-        if (list && i.b != ArgumentRegisters && i.b != VariableRegisters) return false;
-        if (!operand(list ? i.a : i.b, list ? i.b == VariableRegisters : i.op == OP_get_structure_x, c)) return false;
-        if (c.tag == (list ? LIST : STR) && (list || ReadHeap(c.value).tag == i.a)) {
+        if (list && i.b != ArgumentRegisters && i.b != VariableRegisters) {
+          more = false;
+          break;
+        }
+        step.op = list ? HeadOp::EnterList : HeadOp::EnterStructure;
+        step.value = list ? 0 : i.a;
+        more = source(list ? i.a : i.b, list ? i.b == VariableRegisters : i.op == OP_get_structure_x, step) &&
+               emit(step, true);
+        inCompound = true;
+        break;
+      }
+      case OP_get_constant:
+      case OP_get_number:
+      case OP_get_nil: {
+        const bool nil = i.op == OP_get_nil;
+        if (nil && i.b != ArgumentRegisters && i.b != VariableRegisters) {
+          more = false;
+          break;
+        }
+        step.op = HeadOp::Constant;
+        step.kind = static_cast<uint8_t>(nil ? NIL : i.op == OP_get_constant ? ATOM : NUM);
+        step.value = nil ? 0 : i.a;
+        more = source(nil ? i.a : i.b, nil && i.b == VariableRegisters, step) && emit(step, true);
+        break;
+      }
+      default: more = false; break;
+    }
+    if (!more) break;
+  }
+  head.count = tests;
+  return compares;
+}
+
+bool TEngine::HeadFailsAtOnce(const HeadProgram& head) {
+  uint64_t slots[HeadSlots];  // (as words: an array of cells would be cleared first)
+  auto slot = [&](int j) { return Cell{WordTag(slots[j]), static_cast<int32_t>(slots[j] >> 32)}; };
+  const Cell* const heap = HeapCells();
+  int32_t s = 0;  // the next element; 0 before the head enters a compound
+  for (int32_t j = 0; j < head.count; ++j) {
+    const HeadCheck& step = head.steps[j];
+    HeadPair outcome = HeadPair::Ends;
+    switch (step.op) {
+      case HeadOp::LoadArgument: slots[step.slot] = CellWord(A[step.reg]); continue;
+      case HeadOp::Element:
+        if (!OnHeap(s, s)) return false;
+        slots[step.slot] = CellWord(heap[s++]);
+        continue;
+      case HeadOp::SkipElement:
+        if (!OnHeap(s, s)) return false;
+        ++s;
+        continue;
+      case HeadOp::CompareElement:
+        if (!OnHeap(s, s)) return false;
+        outcome = ClassifyPair(slot(step.slot), heap[s++]);
+        break;
+      case HeadOp::CompareArgument: outcome = ClassifyPair(slot(step.slot), A[step.reg]); break;
+      case HeadOp::EnterList:
+      case HeadOp::EnterStructure: {
+        Cell c = step.reg ? A[step.reg] : slot(step.slot);
+        if (c.tag == REF) c = DerefRead(c.value);
+        const bool list = step.op == HeadOp::EnterList;
+        if (c.tag == (list ? LIST : STR) && (list || ReadHeap(c.value).tag == step.value)) {
           s = list ? c.value : c.value + 1;
           continue;
         }
         // an unbound one is built from here: undecided
         return IsCompound(c.tag) || IsConstantTag(c.tag);
       }
-      default:
-        return false;
+      case HeadOp::Constant: {
+        Cell c = step.reg ? A[step.reg] : slot(step.slot);
+        if (c.tag == REF) c = DerefRead(c.value);
+        if (c.tag == REF) continue;  // bound to the constant
+        if (!IsConstantTag(c.tag) && !IsCompound(c.tag)) return false;
+        if (c.tag != step.kind) return true;
+        if (step.kind == ATOM ? c.value != step.value : step.kind == NUM && !SameNumber(c.value, step.value))
+          return true;
+        continue;
+      }
     }
     if (outcome == HeadPair::Fails) return true;
     if (outcome == HeadPair::Undecided) return false;
