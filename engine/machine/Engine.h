@@ -532,6 +532,9 @@ class TEngine : public TMachineStore {
   static constexpr int HeadChecks = 12, HeadSlots = 16;
   struct HeadProgram {
     int32_t count = 0;
+    // The usual program (`mem(X, [X|_])`): A[memberArgument] against the first element of the list
+    // in A[memberList]; 0: another.
+    uint8_t memberArgument = 0, memberList = 0;
     HeadCheck steps[HeadChecks];
   };
   struct ChainSwitch {

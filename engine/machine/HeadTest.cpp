@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-bool TEngine::SkipsFailingHeads() const {
+[[gnu::always_inline]] inline bool TEngine::SkipsFailingHeads() const {
   // Passing a clause over shows nothing only where its failure would show nothing: untraced, with no
   // bindings kept for a choice point, and with room on every store for what its head would do before
   // failing (so that no limit it could reach goes unreported).
@@ -202,10 +202,23 @@ bool TEngine::DeriveHeadProgram(int32_t allocate, HeadProgram& head) const {
     if (!more) break;
   }
   head.count = tests;
+  const HeadCheck* const c = head.steps;
+  if (head.count == 3 && c[0].op == HeadOp::LoadArgument && c[1].op == HeadOp::EnterList && c[1].reg != 0 &&
+      c[2].op == HeadOp::CompareElement && c[2].slot == c[0].slot) {
+    head.memberArgument = c[0].reg;
+    head.memberList = c[1].reg;
+  }
   return compares;
 }
 
 bool TEngine::HeadFailsAtOnce(const HeadProgram& head) {
+  if (head.memberList) {
+    // the three steps of that program, without the slots
+    Cell list = A[head.memberList];
+    if (list.tag == REF) list = DerefRead(list.value);
+    if (list.tag != LIST) return IsCompound(list.tag) || IsConstantTag(list.tag);
+    return OnHeap(list.value, list.value) && ClassifyPair(A[head.memberArgument], ReadHeap(list.value)) == HeadPair::Fails;
+  }
   uint64_t slots[HeadSlots];  // (as words: an array of cells would be cleared first)
   auto slot = [&](int j) { return Cell{WordTag(slots[j]), static_cast<int32_t>(slots[j] >> 32)}; };
   const Cell* const heap = HeapCells();
