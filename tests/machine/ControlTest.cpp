@@ -505,10 +505,18 @@ TEST(Control, HeadsCertainToFailArePassedOverUnseen) {
       {"?- mem(h(a, 1), [h(a, 1.0), h(a, 2)]), print(u(V)), nl.", "u(_25)\n\nV = _25\n** yes\n"},
       {"?- mem(g(x), [g(y), f(x), [x], x, g(x)]), print(v(V)), nl.", "v(_35)\n\nV = _35\n** yes\n"},
   };
-  CheckProgram({"mem(X, [X|_]).", "mem(X, [_|T]) :- mem(X, T).", "pick(X, [X|_]).", "pick(X, [_, X|_]).",
-                "pick(X, [_|T]) :- pick(X, T).", "q(X, [X|_]) :- !.", "q(X, [_|T]) :- q(X, T).",
-                "same(X, X, yes).", "same(_, _, no)."},
-               cases);
+  const std::vector<std::string> program = {"mem(X, [X|_]).", "mem(X, [_|T]) :- mem(X, T).",
+                                            "pick(X, [X|_]).", "pick(X, [_, X|_]).",
+                                            "pick(X, [_|T]) :- pick(X, T).", "q(X, [X|_]) :- !.",
+                                            "q(X, [_|T]) :- q(X, T).", "same(X, X, yes).", "same(_, _, no)."};
+  CheckProgram(program, cases);
+  // traced, such a clause is tried and fails as any other
+  Session s;
+  s.Type(program);
+  s.host.FTraceAll = true;
+  s.Type("?- same(k(1), k(2), R).");
+  EXPECT_NE(s.host.output.find("Starting clause 1 of same/3"), std::string::npos) << s.host.output;
+  EXPECT_NE(s.host.output.find("Clause 1 of same/3 has failed"), std::string::npos) << s.host.output;
 }
 
 TEST(Control, OneClauseLeftByTheFirstArgumentStillTestsTheRest) {
