@@ -15,7 +15,8 @@ built() {  # commit: prints the path of its quorvel, building it first when need
   sha=$(git -C "$root" rev-parse --verify "$1^{commit}")
   tree="$root/build/commits/$sha"
   if [ ! -x "$tree/build/bin/quorvel" ]; then
-    [ -d "$tree" ] || git -C "$root" worktree add --detach "$tree" "$sha" > /dev/null
+    # (a checkout removed with build/ is forgotten first, so that it can be made again)
+    [ -d "$tree" ] || { git -C "$root" worktree prune && git -C "$root" worktree add --detach "$tree" "$sha" > /dev/null; }
     echo "Building $1 ($sha)..." >&2
     (cd "$tree" && bash scripts/build.sh > "$tree/build.log" 2>&1) || { echo "compare-commits.sh: $1 did not build (see $tree/build.log)" >&2; exit 1; }
   fi
