@@ -65,8 +65,12 @@ TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
   for (int32_t k = 1; k <= n; ++k) {
     // the usual pairs first: the same cell twice, two atoms, an atom and an unbound variable
     const uint64_t w1 = CellWord(heap[x.value + k]), w2 = CellWord(heap[y.value + k]);
-    if (w1 == w2) continue;
     const int32_t t1 = WordTag(w1), t2 = WordTag(w2);
+    if (w1 == w2) {
+      // (the same compound term twice is still unified part by part, as far as it goes)
+      if (IsCompound(t1)) return HeadPair::Undecided;
+      continue;
+    }
     if (t1 == ATOM && t2 == ATOM) return HeadPair::Fails;
     if ((t1 == REF && static_cast<int32_t>(w1 >> 32) == x.value + k) ||
         (t2 == REF && static_cast<int32_t>(w2 >> 32) == y.value + k))

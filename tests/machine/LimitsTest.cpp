@@ -47,6 +47,12 @@ TEST(Limits, EveryStoreGivesItsMessageAndTheConsoleLivesOn) {
        {"mkq(N) :- atomic2SQ(N, S), M is N + 1, mkq(M)."}, "?- mkq(0).", "-- Too many quoted strings --"},
       {"unification stack", [](TEngine& e) { e.Limits.unify = 1000; }, lists,
        "?- nest(2000, A), nest(2000, B), eq(A, B).", "-- Unification Stack Overflow --"},
+      // a head that would fail on b and c after unifying one deep term with itself still reaches the
+      // limit there, though the call could see the failure coming
+      {"unification stack, before a failing pair", [](TEngine& e) { e.Limits.unify = 1000; },
+       {"nest(0, z) :- !.", "nest(N, f(T, a)) :- M is N - 1, nest(M, T).", "cmp(X, [X|_]).", "cmp(_, _).",
+        "r(f(U, _)) :- cmp(h(U, b), [h(U, c)])."},
+       "?- nest(2000, A), r(A).", "-- Unification Stack Overflow --"},
       {"marks", [](TEngine& e) { e.Limits.marks = 100; }, {"ng(0) :- !, fail.", "ng(N) :- M is N - 1, not(ng(M))."},
        "?- ng(1000).", "-- Stack Overflow: too many \";\" and \"->\" --"},
       {"line queue", [](TEngine&) {}, lists, "?- nest(100000, A), assert(big(A)).",
