@@ -215,7 +215,9 @@ bool TEngine::DeriveHeadProgram(int32_t allocate, HeadProgram& head) const {
   return compares;
 }
 
-bool TEngine::HeadFailsAtOnce(const HeadProgram& head) {
+// (without a jump table: its indirect jump, beside the run loop's own, made the times of programs
+// that reach it swing by a quarter from one build to the next)
+__attribute__((optimize("no-jump-tables"))) bool TEngine::HeadFailsAtOnce(const HeadProgram& head) {
   if (head.memberList) {
     // the three steps of that program, without the slots
     Cell list = A[head.memberList];
