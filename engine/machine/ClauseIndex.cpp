@@ -753,9 +753,14 @@ template <typename Switch>
     }
     // (PickClause has checked the first argument against the clause's test of it)
     if ((sw->cutFirst >> k & 1) && CutFirstNeedsNoChoice(*sw, k, first)) return enterOnly(sw->cells[k] + 1);
-    int32_t next = PickClause(*sw, candidates & After(k), first);
-    if (next >= 0 && (sw->screened >> next & 1)) [[unlikely]]
-      next = PassScreened(*sw, candidates, next, first);
+    // the candidate after clause j that a choice point would try, or -1
+    auto after = [&](int32_t j) __attribute__((always_inline)) {
+      const int32_t c = PickClause(*sw, candidates & After(j), first);
+      if (c >= 0 && (sw->screened >> c & 1)) [[unlikely]]
+        return PassScreened(*sw, candidates, c, first);
+      return c;
+    };
+    int32_t next = after(k);
     if (next < 0) return enterOnly(sw->cells[k] + 1);
     // A clause whose head is certain to fail is passed over as its failure would pass it: the next
     // clause is entered as a retry of the choice point would enter it, with the choice point for the
@@ -763,9 +768,7 @@ template <typename Switch>
     if ((sw->crossTested >> k & 1) && PassesOver(*sw, k)) {
       do {
         k = next;
-        next = PickClause(*sw, candidates & After(k), first);
-        if (next >= 0 && (sw->screened >> next & 1)) [[unlikely]]
-          next = PassScreened(*sw, candidates, next, first);
+        next = after(k);
       } while (next >= 0 && (sw->crossTested >> k & 1) && PassesOver(*sw, k));
       tidied_.top = -1;
       if (next < 0) {

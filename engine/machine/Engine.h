@@ -672,7 +672,7 @@ class TEngine : public TMachineStore {
   // Two cells as the head's unification would meet them: certain to fail, certain to end at once
   // (bindings and equal constants only), or neither.
   enum class HeadPair : uint8_t { Fails, Ends, Undecided };
-  HeadPair ClassifyPair(Cell x, Cell y) const;
+  HeadPair ClassifyPair(Cell x, Cell y);
   // For a number cell's value and a filter with otherNumber: the clause to enter at once, or 0.
   int32_t NumberEntry(const ClauseFilter& filter, int32_t number) const;
   [[gnu::always_inline]] const ClauseFilter& FilterOf(int32_t choiceCell) {
@@ -880,5 +880,20 @@ class TEngine : public TMachineStore {
   bool tracing_ = false;
   Host& host_;
 };
+
+// Two cells that are neither variables nor compound terms: true when they differ.
+[[gnu::always_inline]] inline bool AtomicMismatch(TEngine& e, Cell d1, Cell d2) {
+  switch (d2.tag) {
+    case ATOM: return d1.tag != ATOM || d1.value != d2.value;
+    case NIL: return d1.tag != NIL;
+    case NUM: return d1.tag != NUM || e.NumberValue(d1.value) != e.NumberValue(d2.value);
+    case END: return d1.tag != END;
+    case DSTR:
+    case SSTR:
+      return (d1.tag != DSTR && d1.tag != SSTR) ||
+             e.CompareQuoted(d1.value, d2.value, d1.tag == DSTR && d2.tag == DSTR) != 0;
+    default: return false;
+  }
+}
 
 }  // namespace quorvel

@@ -16,20 +16,10 @@ namespace quorvel {
          std::max(E, B) + 6 * RegisterCount < Limits.frames;  // (the newest frame or choice point is smaller)
 }
 
-// Two constants (atoms, numbers, []) that unification takes as different.
-static inline bool DifferentConstants(const TMachineStore& m, Cell a, Cell b) {
-  if (a.tag != b.tag) return true;
-  if (a.tag == ATOM) return a.value != b.value;
-  if (a.tag == NUM && a.value != b.value) {
-    const double u = m.NumberValue(a.value), v = m.NumberValue(b.value);
-    return u < v || u > v;
-  }
-  return false;
-}
 static constexpr uint32_t ConstantTags = 1u << ATOM | 1u << NUM | 1u << NIL;
 static inline bool IsConstantTag(int32_t tag) { return static_cast<uint32_t>(tag) < 32 && (ConstantTags >> tag & 1); }
 
-TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
+TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) {
   // (as Unify and its early failure take the pair: a variable is bound, constants compare, a
   // compound term meets a constant or another kind of compound term in vain)
   constexpr int32_t FlatArguments = 16;
@@ -39,7 +29,7 @@ TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
   if (x.tag == REF || y.tag == REF) return x.tag == END || y.tag == END ? HeadPair::Undecided : HeadPair::Ends;
   if (ax != 0 && ax == ay) return HeadPair::Ends;
   const bool kx = IsConstantTag(x.tag), ky = IsConstantTag(y.tag);
-  if (kx && ky) return DifferentConstants(*this, x, y) ? HeadPair::Fails : HeadPair::Ends;
+  if (kx && ky) return AtomicMismatch(*this, x, y) ? HeadPair::Fails : HeadPair::Ends;
   const bool cx = x.tag == STR || x.tag == LIST, cy = y.tag == STR || y.tag == LIST;
   if ((cx && ky) || (cy && kx) || (cx && cy && x.tag != y.tag)) return HeadPair::Fails;
   if (x.tag != STR || y.tag != STR) return HeadPair::Undecided;
@@ -47,20 +37,7 @@ TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
   if (fx != fy) return HeadPair::Fails;
   const int32_t n = fx.value;
   if (n > FlatArguments || !OnHeap(x.value, x.value + n) || !OnHeap(y.value, y.value + n)) return HeadPair::Undecided;
-  // the arguments through the heap's array, with its top in a local (the reads below it need no other test)
   const Cell* const heap = HeapCells();
-  const uint32_t top = static_cast<uint32_t>(H);
-  auto deref = [heap, top](Cell& c) {
-    int32_t at = 0;
-    while (c.tag == REF) {
-      if (static_cast<uint32_t>(c.value) - 1u >= top) return -1;
-      at = c.value;
-      const Cell next = heap[at];
-      if (next.tag == REF && next.value == at) return at;  // unbound
-      c = next;
-    }
-    return at;
-  };
   bool ends = true;
   for (int32_t k = 1; k <= n; ++k) {
     // the usual pairs first: the same cell twice, two atoms, an atom and an unbound variable
@@ -76,16 +53,18 @@ TEngine::HeadPair TEngine::ClassifyPair(Cell x, Cell y) const {
         (t2 == REF && static_cast<int32_t>(w2 >> 32) == y.value + k))
       continue;
     Cell e1{t1, static_cast<int32_t>(w1 >> 32)}, e2{t2, static_cast<int32_t>(w2 >> 32)};
-    const int32_t a1 = deref(e1), a2 = deref(e2);
-    if (a1 < 0 || a2 < 0) return HeadPair::Undecided;
+    int32_t a1 = 0, a2 = 0;
+    if (e1.tag == REF) e1 = DerefRead(a1 = e1.value);
+    if (e2.tag == REF) e2 = DerefRead(a2 = e2.value);
+    if (e1.tag == END || e2.tag == END || e1.tag == 0 || e2.tag == 0) return HeadPair::Undecided;
     if (e1.tag == REF || e2.tag == REF || (a1 != 0 && a1 == a2)) continue;
     if (IsConstantTag(e1.tag) && IsConstantTag(e2.tag)) {
-      if (DifferentConstants(*this, e1, e2)) return HeadPair::Fails;
+      if (AtomicMismatch(*this, e1, e2)) return HeadPair::Fails;
       continue;
     }
     // a compound pair ends the search, as in the early failure (the whole unification may go on from
     // it past any limit); texts and the like are left to the unification
-    if (IsCompound(e1.tag) || IsCompound(e2.tag) || e1.tag == END || e2.tag == END) return HeadPair::Undecided;
+    if (IsCompound(e1.tag) || IsCompound(e2.tag)) return HeadPair::Undecided;
     ends = false;
   }
   return ends ? HeadPair::Ends : HeadPair::Undecided;
@@ -218,15 +197,20 @@ bool TEngine::DeriveHeadProgram(int32_t allocate, HeadProgram& head) const {
 // (without a jump table: its indirect jump, beside the run loop's own, made the times of programs
 // that reach it swing by a quarter from one build to the next)
 __attribute__((optimize("no-jump-tables"))) bool TEngine::HeadFailsAtOnce(const HeadProgram& head) {
+  auto dereferenced = [this](Cell c) { return c.tag == REF ? DerefRead(c.value) : c; };
+  // a compound term a head step enters that is not of the kind it wants fails it (an unbound one
+  // would be built from there: undecided)
+  auto wrongKind = [](Cell c) { return IsCompound(c.tag) || IsConstantTag(c.tag); };
   if (head.memberList) {
     // the three steps of that program, without the slots
-    Cell list = A[head.memberList];
-    if (list.tag == REF) list = DerefRead(list.value);
-    if (list.tag != LIST) return IsCompound(list.tag) || IsConstantTag(list.tag);
+    const Cell list = dereferenced(A[head.memberList]);
+    if (list.tag != LIST) return wrongKind(list);
     return OnHeap(list.value, list.value) && ClassifyPair(A[head.memberArgument], ReadHeap(list.value)) == HeadPair::Fails;
   }
   uint64_t slots[HeadSlots];  // (as words: an array of cells would be cleared first)
   auto slot = [&](int j) { return Cell{WordTag(slots[j]), static_cast<int32_t>(slots[j] >> 32)}; };
+  // the register a step tests: A[reg], or its slot when reg is 0
+  auto operand = [&](const HeadCheck& step) { return dereferenced(step.reg ? A[step.reg] : slot(step.slot)); };
   const Cell* const heap = HeapCells();
   int32_t s = 0;  // the next element; 0 before the head enters a compound
   for (int32_t j = 0; j < head.count; ++j) {
@@ -249,19 +233,16 @@ __attribute__((optimize("no-jump-tables"))) bool TEngine::HeadFailsAtOnce(const 
       case HeadOp::CompareArgument: outcome = ClassifyPair(slot(step.slot), A[step.reg]); break;
       case HeadOp::EnterList:
       case HeadOp::EnterStructure: {
-        Cell c = step.reg ? A[step.reg] : slot(step.slot);
-        if (c.tag == REF) c = DerefRead(c.value);
+        const Cell c = operand(step);
         const bool list = step.op == HeadOp::EnterList;
         if (c.tag == (list ? LIST : STR) && (list || ReadHeap(c.value).tag == step.value)) {
           s = list ? c.value : c.value + 1;
           continue;
         }
-        // an unbound one is built from here: undecided
-        return IsCompound(c.tag) || IsConstantTag(c.tag);
+        return wrongKind(c);
       }
       case HeadOp::Constant: {
-        Cell c = step.reg ? A[step.reg] : slot(step.slot);
-        if (c.tag == REF) c = DerefRead(c.value);
+        const Cell c = operand(step);
         if (c.tag == REF) continue;  // bound to the constant
         if (!IsConstantTag(c.tag) && !IsCompound(c.tag)) return false;
         if (c.tag != step.kind) return true;

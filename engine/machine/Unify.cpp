@@ -66,21 +66,6 @@ bool HasNestedSequence(const TMachineStore& m, int32_t first) {
 }
 
 
-// Two cells that are neither variables nor compound terms: true when they differ.
-[[gnu::always_inline]] inline bool AtomicMismatch(TEngine& e, Cell d1, Cell d2) {
-  switch (d2.tag) {
-    case ATOM: return d1.tag != ATOM || d1.value != d2.value;
-    case NIL: return d1.tag != NIL;
-    case NUM: return d1.tag != NUM || e.NumberValue(d1.value) != e.NumberValue(d2.value);
-    case END: return d1.tag != END;
-    case DSTR:
-    case SSTR:
-      return (d1.tag != DSTR && d1.tag != SSTR) ||
-             e.CompareQuoted(d1.value, d2.value, d1.tag == DSTR && d2.tag == DSTR) != 0;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 int TEngine::UnifyPlainCells(Cell x, Cell y) {

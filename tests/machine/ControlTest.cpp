@@ -487,8 +487,6 @@ TEST(Control, CallsInClausesFollowTheirPredicatesChanges) {
   CheckSteps(s, steps);
 }
 
-// When the first argument leaves one clause, the call enters it at once: its head still tests
-// the other arguments, and a clause added later to the chain is seen by the next call.
 // A clause whose head is certain to fail on the call's terms (two different constants met, two
 // structures of different functors) is passed over without being tried: the answers, their order and
 // the names of the variables made after them are those of trying it and failing. (The outputs were
@@ -519,6 +517,8 @@ TEST(Control, HeadsCertainToFailArePassedOverUnseen) {
   EXPECT_NE(s.host.output.find("Clause 1 of same/3 has failed"), std::string::npos) << s.host.output;
 }
 
+// When the first argument leaves one clause, the call enters it at once: its head still tests
+// the other arguments, and a clause added later to the chain is seen by the next call.
 TEST(Control, OneClauseLeftByTheFirstArgumentStillTestsTheRest) {
   Session s;
   s.Type({"m([], x, y).", "m([_|_], a, b).", "m(7, n, N) :- N = seven."});
