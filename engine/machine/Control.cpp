@@ -164,6 +164,12 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   return t;
 }
 
+void TEngine::NoteCallSite(int32_t at, int32_t code, const ClauseFilter* filter) {
+  const auto offset = reinterpret_cast<const char*>(filter) - reinterpret_cast<const char*>(filters_.data());
+  if (at < 1 || at >= CodeLimit || offset < 0 || offset > static_cast<ptrdiff_t>(UINT32_MAX)) return;
+  callSites_[at] = CallSite{CallSiteEpoch(), code, static_cast<uint32_t>(offset)};
+}
+
 const TEngine::ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
   if (static_cast<uint32_t>(symbol) >= callTargetsSize_) return nullptr;
   CallTarget& t = callTargetsData_[symbol];
@@ -200,7 +206,10 @@ const TEngine::ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
     Fail();
     return false;
   }
-  const int32_t code = target.code;
+  return EnterCode(target.code, arity, beforeReturn);
+}
+
+[[gnu::always_inline]] bool TEngine::EnterCode(int32_t code, int arity, bool beforeReturn) {
   CallArity = arity;
   // CP is already a clause's continuation when it runs without a frame
   if (LeftFrameless(code)) return true;

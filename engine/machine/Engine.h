@@ -164,6 +164,8 @@ class TEngine : public TMachineStore {
   // the clause's frame may go before the call.
   // True when P is then the entry of the predicate's clauses (false: a built-in ran, or the call failed).
   bool CallPredicate(int32_t symbol, int arity, bool beforeReturn = false);
+  // CallPredicate's entry of clauses at `code`, its target found.
+  bool EnterCode(int32_t code, int arity, bool beforeReturn);
   bool LastCall() const;
 
   // Clauses run without a frame (Frameless.cpp). A clause whose body is at most light built-ins
@@ -851,6 +853,27 @@ class TEngine : public TMachineStore {
     return NewCallFilter(symbol);
   }
   const ClauseFilter* NewCallFilter(int32_t symbol);
+  // What an untraced call at a cell last found, kept beside the code (one entry per cell, a page of
+  // them made only where calls ran): the code it entered and where the clause selection of that code
+  // lies in filters_. It holds while nothing it was found from has changed, which `epoch` records
+  // (CallSiteEpoch: the stamps only grow, so a sum of them is never seen again once one has grown).
+  // A call found there goes to its clauses without the lookups of its target and filter.
+  // (An offset outlives filters_ growing; the vector is emptied only with the code, which moves the stamps.)
+  struct CallSite {
+    uint64_t epoch = 0;
+    int32_t code = 0;
+    uint32_t filterOffset = 0;  // in bytes from filters_.data()
+  };
+  uint64_t CallSiteEpoch() const { return CodeStamp() + TermStamp() + static_cast<uint64_t>(CodeGeneration()); }
+  [[gnu::always_inline]] const CallSite* KnownCallSite(int32_t at) const {
+    const CallSite& site = callSites_[at];
+    return site.epoch == CallSiteEpoch() ? &site : nullptr;
+  }
+  [[gnu::always_inline]] const ClauseFilter* SiteFilter(const CallSite& site) const {
+    return reinterpret_cast<const ClauseFilter*>(reinterpret_cast<const char*>(filters_.data()) + site.filterOffset);
+  }
+  void NoteCallSite(int32_t at, int32_t code, const ClauseFilter* filter);
+  ReservedStore<CallSite, CodeLimit + 1> callSites_;
   std::vector<CallTarget> callTargets_;
   CallTarget* callTargetsData_ = nullptr;
   uint32_t callTargetsSize_ = 0;

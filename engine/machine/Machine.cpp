@@ -411,11 +411,23 @@ failed:
     goto jumped;
   op_call:  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
-    if (CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) {
+    // untraced, a call that entered the try of a predicate's clauses here before, with nothing
+    // changed since, enters them again at once: what CallPredicate would find, it found then
+    if (const CallSite* site = KnownCallSite(P); site && !Tracing()) {
+      S = 0;
+      FreshChoicePoint = false;
+      EnterCode(site->code, i.b(), read(ip + 1).op() == OP_deallocate_return);
+      selection = SiteFilter(*site);
+      goto selected;
+    }
+    if (const int32_t at = P; CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) {
       // untraced, the try of a predicate of several clauses is taken at once (an untraced call
       // that enters clauses cannot have stopped the run), by the clause selection the call's
       // target keeps
-      if (!Tracing() && (selection = CallFilter(i.a()))) goto selected;
+      if (!Tracing() && (selection = CallFilter(i.a()))) {
+        NoteCallSite(at, P, selection);
+        goto selected;
+      }
       ip = code + P;
       i = read(ip);
       if (i.op() == OP_try && !Tracing()) goto clauses;

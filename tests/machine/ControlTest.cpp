@@ -517,6 +517,23 @@ TEST(Control, HeadsCertainToFailArePassedOverUnseen) {
   EXPECT_NE(s.host.output.find("Clause 1 of same/3 has failed"), std::string::npos) << s.host.output;
 }
 
+// A call enters the clauses it found the last time it ran, as long as no code has changed since:
+// clauses asserted or retracted between calls, or while the query runs, are seen by the next call
+// at the same place, down to a lone clause and none.
+TEST(Control, CallsFollowTheClausesAddedAndRemoved) {
+  Session s;
+  s.Type({"p(1).", "p(2).", "q(X) :- p(X).", "r :- q(X), print(X), fail.", "r :- nl."});
+  const std::vector<Case> steps = {
+      {"?- r.", "12\n\n\n** yes\n"},
+      {"?- retract(p(1)), r.", "2\n\n\n** yes\n"},
+      {"?- assert(p(3)), r.", "23\n\n\n** yes\n"},
+      {"?- r, retract(p(2)), r, retract(p(3)), r, assert(p(4)), assert(p(5)), r.", "23\n3\n\n45\n\n\n** yes\n"},
+      {"?- retract(p(4)), r, retract(p(5)), r.", "5\n\n\n\n** yes\n"},
+      {"?- q(X).", "\n** no\n"},
+  };
+  CheckSteps(s, steps);
+}
+
 // When the first argument leaves one clause, the call enters it at once: its head still tests
 // the other arguments, and a clause added later to the chain is seen by the next call.
 TEST(Control, OneClauseLeftByTheFirstArgumentStillTestsTheRest) {
