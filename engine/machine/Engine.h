@@ -859,14 +859,15 @@ class TEngine : public TMachineStore {
   // (CallSiteEpoch: the stamps only grow, so a sum of them is never seen again once one has grown).
   // A call found there goes to its clauses without the lookups of its target and filter.
   // (An offset outlives filters_ growing; the vector is emptied only with the code, which moves the stamps.)
-  struct CallSite {
+  struct alignas(32) CallSite {
     uint64_t epoch = 0;
     int32_t code = 0;
     uint32_t filterOffset = 0;  // in bytes from filters_.data()
+    int32_t entered = 0;        // the clause cell the last call from here entered
   };
   uint64_t CallSiteEpoch() const { return CodeStamp() + TermStamp() + static_cast<uint64_t>(CodeGeneration()); }
-  [[gnu::always_inline]] const CallSite* KnownCallSite(int32_t at) const {
-    const CallSite& site = callSites_[at];
+  [[gnu::always_inline]] CallSite* KnownCallSite(int32_t at) {
+    CallSite& site = callSites_[at];
     return site.epoch == CallSiteEpoch() ? &site : nullptr;
   }
   [[gnu::always_inline]] const ClauseFilter* SiteFilter(const CallSite& site) const {

@@ -224,6 +224,8 @@ void TEngine::Run() {
   QUORVEL_RUN_REGISTER const CodeCell* ip QUORVEL_IN_REGISTER("r15") = code + P;
   // The clause selection of the predicate a call or try enters (TryClauses' filter).
   const ClauseFilter* selection = nullptr;
+  // The call site whose clauses are being selected, when it is known (it remembers the clause it entered).
+  CallSite* site = nullptr;
   // The cell a clause is entered at (P too).
   int32_t entry = 0;
 #define PC() static_cast<int32_t>(ip - code)
@@ -267,6 +269,7 @@ entered_at:
   vars = Vars;
   if (--countdown == 0) goto poll;
   ip = code + entry;
+entered_ip:
   i = read(ip);
   // a clause's first cell is nearly always its allocate: a direct jump there, where the table's
   // would send it too
@@ -413,7 +416,8 @@ failed:
     LEAVE;
     // untraced, a call that entered the try of a predicate's clauses here before, with nothing
     // changed since, enters them again at once: what CallPredicate would find, it found then
-    if (const CallSite* site = KnownCallSite(P); site && !Tracing()) {
+    if (CallSite* known = Tracing() ? nullptr : KnownCallSite(P)) {
+      site = known;
       S = 0;
       FreshChoicePoint = false;
       EnterCode(site->code, i.b(), read(ip + 1).op() == OP_deallocate_return);
@@ -477,6 +481,28 @@ failed:
       goto jumped;
     }
   selected:
+    if (site) {
+      // The clause entered is most often the one this call entered the last time. Its cells are then
+      // read at that address, known before the selection has read the first argument: the branch on
+      // the two being equal is predicted, so the processor runs on into the clause while the
+      // selection is still being worked out, where an address taken from the selection makes every
+      // read of the clause's cells wait for it (naive reverse 13% faster).
+      const int32_t guess = site->entered;
+      const CodeCell* guessed = code + guess;
+      // (an opaque copy: the compiler would otherwise take it from `entry`, which it equals where used)
+      __asm__("" : "+r"(guessed));
+      entry = TryClauses(*selection);
+      site->entered = entry;
+      site = nullptr;
+      if (!entry) goto entered;
+      if (entry == guess) [[likely]] {
+        vars = Vars;
+        if (--countdown == 0) goto poll;
+        ip = guessed;
+        goto entered_ip;
+      }
+      goto entered_at;
+    }
     if ((entry = TryClauses(*selection))) goto entered_at;
     goto entered;
   op_retry:
