@@ -507,7 +507,9 @@ bool TEngine::GuardsDecidable() const {
   return next;
 }
 
-[[gnu::noinline]] int32_t TEngine::NumberEntry(const ClauseFilter& filter, int32_t number) const {
+// (inlined into the call's clause selection: out of line, its call and the registers kept around it
+// cost a number's call 9 more instructions, hanoi 2% of its time)
+[[gnu::always_inline]] inline int32_t TEngine::NumberEntry(const ClauseFilter& filter, int32_t number) const {
   int32_t j;
   if (const int32_t form = InlineForm(number); form < 0) {
     // an integer of the inline range equals a value exactly when their inline forms are equal
