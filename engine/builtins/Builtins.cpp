@@ -112,7 +112,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
       call.reentry = true;
     }
   }
-  for (int i = 1; i <= arity; ++i) call.args[i] = A[i].tag == REF ? ReadHeap(Deref(A[i].value)) : A[i];
+  for (int i = 1; i <= arity; ++i) call.args[i] = DerefCell(A[i]);
 
   BuiltinResult result = row && row->executor ? row->executor(call) : BuiltinResult::Fail;
   ReadTraceSwitches();

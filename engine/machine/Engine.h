@@ -425,8 +425,8 @@ class TEngine : public TMachineStore {
       address = 0;
       return reg;
     }
-    address = Deref(reg.value);
-    return ReadHeap(address);
+    address = reg.value;
+    return DerefRead(address);  // (the cell the chain ends at, read once)
   }
   void BindTo(int32_t address, Cell c) {
     WriteHeap(address, c);

@@ -73,8 +73,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
   if (Mode == WriteMode) {
     PushHeap(wanted);
   } else if (Mode == ReadMode) {
-    int32_t d = Deref(S);
-    if (!MatchConstant(ReadHeap(d), d, wanted)) return false;
+    int32_t d = S;
+    if (const Cell c = DerefRead(d); !MatchConstant(c, d, wanted)) return false;
   }
   ++S;
   return true;
@@ -380,7 +380,7 @@ failed:
   op_unify_end:
     if (Mode == WriteMode) {
       PushHeap(Cell{END, i.a()});
-    } else if (Mode == ReadMode && ReadHeap(Deref(S)).tag != END) {
+    } else if (int32_t d = S; Mode == ReadMode && DerefRead(d).tag != END) {
       goto failed;
     }
     ++S;
