@@ -38,14 +38,9 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   }
 }
 
-// [a, op, b] of two numbers and a SimpleOperation with a result that is an integer of the inline
-// range: the number SimpleSum gives for it, without its general reads; tag 0 for anything else.
-[[gnu::always_inline]] inline Cell SmallSum(TEngine& engine, Cell c) {
-  if (c.tag != SEQ || !engine.OnHeap(c.value, c.value + 3)) return Cell{};
-  const Cell* s = engine.HeapData() + c.value;
-  Cell x = s[0], y = s[2];
-  const Cell o = s[1];
-  if (o.tag != ATOM || s[3].tag != END) return Cell{};
+// SmallSum of a sequence's three elements x, o and y, found without reading the sequence.
+[[gnu::always_inline]] inline Cell SmallSumOf(TEngine& engine, Cell x, Cell o, Cell y) {
+  if (o.tag != ATOM) return Cell{};
   if (x.tag == REF) x = engine.DerefCell(x);
   if (y.tag == REF) y = engine.DerefCell(y);
   if (x.tag != NUM || y.tag != NUM) return Cell{};
@@ -63,6 +58,15 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   if (!SimpleOperation(op, engine.NumberValue(x.value), engine.NumberValue(y.value), r)) return Cell{};
   if (!TEngine::IsSmallInteger(r)) return Cell{};
   return Cell{NUM, TEngine::InlineNumber(static_cast<int32_t>(r))};
+}
+
+// [a, op, b] of two numbers and a SimpleOperation with a result that is an integer of the inline
+// range: the number SimpleSum gives for it, without its general reads; tag 0 for anything else.
+[[gnu::always_inline]] inline Cell SmallSum(TEngine& engine, Cell c) {
+  if (c.tag != SEQ || !engine.OnHeap(c.value, c.value + 3)) return Cell{};
+  const Cell* s = engine.HeapData() + c.value;
+  if (s[3].tag != END) return Cell{};
+  return SmallSumOf(engine, s[0], s[1], s[2]);
 }
 
 // The light built-ins the run loop takes itself (TEngine::InlineBuiltin): is/2 and the four

@@ -815,6 +815,9 @@ class TEngine : public TMachineStore {
   std::array<uint8_t, 256> inlineBuiltins_{};
   // 1 when it held (P moved on), -1 when it failed (Fail done), 0 when the built-in must be called.
   int InlineBuiltin(int kind, int arity);
+  // At a put_seq: the steps from it to an is/2 that InlineBuiltin takes, done at once when they are
+  // the usual `X is Y op Z` on small integers; false, with nothing done, otherwise.
+  bool SmallIsAt(const CodeCell* at, Cell* vars);
   // One context per level of built-ins running inside built-ins (call/1), made once and reused.
   std::vector<std::unique_ptr<BuiltinContext>> builtinContexts_;
   size_t builtinDepth_ = 0;

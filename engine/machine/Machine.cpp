@@ -139,6 +139,55 @@ bool TEngine::UnifyConstant(Cell wanted) {
   return exit(holds);
 }
 
+// `put_seq 2 1`, three `set_` steps for [x, op, y] and `set_end 3`, then `call_builtin` of is/2 on
+// A1 and A2 (the code of `X is Y - 1`): when InlineBuiltin would take that is/2 and SmallSum give
+// its value, the seven steps are done here at once, as they would do them one by one: the same
+// cells pushed (the sequence, then is/2's copy of A2), the same binding and trail entry, the same
+// registers and flags. For anything else (a step of another kind, an unset register, a variable
+// or a number that is not a small integer, a heap near its limit, a stopped run) nothing is done
+// and the steps run as ever.
+[[gnu::always_inline]] bool TEngine::SmallIsAt(const CodeCell* at, Cell* vars) {
+  const Instruction end = at[4].instruction, call = at[5].instruction;
+  if (at[0].instruction.a != 2 || at[2].instruction.op != OP_set_constant || end.op != OP_set_end || end.a != 3 ||
+      call.op != OP_call_builtin || call.b != 2 || static_cast<uint32_t>(call.a) >= 256 ||
+      inlineBuiltins_[call.a] != static_cast<uint8_t>(InlineBuiltinKind::Is) || E == 0 || BuiltinCompiling ||
+      Stopped || Tracing())
+    return false;
+  auto element = [&](const Instruction step, Cell& c) {
+    switch (step.op) {
+      case OP_set_value: c = vars[step.a]; return c.tag != 0;  // (an unset register would become a fresh variable)
+      case OP_set_number: c = Cell{NUM, step.a}; return true;
+      case OP_set_constant: c = Cell{ATOM, step.a}; return true;
+      default: return false;
+    }
+  };
+  Cell first, second;
+  if (!element(at[1].instruction, first) || !element(at[3].instruction, second)) return false;
+  const Cell x = DerefCell(A[1]);
+  // room for the six cells, and for InlineBuiltin's own test after the first five
+  if (x.tag != REF || H + 8 >= Limits.heap) return false;
+  const Cell value = SmallSumOf(*this, first, Cell{ATOM, at[2].instruction.a}, second);
+  if (value.tag == 0) return false;
+  const Cell seq{SEQ, H + 2};
+  Cell* h = HeapData() + H;
+  h[1] = seq;
+  h[2] = first;
+  h[3] = Cell{ATOM, at[2].instruction.a};
+  h[4] = second;
+  h[5] = Cell{END, 3};
+  h[6] = seq;  // is/2's copy of its second argument
+  H += 6;
+  A[2] = seq;
+  WriteHeap(x.value, value);
+  TrailBinding(x.value);
+  CallArity = 2;
+  A[1] = x;
+  FreshChoicePoint = false;
+  NoteQueryFrameLimit();
+  P = static_cast<int32_t>(at - CodeData()) + 6;
+  return true;
+}
+
 [[gnu::always_inline]] void TEngine::PushCompound(int32_t tag, Cell& into) {
   PushHeap(Cell{tag, H + 2});
   into = ReadHeap(H);
@@ -290,7 +339,16 @@ failed:
   goto jumped;
 
   // put_* and set_*: build arguments; they never fail
-  op_put_seq: PushCompound(SEQ, Register(vars, i.a(), i.b())); ++ip; goto next;        // SEQ -> H+1 into A/X a
+  op_put_seq:                                                           // SEQ -> H+1 into A/X a
+    if (i.b() == ArgumentRegisters && SmallIsAt(ip, vars)) {
+      // (a stop request that came meanwhile ends the run after it, as after the built-in)
+      if (StopRequest) goto jumped;
+      ip += 6;
+      goto next;
+    }
+    PushCompound(SEQ, Register(vars, i.a(), i.b()));
+    ++ip;
+    goto next;
   op_put_tuple: PushCompound(TUP, Register(vars, i.a(), i.b())); ++ip; goto next;      // TUP -> H+1 into A/X a
   op_put_list: PushCompound(LIST, Register(vars, i.a(), i.b())); ++ip; goto next;      // LIST -> H+1 into A/X a
   op_set_end: PushHeap(Cell{END, i.a()}); ++ip; goto next;                     // close a SEQ/TUP of a elements

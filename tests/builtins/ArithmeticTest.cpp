@@ -221,6 +221,35 @@ TEST(Arithmetic, VariablesMadeAfterArithmeticKeepTheirNames) {
             std::string::npos);
 }
 
+// `X is Y op Z` in a clause, which the run loop takes in one step where it can: the answers, the
+// names of the variables made after it (the heap as the steps leave it), and the cases it leaves to
+// the steps (a sum that is no small integer, an atom, an unbound operand, a bound result).
+TEST(Arithmetic, ClauseSumsTakenInOneStepLeaveWhatTheirStepsLeave) {
+  const std::vector<std::string> program = {
+      "dec(N, M) :- M is N - 1.", "add(A, B, C) :- C is A + B.", "mul(A, C) :- C is A * 3.",
+      "two(A, B) :- B is A + A.", "fresh(Y) :- X is Y + 1, print(f(X, Z)), nl.", "loop(0) :- !.",
+      "loop(N) :- M is N - 1, loop(M)."};
+  const std::pair<const char*, const char*> cases[] = {
+      {"?- dec(5, M), print(g(M, V)), nl.", "g(4, _10)\n\n\nM = 4\nV = _10\n** yes\n"},
+      {"?- add(2, 3, C), add(C, 0.5, D), print(h(C, D, W)), nl.",
+       "h(5, 5.5, _18)\n\n\nC = 5\nD = 5.5\nW = _18\n** yes\n"},
+      {"?- mul(1000000000, C).", "\nC = 3000000000\n** yes\n"},
+      {"?- add(a, 1, C).", "\nC = a + 1\n** yes\n"},
+      {"?- dec(5, 4).", "\n\n** yes\n"},
+      {"?- dec(5, 3).", "\n** no\n"},
+      {"?- two(-7, B), print(B), nl.", "-14\n\nB = -14\n** yes\n"},
+      {"?- fresh(41).", "f(42, _10)\n\n\n** yes\n"},
+      {"?- add(X, 1, C).", "\n\nX = _1\nC = _1 + 1\n** yes\n"},
+      {"?- dec(2.5, M).", "\nM = 1.5\n** yes\n"},
+      {"?- loop(100000), print(done(Q)), nl.", "done(_700002)\n\nQ = _700002\n** yes\n"},
+  };
+  for (const auto& [query, output] : cases) {
+    std::vector<std::string> lines = program;
+    lines.push_back(query);
+    EXPECT_EQ(Console(lines), output) << query;
+  }
+}
+
 TEST(Arithmetic, UnboundVariableStaysInTheExpression) {
   std::string out = Console({"?- X is A + 1, A = 2, Y is X."});
   EXPECT_NE(out.find("Y = 3"), std::string::npos) << out;
