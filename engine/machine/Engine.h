@@ -856,8 +856,8 @@ class TEngine : public TMachineStore {
     return NewCallFilter(symbol);
   }
   const ClauseFilter* NewCallFilter(int32_t symbol);
-  // What an untraced call at a cell last found, kept beside the code (one entry per cell, a page of
-  // them made only where calls ran): the code it entered and where the clause selection of that code
+  // What an untraced call at a cell last found, kept beside the code (one entry per cell, the pages
+  // of them made only where calls ran): the code it entered and where the clause selection of that code
   // lies in filters_. It holds while nothing it was found from has changed, which `epoch` records
   // (CallSiteEpoch: the stamps only grow, so a sum of them is never seen again once one has grown).
   // A call found there goes to its clauses without the lookups of its target and filter.
@@ -870,6 +870,7 @@ class TEngine : public TMachineStore {
   };
   uint64_t CallSiteEpoch() const { return CodeStamp() + TermStamp() + static_cast<uint64_t>(CodeGeneration()); }
   [[gnu::always_inline]] CallSite* KnownCallSite(int32_t at) {
+    if (static_cast<uint32_t>(at) >= CallSiteCapacity) return nullptr;
     CallSite& site = callSites_[at];
     return site.epoch == CallSiteEpoch() ? &site : nullptr;
   }
@@ -877,7 +878,10 @@ class TEngine : public TMachineStore {
     return reinterpret_cast<const ClauseFilter*>(reinterpret_cast<const char*>(filters_.data()) + site.filterOffset);
   }
   void NoteCallSite(int32_t at, int32_t code, const ClauseFilter* filter);
-  ReservedStore<CallSite, CodeLimit + 1> callSites_;
+  // Calls in the first cells of the code store are remembered (a program larger than that runs
+  // its further calls without), so that the entries' address space stays a small part of the code's.
+  static constexpr int32_t CallSiteCapacity = 1 << 24;
+  ReservedStore<CallSite, CallSiteCapacity> callSites_;
   std::vector<CallTarget> callTargets_;
   CallTarget* callTargetsData_ = nullptr;
   uint32_t callTargetsSize_ = 0;

@@ -147,12 +147,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
 // or a number that is not a small integer, a heap near its limit, a stopped run) nothing is done
 // and the steps run as ever.
 [[gnu::always_inline]] bool TEngine::SmallIsAt(const CodeCell* at, Cell* vars) {
-  const Instruction end = at[4].instruction, call = at[5].instruction;
-  if (at[0].instruction.a != 2 || at[2].instruction.op != OP_set_constant || end.op != OP_set_end || end.a != 3 ||
-      call.op != OP_call_builtin || call.b != 2 || static_cast<uint32_t>(call.a) >= 256 ||
-      inlineBuiltins_[call.a] != static_cast<uint8_t>(InlineBuiltinKind::Is) || E == 0 || BuiltinCompiling ||
-      Stopped || Tracing())
-    return false;
+  if (at[0].instruction.a != 2 || E == 0 || BuiltinCompiling || Stopped || Tracing()) return false;
   auto element = [&](const Instruction step, Cell& c) {
     switch (step.op) {
       case OP_set_value: c = vars[step.a]; return c.tag != 0;  // (an unset register would become a fresh variable)
@@ -161,8 +156,18 @@ bool TEngine::UnifyConstant(Cell wanted) {
       default: return false;
     }
   };
+  // the cells are read in order, each only after the one before it matched: the code store ends
+  // with a zero instruction, which none does
   Cell first, second;
-  if (!element(at[1].instruction, first) || !element(at[3].instruction, second)) return false;
+  if (!element(at[1].instruction, first) || at[2].instruction.op != OP_set_constant ||
+      !element(at[3].instruction, second))
+    return false;
+  const Instruction end = at[4].instruction;
+  if (end.op != OP_set_end || end.a != 3) return false;
+  const Instruction call = at[5].instruction;
+  if (call.op != OP_call_builtin || call.b != 2 || static_cast<uint32_t>(call.a) >= 256 ||
+      inlineBuiltins_[call.a] != static_cast<uint8_t>(InlineBuiltinKind::Is))
+    return false;
   const Cell x = DerefCell(A[1]);
   // room for the six cells, and for InlineBuiltin's own test after the first five
   if (x.tag != REF || H + 8 >= Limits.heap) return false;
