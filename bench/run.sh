@@ -16,13 +16,20 @@ classic=(nrev:30000 tak:60 fib:40 queens:35 crypt:250 zebra:200 primes:120 qsort
 memory=(count:10000000 deep:1000000)
 nrev_inferences=496  # per run of nrev/2 on 30 elements
 
-out=$(mktemp); trap 'rm -f "$out"' EXIT
+out=$(mktemp) mem=$(mktemp); trap 'rm -f "$out" "$mem"' EXIT
 
+# CPU time (user + system) of a command and everything it waits for, to the millisecond, as the
+# shell's `times` gives it for the subshell's children (GNU time prints hundredths, and the deep row
+# runs in less than a few), and its peak memory as GNU time gives it.
 measure() {  # runs "$@"; prints "seconds peak-MB", or "failed" when the goal did not succeed
-  local t
-  if t=$(/usr/bin/time -f '%U %S %M' "$@" 2>&1 >"$out" < /dev/null | tail -1) &&
-     [[ $t =~ ^[0-9.]+\ [0-9.]+\ [0-9]+$ ]] && { [ -z "${expect:-}" ] || grep -q "$expect" "$out"; }; then
-    awk -v t="$t" 'BEGIN { split(t, p, " "); printf "%.2f %.0f", p[1] + p[2], p[3] / 1024 }'
+  local t m
+  # (the memory is matched first: a match sets BASH_REMATCH, which the time's parts are read from)
+  # (`times` in the substitution's own shell, not in a pipe's, whose children would be none)
+  if t=$(/usr/bin/time -f '%M' -o "$mem" "$@" > "$out" 2> /dev/null < /dev/null && times) && t=${t##*$'\n'} &&
+     m=$(tail -1 "$mem") && [[ $m =~ ^[0-9]+$ ]] && [[ $t =~ ^([0-9]+)m([0-9.]+)s\ ([0-9]+)m([0-9.]+)s$ ]] &&
+     { [ -z "${expect:-}" ] || grep -q "$expect" "$out"; }; then
+    awk -v um="${BASH_REMATCH[1]}" -v us="${BASH_REMATCH[2]}" -v sm="${BASH_REMATCH[3]}" -v ss="${BASH_REMATCH[4]}" \
+      -v m="$m" 'BEGIN { printf "%.3f %.0f", um * 60 + us + sm * 60 + ss, m / 1024 }'
   else
     echo failed
   fi
@@ -69,11 +76,13 @@ row() {  # name:argument; adds the ratios to the named arrays
   for ((i = 1; i < ${#systems[@]}; i++)); do
     local r=-
     if [[ ${secs[0]} != failed && ${secs[i]} != failed ]]; then
-      r=$(awk -v a="${secs[0]}" -v b="${secs[i]}" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 0.01) }')
+      # (to four places for the means, a time below a millisecond taken as one)
+      r=$(awk -v a="${secs[0]}" -v b="${secs[i]}" 'BEGIN { if (a < 0.001) a = 0.001; if (b < 0.001) b = 0.001; printf "%.4f", a / b }')
       if [ "$2" = classic ]; then
         ratios[i]+=" $r"
         if [ "$name" != deep ]; then shallow[i]+=" $r"; fi
       fi
+      r=$(awk -v r="$r" 'BEGIN { printf "%.2f", r }')
     fi
     printf ' %9s' "$r"
   done
