@@ -346,8 +346,8 @@ failed:
   // put_* and set_*: build arguments; they never fail
   op_put_seq:                                                           // SEQ -> H+1 into A/X a
     if (i.b() == ArgumentRegisters && SmallIsAt(ip, vars)) {
-      // (a stop request that came meanwhile ends the run after it, as after the built-in)
-      if (StopRequest) goto jumped;
+      // (a stop that came meanwhile ends the run after it, as after the built-in)
+      if (Stopped || StopRequest) goto jumped;
       ip += 6;
       goto next;
     }
