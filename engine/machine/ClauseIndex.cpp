@@ -800,7 +800,9 @@ template <typename Switch>
   return 0;
 }
 
-void TEngine::RetryClauses(const ClauseFilter& filter) {
+// (inlined into the run loop's retry: called, its call and saved registers were some 20 of a retry's
+// 200 instructions, join 3.4% of its count)
+[[gnu::always_inline]] void TEngine::RetryClauses(const ClauseFilter& filter) {
   int32_t n = ReadFrame(B).tag;
   FreshChoicePoint = true;
   RestoreChoicePoint(false, 0, n);
