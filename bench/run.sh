@@ -25,7 +25,7 @@ measure() {  # runs "$@"; prints "seconds peak-MB", or "failed" when the goal di
   local t m
   # (the memory is matched first: a match sets BASH_REMATCH, which the time's parts are read from)
   # (`times` in the substitution's own shell, not in a pipe's, whose children would be none)
-  if t=$(/usr/bin/time -f '%M' -o "$mem" "$@" > "$out" 2> /dev/null < /dev/null && times) && t=${t##*$'\n'} &&
+  if t=$(/usr/bin/time -f '%M' -o "$mem" "${pin[@]}" "$@" > "$out" 2> /dev/null < /dev/null && times) && t=${t##*$'\n'} &&
      m=$(tail -1 "$mem") && [[ $m =~ ^[0-9]+$ ]] && [[ $t =~ ^([0-9]+)m([0-9.]+)s\ ([0-9]+)m([0-9.]+)s$ ]] &&
      { [ -z "${expect:-}" ] || grep -q "$expect" "$out"; }; then
     awk -v um="${BASH_REMATCH[1]}" -v us="${BASH_REMATCH[2]}" -v sm="${BASH_REMATCH[3]}" -v ss="${BASH_REMATCH[4]}" \
@@ -35,6 +35,10 @@ measure() {  # runs "$@"; prints "seconds peak-MB", or "failed" when the goal di
   fi
 }
 runs=${BENCH_RUNS:-3}
+# every run on one processor (BENCH_CPU, default 1), so that the systems' turns fall on the same
+# one: this machine's processors are at times unevenly fast
+pin=()
+command -v taskset > /dev/null && pin=(taskset -c "${BENCH_CPU:-1}")
 run() {  # system program argument
   local file="$here/$2.pl" goal="bench($3)"
   case $1 in
