@@ -185,9 +185,7 @@ const TEngine::ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
 }
 
 [[gnu::always_inline]] bool TEngine::CallPredicate(int32_t symbol, int arity, bool beforeReturn) {
-  S = 0;
-  // the fresh-choice-point flag belongs to the clause a try enters, not to a callee
-  FreshChoicePoint = false;
+  BeginCall();
   CallTarget& target = Target(symbol);
   if (target.builtin) {
     if (InFramelessClause()) MakeClauseFrame();

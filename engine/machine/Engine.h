@@ -164,6 +164,12 @@ class TEngine : public TMachineStore {
   // the clause's frame may go before the call.
   // True when P is then the entry of the predicate's clauses (false: a built-in ran, or the call failed).
   bool CallPredicate(int32_t symbol, int arity, bool beforeReturn = false);
+  // What every call does first: S no longer reads the caller's head, and the fresh-choice-point
+  // flag belongs to the clause a try enters, not to a callee.
+  void BeginCall() {
+    S = 0;
+    FreshChoicePoint = false;
+  }
   // CallPredicate's entry of clauses at `code`, its target found.
   bool EnterCode(int32_t code, int arity, bool beforeReturn);
   bool LastCall() const;

@@ -171,13 +171,14 @@ bool TEngine::UnifyConstant(Cell wanted) {
   const Cell x = DerefCell(A[1]);
   // room for the six cells, and for InlineBuiltin's own test after the first five
   if (x.tag != REF || H + 8 >= Limits.heap) return false;
-  const Cell value = SmallSumOf(*this, first, Cell{ATOM, at[2].instruction.a}, second);
+  const Cell op{ATOM, at[2].instruction.a};
+  const Cell value = SmallSumOf(*this, first, op, second);
   if (value.tag == 0) return false;
   const Cell seq{SEQ, H + 2};
   Cell* h = HeapData() + H;
   h[1] = seq;
   h[2] = first;
-  h[3] = Cell{ATOM, at[2].instruction.a};
+  h[3] = op;
   h[4] = second;
   h[5] = Cell{END, 3};
   h[6] = seq;  // is/2's copy of its second argument
@@ -475,19 +476,19 @@ failed:
     if (LeftFrameless(CP)) goto jumped;
     Deallocate(1);
     goto jumped;
-  op_call:  // the code store ends with a zero instruction, so the cell after ip can always be read
+  op_call: {  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
+    const bool beforeReturn = read(ip + 1).op() == OP_deallocate_return;
     // untraced, a call that entered the try of a predicate's clauses here before, with nothing
     // changed since, enters them again at once: what CallPredicate would find, it found then
     if (CallSite* known = Tracing() ? nullptr : KnownCallSite(P)) {
       site = known;
-      S = 0;
-      FreshChoicePoint = false;
-      EnterCode(site->code, i.b(), read(ip + 1).op() == OP_deallocate_return);
+      BeginCall();
+      EnterCode(site->code, i.b(), beforeReturn);
       selection = SiteFilter(*site);
       goto selected;
     }
-    if (const int32_t at = P; CallPredicate(i.a(), i.b(), read(ip + 1).op() == OP_deallocate_return)) {
+    if (const int32_t at = P; CallPredicate(i.a(), i.b(), beforeReturn)) {
       // untraced, the try of a predicate of several clauses is taken at once (an untraced call
       // that enters clauses cannot have stopped the run), by the clause selection the call's
       // target keeps
@@ -502,6 +503,7 @@ failed:
     }
     FOLLOW_TRACING();
     goto jumped;
+  }
   op_jump:
     // the compiler's jumps to the next cell, between the parts of a clause, first
     if (i.a() == PC() + 1 && i.a() != end) {
@@ -559,6 +561,8 @@ failed:
       site = nullptr;
       if (!entry) goto entered;
       if (entry == guess) [[likely]] {
+        // (entered_at's steps, with the guessed address: setting ip before them there instead, to
+        // share them, laid the loop out anew and ran the programs 1.5% slower)
         vars = Vars;
         if (--countdown == 0) goto poll;
         ip = guessed;
