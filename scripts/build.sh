@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $1 with extra CMake options after it).
 # A build without extra options is optimised with a profile of the engine at work
-# (scripts/profile.sh, GCC only; QUORVEL_PGO=0 builds without one).
+# (scripts/profile.sh, GCC only; QUORVEL_PGO=0 builds without one). QUORVEL_JOBS=N caps the
+# parallel compile jobs, for a machine shared by several builds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build}"
@@ -16,4 +17,4 @@ if [ $# -eq 0 ]; then
   set -- -DQUORVEL_PROFILE="$profile"
 fi
 cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-ninja -C "$dir"
+ninja -C "$dir" ${QUORVEL_JOBS:+-j"$QUORVEL_JOBS"}
