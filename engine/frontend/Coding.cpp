@@ -387,6 +387,17 @@ void TCoding::ConsultFile(std::string fileName) {
     return refuse(Msg::FileNotFound);
   if (std::filesystem::is_directory(path, ec)) return refuse(Msg::FileIsDirectory);
   if (!std::filesystem::is_regular_file(path, ec)) return refuse(Msg::FileNotRegular);
+  // a file that consults itself, directly or through others, would nest without end
+  std::filesystem::path identity = std::filesystem::weakly_canonical(path, ec);
+  if (ec) identity = path;
+  if (std::find(consulting_.begin(), consulting_.end(), identity) != consulting_.end())
+    return refuse(Msg::ConsultCycle);
+  if (consulting_.size() >= MaxConsultDepth) {
+    ErrorText = MessageText(Msg::ConsultTooDeep, {fileName, std::to_string(MaxConsultDepth)});
+    ReportError();
+    WriteOut(1, MessageText(Msg::No));
+    return;
+  }
 
   std::ifstream file(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -412,9 +423,11 @@ void TCoding::ConsultFile(std::string fileName) {
   fileInput_ = &lines;
   fileName_ = fileName;
   fileLine_ = 0;
+  consulting_.push_back(identity);
   while (lines && lines.peek() != std::istringstream::traits_type::eof() && !HaltRequested &&
          !Engine.Stopped)
     RunTopLevel(FileInput);
+  consulting_.pop_back();
   fileInput_ = outer;
   fileName_ = std::move(outerName);
   fileLine_ = outerLine;

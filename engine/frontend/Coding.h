@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <string>
@@ -182,6 +183,8 @@ class TCoding : public TLexical {
   TableMarks sentenceMarks_;           // the tables when the sentence began
   std::string fileName_;               // the file being consulted and its line last read
   int fileLine_ = 0;
+  static constexpr size_t MaxConsultDepth = 64;
+  std::vector<std::filesystem::path> consulting_;  // the files being consulted, outermost first
   bool sentenceOpen_ = false;          // input ran out inside a sentence
 };
 

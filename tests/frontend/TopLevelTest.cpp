@@ -206,6 +206,42 @@ TEST(TopLevel, BadInputFilesAreRefusedAndLoseNothing) {
   }
 }
 
+TEST(TopLevel, ConsultsThatWouldNestWithoutEndAreRefused) {
+  TempFile self("a(1).\nconsult(\"self.prl\").\nb(1).\n", "self.prl");
+  const std::filesystem::path folder = std::filesystem::path(self.path()).parent_path();
+  std::ofstream(folder / "one.prl") << "c(1).\nconsult(\"two.prl\").\n";
+  std::ofstream(folder / "two.prl") << "d(1).\nconsult(\"one.prl\").\n";
+  // a chain deeper than the limit: deep0.prl consults deep1.prl, and so on
+  for (int k = 0; k < 70; ++k)
+    std::ofstream(folder / ("deep" + std::to_string(k) + ".prl"))
+        << "e(" << k << ").\nconsult(\"deep" << k + 1 << ".prl\").\n";
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder);
+  struct Case {
+    const char* file;
+    const char* error;
+    const char* query;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"self.prl", "Error: \"self.prl\" is being consulted already; it is not consulted again inside itself",
+       "?- a(X), b(Y).", "\n\nX = 1\nY = 1\n** yes\n"},
+      {"one.prl", "Error: \"one.prl\" is being consulted already; it is not consulted again inside itself",
+       "?- c(X), d(Y).", "\n\nX = 1\nY = 1\n** yes\n"},
+      {"deep0.prl", "Error: \"deep64.prl\" is not consulted: consults are nested more than 64 deep",
+       "?- e(63).", "\n\n** yes\n"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.Type(std::string("consult('") + c.file + "').");
+    EXPECT_EQ(s.host.compileErrors, std::vector<std::string>{c.error}) << c.file;
+    s.host.output.clear();
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.answer) << c.file;
+  }
+  std::filesystem::current_path(cwd);
+}
+
 TEST(TopLevel, EchoedInputShowsControlCharactersEscaped) {
   Session s;
   s.Type("a\x1b]0;x\x07\t\xff\xc3\xa9" "b1.5 .");
