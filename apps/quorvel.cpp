@@ -36,6 +36,17 @@ std::vector<std::string> ProjectFiles(const std::string& project) {
   return files;
 }
 
+// Why OUT may not be written as a distribution file (it would replace a source), or empty.
+std::string RefusedOutput(const std::string& out, const std::vector<std::string>& sources) {
+  const std::string ending = ".Prolog";
+  if (out.size() <= ending.size() || out.compare(out.size() - ending.size(), ending.size(), ending) != 0)
+    return "the output must be a file ending in .Prolog";
+  std::error_code ec;
+  for (const auto& source : sources)
+    if (std::filesystem::equivalent(out, source, ec)) return "the output is one of the sources (" + source + ")";
+  return "";
+}
+
 void Usage() {
   std::fputs(
       "usage: quorvel [--views] [--project FILE.ntr] [FILE...]\n"
@@ -70,6 +81,18 @@ int main(int argc, char** argv) {
       return arg == "--help" || arg == "-h" ? 0 : 2;
     } else {
       files.push_back(arg);
+    }
+  }
+
+  if (!compileTo.empty()) {
+    std::vector<std::string> sources = files;
+    if (!project.empty()) {
+      sources.push_back(project);
+      for (const auto& file : ProjectFiles(project)) sources.push_back(file);
+    }
+    if (std::string why = RefusedOutput(compileTo, sources); !why.empty()) {
+      std::fprintf(stderr, "quorvel: cannot write %s: %s\n", compileTo.c_str(), why.c_str());
+      return 1;
     }
   }
 

@@ -51,6 +51,17 @@ check "unwritable target: status 1" [ $? -eq 1 ]
 check "unwritable target: one line naming it" grep -q "x.Prolog" "$tmp/err"
 check "unwritable target: one line" lines "$tmp/err" 1
 
+# an output that is a source, or not a distribution file's name, is refused and nothing is written
+printf 'p(1).\n' > "$tmp/self.prl"
+cp "$tmp/self.prl" "$tmp/self.Prolog"
+for out in "$tmp/self.prl" "$tmp/other.txt" "$tmp/self.Prolog"; do
+  "$quorvel" --compile "$out" "$tmp/self.prl" "$tmp/self.Prolog" > /dev/null 2> "$tmp/err"
+  check "refused output $out: status 1" [ $? -eq 1 ]
+  check "refused output $out: one line" lines "$tmp/err" 1
+done
+check "refused output: the source is kept" cmp -s "$tmp/self.prl" "$tmp/self.Prolog"
+check "refused output: nothing else written" [ ! -e "$tmp/other.txt" ]
+
 head -c 500 "$tmp/control.Prolog" > "$tmp/cut.Prolog"
 "$quorvel" --load "$tmp/cut.Prolog" < /dev/null > /dev/null 2> "$tmp/err"
 check "bad file: status 1" [ $? -eq 1 ]
