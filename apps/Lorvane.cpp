@@ -1,6 +1,7 @@
 // Lorvane: the desktop program.
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include "MDIFrame.h"
 #include "QtAskUser.h"
@@ -15,5 +16,8 @@ int main(int argc, char** argv) {
   // Without a window manager (Xvfb) maximising does nothing: fill the screen first.
   frame.setGeometry(frame.screen()->availableGeometry());
   frame.showMaximized();
+  // Files and projects named on the command line open once the window is up.
+  const QStringList given = app.arguments().mid(1);
+  QTimer::singleShot(0, &frame, [&frame, given] { frame.OpenGiven(given); });
   return app.exec();
 }

@@ -22,18 +22,11 @@ std::string Quoted(const std::string& path) {
   return q + "'";
 }
 
-// The source paths of a project file, one per line; relative ones are taken from the project's folder.
+// The source paths a project file lists, as the main window builds them.
 std::vector<std::string> ProjectFiles(const std::string& project) {
-  std::vector<std::string> files, lines;
-  quorvel::ReadProjectFile(project, lines);
-  auto folder = std::filesystem::path(project).parent_path();
-  for (std::string line : lines) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) continue;
-    std::filesystem::path p(line);
-    files.push_back(p.is_relative() && !folder.empty() ? (folder / p).string() : line);
-  }
-  return files;
+  std::vector<std::string> entries;
+  quorvel::ReadProjectFile(project, entries);
+  return quorvel::ProjectSourcePaths(project, entries);
 }
 
 // Why OUT may not be written as a distribution file (it would replace a source), or empty.
@@ -107,7 +100,7 @@ int main(int argc, char** argv) {
   if (!project.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(project, ec)) {
-      std::fprintf(stderr, "%s\n", MessageText(Msg::FileDoesNotExist, project).c_str());
+      std::fprintf(stderr, "%s\n", UiText(Ui::FileDoesNotExist, project).c_str());
       return 1;
     }
     console.BuildAndRun(project, ProjectFiles(project));

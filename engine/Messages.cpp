@@ -23,7 +23,11 @@ std::string MessageText(Msg id, int n) { return Fill(MessageText(id), "%d", std:
 std::string MessageText(Msg id, const std::string& s) { return Fill(MessageText(id), "%s", s); }
 
 std::string MessageText(Msg id, std::initializer_list<std::string> values) {
-  std::string s = MessageText(id);
+  return FillHoles(MessageText(id), values);
+}
+
+std::string FillHoles(const char* text, std::initializer_list<std::string> values) {
+  std::string s = text;
   size_t at = 0;
   for (const std::string& value : values) {
     at = s.find('%', at);

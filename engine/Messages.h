@@ -19,5 +19,7 @@ std::string MessageText(Msg id, const std::string& s);
 
 // The text of `id` with each "%d" or "%s" replaced, in order, by the next of `values`.
 std::string MessageText(Msg id, std::initializer_list<std::string> values);
+// `text` with each "%d" or "%s" replaced, in order, by the next of `values` (also for the desktop's texts).
+std::string FillHoles(const char* text, std::initializer_list<std::string> values);
 
 }  // namespace quorvel

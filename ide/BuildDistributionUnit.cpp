@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "Messages.h"
+#include "core/UiTexts.h"
 #include "RControl.h"
 #include "compiled/CompiledFile.h"
 #include "core/AskUser.h"
@@ -19,7 +19,7 @@ namespace quorvel {
 TBuildDistributionFile::TBuildDistributionFile(TAskUser& ask, TRunBox& console)
     : QDialog(&console), ask_(ask), console_(console) {
   setObjectName("BuildDistributionFile");
-  setWindowTitle(MessageText(Msg::DistributionCaption));
+  setWindowTitle(UiText(Ui::DistributionCaption));
   setModal(true);
   QFont tahoma("Tahoma");
   setFont(tahoma);
@@ -29,10 +29,10 @@ TBuildDistributionFile::TBuildDistributionFile(TAskUser& ask, TRunBox& console)
   memo_->setReadOnly(true);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QStringList lines{"", ""};
-  for (Msg m : {Msg::DistributionExplained1, Msg::DistributionExplained2}) lines << MessageText(m);
+  for (Ui m : {Ui::DistributionExplained1, Ui::DistributionExplained2}) lines << UiText(m);
   lines << "";
-  for (Msg m : {Msg::DistributionExplained3, Msg::DistributionExplained4}) lines << MessageText(m);
-  lines << "" << MessageText(Msg::DistributionExplained5) << "" << "";
+  for (Ui m : {Ui::DistributionExplained3, Ui::DistributionExplained4}) lines << UiText(m);
+  lines << "" << UiText(Ui::DistributionExplained5) << "" << "";
   memo_->setPlainText(lines.join('\n'));
 
   build_ = new QPushButton("&Build Distribution File");
@@ -58,25 +58,25 @@ std::string TBuildDistributionFile::DistributionName(const std::string& chosen) 
 void TBuildDistributionFile::BuildDistributionFile() {
   TEngine* engine = console_.Model().engine();
   if (!engine || console_.Tree()->topLevelItemCount() == 0 || console_.List()->rowCount() == 0) {
-    ask_.ShowInformation(MessageText(Msg::NothingLoaded));
+    ask_.ShowInformation(UiText(Ui::NothingLoaded));
     return;
   }
   TAskUser::FileChoice choice;
-  choice.title = MessageText(Msg::DistributionDialogTitle);
-  choice.filter = MessageText(Msg::DistributionFilter);
-  choice.fileName = MessageText(Msg::DistributionUntitled);
+  choice.title = UiText(Ui::DistributionDialogTitle);
+  choice.filter = UiText(Ui::DistributionFilter);
+  choice.fileName = UiText(Ui::DistributionUntitled);
   choice.defaultSuffix = "Prolog";
   if (!ask_.ChooseSaveFile(choice)) return;
   const std::string target = DistributionName(choice.fileName);
   std::string reason;
   if (!WriteCompiledFile(*engine, target, reason)) {
     if (!reason.empty()) ask_.ShowError(target + ": " + reason);
-    ask_.ShowInformation(MessageText(Msg::CanNotMakeDistribution));
+    ask_.ShowInformation(UiText(Ui::CanNotMakeDistribution));
     return;
   }
   if (!showingSuccess_) explanation_ = memo_->toPlainText();
   showingSuccess_ = true;
-  memo_->setPlainText("\n" + QString(MessageText(Msg::DistributionBuilt)) + "\n     " + QString::fromStdString(target));
+  memo_->setPlainText("\n" + QString(UiText(Ui::DistributionBuilt)) + "\n     " + QString::fromStdString(target));
 }
 
 void TBuildDistributionFile::RestoreExplanation() {

@@ -1,5 +1,8 @@
 #include "CodeEditor.h"
+#include "MDIFrame.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -39,6 +42,23 @@ void TCodeEditor::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
   QRect inside = contentsRect();
   gutter_->setGeometry(QRect(inside.left(), inside.top(), GutterWidth(), inside.height()));
+}
+
+void TCodeEditor::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFiles(event->mimeData()).isEmpty()) QPlainTextEdit::dragEnterEvent(event);
+  else event->acceptProposedAction();
+}
+
+void TCodeEditor::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedFiles(event->mimeData()).isEmpty()) QPlainTextEdit::dragMoveEvent(event);
+  else event->acceptProposedAction();
+}
+
+void TCodeEditor::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) return QPlainTextEdit::dropEvent(event);
+  event->acceptProposedAction();
+  emit FilesDropped(files);
 }
 
 void TCodeEditor::PaintGutter(QPaintEvent* event) {

@@ -13,8 +13,15 @@ class TCodeEditor : public QPlainTextEdit {
   int GutterWidth() const;
   void PaintGutter(QPaintEvent* event);
 
+ signals:
+  // Files dropped on the text open in windows of their own instead of going in as their names.
+  void FilesDropped(const QStringList& files);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QWidget* gutter_;

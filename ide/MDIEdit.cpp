@@ -16,7 +16,7 @@
 
 #include "CodeEditor.h"
 #include "MDIFrame.h"
-#include "Messages.h"
+#include "core/UiTexts.h"
 
 namespace quorvel {
 
@@ -55,6 +55,7 @@ TEditForm::TEditForm(TFrameForm& frame, int slot) : frame_(frame), slot_(slot) {
   replaceTimer_.setSingleShot(true);
   connect(&replaceTimer_, &QTimer::timeout, this, &TEditForm::ReplaceTick);
   connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TEditForm::ReportPosition);
+  connect(editor_, &TCodeEditor::FilesDropped, &frame_, &TFrameForm::OpenGiven);
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu popup(this);
@@ -91,7 +92,7 @@ void TEditForm::SetFilePath(const std::string& path) {
 bool TEditForm::LoadFile(const std::string& path) {
   QFile file(Q(path));
   if (!file.open(QIODevice::ReadOnly)) {
-    frame_.Ask().ShowError("Can not open " + path + ": " + file.errorString().toStdString());
+    frame_.Ask().ShowError(UiText(Ui::CanNotOpen, path) + ": " + file.errorString().toStdString());
     return false;
   }
   QString text = QString::fromUtf8(file.readAll());
@@ -126,7 +127,7 @@ bool TEditForm::Save() {
   QString text = editor_->toPlainText();
   if (!text.isEmpty()) text += '\n';
   if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-    frame_.Ask().ShowError(MessageText(Msg::CanNotSave, filePath_) + ": " + file.errorString().toStdString());
+    frame_.Ask().ShowError(UiText(Ui::CanNotSave, filePath_) + ": " + file.errorString().toStdString());
     return false;
   }
   editor_->document()->setModified(false);
@@ -144,7 +145,7 @@ bool TEditForm::SaveAs() {
   std::string chosen = QFileInfo(Q(choice.fileName)).absoluteFilePath().toStdString();
   int other = frame_.FindOpenEditor(chosen);
   if (other != 0 && other != slot_) {
-    if (!frame_.Ask().Confirm("file " + chosen + " already open, replace it?")) return false;
+    if (!frame_.Ask().Confirm(UiText(Ui::AlreadyOpen, chosen))) return false;
     TEditForm* form = frame_.Editor(other);
     if (!form->SubWindow()->close()) return false;
   }
@@ -156,7 +157,7 @@ void TEditForm::CloseWindow() { subWindow_->close(); }
 
 void TEditForm::closeEvent(QCloseEvent* event) {
   if (IsModified()) {
-    switch (frame_.Ask().AskYesNoCancel("Save changes to " + filePath_ + "?")) {
+    switch (frame_.Ask().AskYesNoCancel(UiText(Ui::SaveChanges, filePath_))) {
       case TAskUser::Cancel:
         event->ignore();
         return;
@@ -172,11 +173,11 @@ void TEditForm::closeEvent(QCloseEvent* event) {
   replaceTimer_.stop();
   if (findDialog_->isVisible()) {
     findDialog_->close();
-    frame_.Ask().ShowInformation("Please close FindDialog first next time.");
+    frame_.Ask().ShowInformation(UiText(Ui::CloseFindDialogNextTime));
   }
   if (replaceDialog_->isVisible()) {
     replaceDialog_->close();
-    frame_.Ask().ShowInformation("Please close ReplaceDialog first next time.");
+    frame_.Ask().ShowInformation(UiText(Ui::CloseReplaceDialogNextTime));
   }
   if (frame_.LastActivated == subWindow_) frame_.LastActivated = nullptr;
   if (slot_ != 0) frame_.EditorClosed(slot_);
@@ -279,7 +280,7 @@ void TEditForm::Find() {
   search_.FirstFind = true;
   if (frame_.FindDialogOpen) {
     frame_.CloseEveryFindDialog();
-    frame_.Ask().ShowInformation("FindDialog is open.");
+    frame_.Ask().ShowInformation(UiText(Ui::FindDialogIsOpen));
   }
   findDialog_->show();
   findDialog_->raise();
@@ -295,7 +296,7 @@ void TEditForm::FindStep(const QString& text) {
   auto hit = search_.SearchDown(Lines(), text.toStdString(), Options(findDialog_));
   findDialog_->close();
   if (hit) Select(*hit);
-  else frame_.Ask().ShowInformation(text.toStdString() + " is not found");
+  else frame_.Ask().ShowInformation(UiText(Ui::NotFound, text.toStdString()));
 }
 
 void TEditForm::Replace() {
@@ -304,7 +305,7 @@ void TEditForm::Replace() {
   search_.ReplaceMode = TTextSearch::ReplaceNone;
   if (frame_.ReplaceDialogOpen) {
     frame_.CloseEveryReplaceDialog();
-    frame_.Ask().ShowInformation("ReplaceDialog is open.");
+    frame_.Ask().ShowInformation(UiText(Ui::ReplaceDialogIsOpen));
   }
   replaceDialog_->show();
   replaceDialog_->raise();
@@ -314,7 +315,7 @@ void TEditForm::ReplaceStep(TFindDialog::Action action) {
   const std::string text = replaceDialog_->FindText().toStdString();
   auto hit = search_.ReplaceSearch(Lines(), text, Options(replaceDialog_));
   if (!hit) {
-    frame_.Ask().ShowInformation(text + " is not found");
+    frame_.Ask().ShowInformation(UiText(Ui::NotFound, text));
     replaceDialog_->close();
     return;
   }
@@ -349,10 +350,10 @@ void TEditForm::ReplaceTick() {
   };
   switch (search_.ReplaceMode) {
     case TTextSearch::ReplaceConfirmOne:
-      if (frame_.Ask().Confirm("Replace this one?")) ReplaceSelection();
+      if (frame_.Ask().Confirm(UiText(Ui::ReplaceThisOne))) ReplaceSelection();
       break;
     case TTextSearch::ReplaceConfirmEach:
-      switch (frame_.Ask().AskYesNoCancel("Replace this one?")) {
+      switch (frame_.Ask().AskYesNoCancel(UiText(Ui::ReplaceThisOne))) {
         case TAskUser::Yes:
           ReplaceSelection();
           next();

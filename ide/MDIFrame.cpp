@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,10 +25,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "HelpWindow.h"
 #include "MDIEdit.h"
 #include "ProblemList.h"
 #include "RControl.h"
 #include "about.h"
+#include "core/ProjectFile.h"
+#include "core/UiTexts.h"
 #include "qofolder.h"
 
 namespace quorvel {
@@ -44,19 +48,27 @@ bool FileExists(const std::string& path) {
 }
 }  // namespace
 
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (data)
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) files << url.toLocalFile();
+  return files;
+}
+
 TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), ask_(ask), mdi_(new QMdiArea) {
   // QApplication takes the C locale from the environment; Prolog numbers are read and
   // written with a decimal point whatever it says (a comma locale would turn 2.5 into 2).
   std::setlocale(LC_NUMERIC, "C");
   setObjectName("FrameForm");
-  setWindowTitle(MessageText(Msg::FrameCaption));
+  setWindowTitle(UiText(Ui::FrameCaption));
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
   connect(mdi_, &QMdiArea::subWindowActivated, this, &TFrameForm::UpdateMenus);
 
   StartupDirectory = QDir::currentPath().toStdString();
-  HelpFileName = (QApplication::applicationDirPath() + "/manual.html").toStdString();
+  HelpFileName = FindManual(QApplication::applicationDirPath()).toStdString();
   slots_.ReserveFirst();
 
   CreateActions();
@@ -79,6 +91,7 @@ TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), as
   console_ = new TRunBox(*this);
   UpdateMenus();
   UpdateRecentMenus();
+  setAcceptDrops(true);
   qApp->installEventFilter(this);
 }
 
@@ -159,25 +172,9 @@ void TFrameForm::CreateActions() {
   runAct_->setToolTip("Run");
 
   tileHAct_ = new QAction("Tile &Horizontally", this);
-  connect(tileHAct_, &QAction::triggered, this, [this] {
-    auto windows = mdi_->subWindowList();
-    if (windows.isEmpty()) return;
-    int height = mdi_->viewport()->height() / windows.size();
-    for (int i = 0; i < windows.size(); ++i) {
-      windows[i]->showNormal();
-      windows[i]->setGeometry(0, i * height, mdi_->viewport()->width(), height);
-    }
-  });
+  connect(tileHAct_, &QAction::triggered, this, [this] { Tile(Qt::Horizontal); });
   tileVAct_ = new QAction("Tile &Vertically", this);
-  connect(tileVAct_, &QAction::triggered, this, [this] {
-    auto windows = mdi_->subWindowList();
-    if (windows.isEmpty()) return;
-    int width = mdi_->viewport()->width() / windows.size();
-    for (int i = 0; i < windows.size(); ++i) {
-      windows[i]->showNormal();
-      windows[i]->setGeometry(i * width, 0, width, mdi_->viewport()->height());
-    }
-  });
+  connect(tileVAct_, &QAction::triggered, this, [this] { Tile(Qt::Vertical); });
   cascadeAct_ = new QAction("&Cascade", this);
   connect(cascadeAct_, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
   arrangeAct_ = new QAction("&Arrange icons", this);
@@ -322,7 +319,7 @@ void TFrameForm::ShowCursorPosition(int line, int column) {
 int TFrameForm::NewEditorWindow() {
   int slot = slots_.TakeSlot();
   if (slot == 0) {
-    ask_.ShowInformation("All 64 editor windows are open. Please close one first.");
+    ask_.ShowInformation(UiText(Ui::AllSlotsInUse));
     return 0;
   }
   auto* form = new TEditForm(*this, slot);
@@ -346,11 +343,11 @@ void TFrameForm::EditorClosed(int slot) {
 
 void TFrameForm::FileNew() {
   if (FindDialogOpen) {
-    ask_.ShowInformation("Please close FindDialog.");
+    ask_.ShowInformation(UiText(Ui::CloseFindDialog));
     return;
   }
   if (ReplaceDialogOpen) {
-    ask_.ShowInformation("Please close ReplaceDialog.");
+    ask_.ShowInformation(UiText(Ui::CloseReplaceDialog));
     return;
   }
   NewEditorWindow();
@@ -363,10 +360,10 @@ void TFrameForm::FileOpen() {
   choice.defaultSuffix = "prl";
   if (!ask_.ChooseOpenFile(choice) || choice.fileName.empty()) return;
   if (!FileExists(choice.fileName)) {
-    if (!ask_.Confirm(choice.fileName + " does not exist. Would you like to create it?")) return;
+    if (!ask_.Confirm(UiText(Ui::CreateMissingFile, choice.fileName))) return;
     std::ofstream created(choice.fileName);
     if (!created) {
-      ask_.ShowError("Can not create " + choice.fileName);
+      ask_.ShowError(UiText(Ui::CanNotCreate, choice.fileName));
       return;
     }
   }
@@ -389,11 +386,69 @@ bool TFrameForm::OpenFile(const QString& path) {
   return true;
 }
 
+void TFrameForm::OpenGiven(const QStringList& paths) {
+  for (const QString& given : paths) {
+    if (given.isEmpty() || given.startsWith('-')) continue;
+    const QString path = QFileInfo(given).absoluteFilePath();
+    if (path.endsWith(".ntr", Qt::CaseInsensitive)) {
+      OpenRecentProject(path);
+      continue;
+    }
+    if (FindOpenEditor(path.toStdString())) {
+      OpenFile(path);
+      continue;
+    }
+    // The empty window of start-up takes the first file instead of staying beside it.
+    int slot = 0;
+    TEditForm* first = Editor(1);
+    if (first && first->FilePath() == "Untitled" && !first->IsModified() && first->Lines() == std::vector<std::string>{""})
+      slot = 1;
+    if (!QFileInfo::exists(path)) {
+      // A new file, written when it is first saved, as editors started on a new name do.
+      if (slot == 0 && (slot = NewEditorWindow()) == 0) return;
+      Editor(slot)->SetSource(path.toStdString(), {});
+      ShowEditor(slot);
+      continue;
+    }
+    if (slot == 0) {
+      OpenFile(path);
+    } else if (Editor(slot)->LoadFile(path.toStdString())) {
+      AddRecentFile(path);
+      ShowEditor(slot);
+    }
+  }
+}
+
+void TFrameForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TFrameForm::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  OpenGiven(files);
+}
+
 void TFrameForm::CloseAll() {
   auto windows = mdi_->subWindowList();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) (*it)->close();
   slots_.ClosedAll();
   UpdateMenus();
+}
+
+// Horizontal: the windows one above the other, each the area's width; vertical: side by side.
+void TFrameForm::Tile(Qt::Orientation orientation) {
+  auto windows = mdi_->subWindowList();
+  if (windows.isEmpty()) return;
+  const QSize area = mdi_->viewport()->size();
+  const bool stacked = orientation == Qt::Horizontal;
+  const int share = (stacked ? area.height() : area.width()) / static_cast<int>(windows.size());
+  for (int i = 0; i < windows.size(); ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(stacked ? QRect(0, i * share, area.width(), share)
+                                    : QRect(i * share, 0, share, area.height()));
+  }
 }
 
 void TFrameForm::NextWindow() {
@@ -455,7 +510,7 @@ bool TFrameForm::OpenRecentProject(const QString& path) {
 
 void TFrameForm::EditProject() {
   if (ProjectOpen) projectFolder_->LoadAll();
-  else ask_.ShowInformation("You need to open a project file first.");
+  else ask_.ShowInformation(UiText(Ui::OpenProjectFirst));
 }
 
 void TFrameForm::CloseProject() {
@@ -493,7 +548,7 @@ void TFrameForm::AnimateProgress(int range, int steps, int ms, int more) {
 
 void TFrameForm::Build() {
   if (!ProjectOpen) {
-    if (ask_.Confirm("You need to open a project file first. Do it now?")) OpenProject();
+    if (ask_.Confirm(UiText(Ui::OpenProjectNow))) OpenProject();
     return;
   }
   AnimateProgress(30, 31, 2, 16);
@@ -501,7 +556,7 @@ void TFrameForm::Build() {
     RunBuild();
     return;
   }
-  if (!ask_.Confirm("You need a project file to begin with. Would you like to create one now?")) {
+  if (!ask_.Confirm(UiText(Ui::CreateProjectNow))) {
     progress_->setValue(0);
     return;
   }
@@ -513,7 +568,7 @@ void TFrameForm::Build() {
     RunBuild();
   } else {
     console_->Model().InputMode = NoInput;
-    ask_.ShowInformation("Project file is empty.");
+    ask_.ShowInformation(UiText(Ui::ProjectEmpty));
   }
 }
 
@@ -526,14 +581,7 @@ void TFrameForm::RunBuild() {
 
 void TFrameForm::BuildProject() {
   buildStarted_ = true;
-  // Relative entries are taken from the project's folder, as the terminal console takes them.
-  QDir folder = QFileInfo(QString::fromStdString(ProjectPath)).absoluteDir();
-  std::vector<std::string> files;
-  for (const auto& entry : projectFolder_->Entries()) {
-    QString path = QString::fromStdString(entry).trimmed();
-    if (!path.isEmpty()) files.push_back(QDir::cleanPath(folder.absoluteFilePath(path)).toStdString());
-  }
-  console_->BuildAndRun(ProjectPath, files);
+  console_->BuildAndRun(ProjectPath, ProjectSourcePaths(ProjectPath, projectFolder_->Entries()));
 }
 
 void TFrameForm::Run() { console_->Run(); }
@@ -562,11 +610,11 @@ void TFrameForm::CancelCompiling() {
 void TFrameForm::HelpContents() {
   QString manual = QString::fromStdString(HelpFileName);
   if (!QFileInfo::exists(manual)) {
-    ask_.ShowError("The manual " + HelpFileName + " is missing.");
+    ask_.ShowError(UiText(Ui::ManualMissing, HelpFileName));
     return;
   }
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-    ask_.ShowError("No program is set up to open " + HelpFileName + ".");
+    ask_.ShowError(UiText(Ui::NoManualViewer, HelpFileName));
 }
 
 void TFrameForm::About() {
@@ -615,11 +663,11 @@ void TFrameForm::closeEvent(QCloseEvent* event) {
   }
   if (FindDialogOpen) {
     CloseEveryFindDialog();
-    ask_.ShowInformation("Please close FindDialog first next time.");
+    ask_.ShowInformation(UiText(Ui::CloseFindDialogNextTime));
   }
   if (ReplaceDialogOpen) {
     CloseEveryReplaceDialog();
-    ask_.ShowInformation("Please close ReplaceDialog first next time.");
+    ask_.ShowInformation(UiText(Ui::CloseReplaceDialogNextTime));
   }
   mdi_->closeAllSubWindows();
   // A window whose save was cancelled or failed keeps the program open.

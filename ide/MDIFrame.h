@@ -11,6 +11,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 
@@ -22,6 +23,9 @@ class TProjectFolder;
 class TRunBox;
 class TProblemList;
 struct BuildProblem;
+
+// The local files named by a drag and drop, empty when there are none.
+QStringList DroppedFiles(const QMimeData* data);
 
 // The main window: the editors' area, menus and tool bar, the editor slot table and the project.
 class TFrameForm : public QMainWindow {
@@ -77,6 +81,9 @@ class TFrameForm : public QMainWindow {
   void FileNew();
   void FileOpen();
   bool OpenFile(const QString& path);
+  // Files named on the command line or dropped: a project (.ntr) opens as Open Project does, any other
+  // file in an editor (a missing one is created when it is saved).
+  void OpenGiven(const QStringList& paths);
   void CloseAll();
   void OpenProject();
   bool OpenProjectFile(const QString& path);
@@ -87,12 +94,15 @@ class TFrameForm : public QMainWindow {
   void Run();
   void CancelCompiling();
   void NextWindow();
+  void Tile(Qt::Orientation orientation);
   void HelpContents();
   void About();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateActions();

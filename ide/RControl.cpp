@@ -1,3 +1,4 @@
+// The run console window (form RunBox): display, predicate views, menus.
 #include "RControl.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ namespace quorvel {
 
 TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(frame.Ask(), *this) {
   setObjectName("RunBox");
-  setWindowTitle(MessageText(Msg::ConsoleCaption));
+  setWindowTitle(UiText(Ui::ConsoleCaption));
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -289,7 +290,7 @@ bool TRunBox::KeyReleased(int key) {
   }
   if (key == Qt::Key_F6 && Busy()) {
     // Nothing is freed while the machine runs: stop it, then close once it has returned.
-    if (frame_.Ask().Confirm(MessageText(Msg::ConfirmExit))) {
+    if (frame_.Ask().Confirm(UiText(Ui::ConfirmExit))) {
       console_.RequestStop();
       closeAfterRun_ = true;
     }
@@ -314,8 +315,8 @@ void TRunBox::Save() {
   for (const auto& line : console_.Display) out << line.text << "\n";
   out.close();
   // The display stays as it is either way; the user learns that nothing was written.
-  if (!out) frame_.Ask().ShowError(MessageText(Msg::CanNotSave, FResultFileName));
-  setWindowTitle(MessageText(Msg::SavedConsoleCaption));
+  if (!out) frame_.Ask().ShowError(UiText(Ui::CanNotSave, FResultFileName));
+  setWindowTitle(UiText(Ui::SavedConsoleCaption));
 }
 
 void TRunBox::SaveAs() {
@@ -411,7 +412,7 @@ void TRunBox::StateChanged() {
   status_->setStyleSheet(QString("background: white; color: %1").arg(colour));
   status_->repaint();
   if (console_.LastQuerySeconds >= 0)
-    runTime_->setText(MessageText(Msg::QueryTime, QString::number(console_.LastQuerySeconds, 'f', 3).toStdString()).c_str());
+    runTime_->setText(UiText(Ui::QueryTime, QString::number(console_.LastQuerySeconds, 'f', 3).toStdString()).c_str());
   for (auto* a : readyOnly_) a->setEnabled(!running);
   for (auto* b : readyButtons_) b->setEnabled(!running);
   display_->setReadOnly(console_.FState != TRunConsole::Ready);

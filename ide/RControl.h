@@ -1,3 +1,4 @@
+// The run console window (form RunBox): display, predicate views, menus.
 #pragma once
 #include <QDialog>
 

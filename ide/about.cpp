@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Messages.h"
+#include "core/UiTexts.h"
 
 namespace quorvel {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
-  setWindowTitle(MessageText(Msg::AboutCaption));
+  setWindowTitle(UiText(Ui::AboutCaption));
   setModal(false);
   auto* layout = new QVBoxLayout(this);
   auto* product = new QLabel("Quorvel");

@@ -1,3 +1,4 @@
+// The project manager window (form ProjectFolder): the file browser and the project's list.
 #include "qofolder.h"
 
 #include <QComboBox>
@@ -13,7 +14,7 @@
 #include <filesystem>
 
 #include "MDIFrame.h"
-#include "Messages.h"
+#include "core/UiTexts.h"
 #include "core/ProjectFile.h"
 
 namespace quorvel {
@@ -34,7 +35,7 @@ QStringList DriveRoots() {
 
 TProjectFolder::TProjectFolder(TFrameForm& frame) : QDialog(&frame), frame_(frame), list_(frame.Ask()) {
   setObjectName("ProjectFolder");
-  setWindowTitle(MessageText(Msg::ProjectManagerCaption));
+  setWindowTitle(UiText(Ui::ProjectManagerCaption));
   setModal(true);
 
   projectName_ = new QLabel;

@@ -1,3 +1,4 @@
+// The project manager window (form ProjectFolder): the file browser and the project's list.
 #pragma once
 #include <QDialog>
 #include <QTimer>

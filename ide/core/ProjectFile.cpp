@@ -1,5 +1,6 @@
 #include "ProjectFile.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace quorvel {
@@ -31,6 +32,18 @@ bool WriteProjectFile(const std::string& path, const std::vector<std::string>& e
   }
   out.flush();
   return static_cast<bool>(out);
+}
+
+std::vector<std::string> ProjectSourcePaths(const std::string& projectPath, const std::vector<std::string>& entries) {
+  const std::filesystem::path folder = std::filesystem::path(projectPath).parent_path();
+  std::vector<std::string> files;
+  for (const auto& entry : entries) {
+    std::filesystem::path path(TrimControls(entry));
+    if (path.empty()) continue;
+    if (path.is_relative() && !folder.empty()) path = folder / path;
+    files.push_back(path.lexically_normal().string());
+  }
+  return files;
 }
 
 }  // namespace quorvel

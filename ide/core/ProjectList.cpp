@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "ProjectFile.h"
+#include "UiTexts.h"
 
 namespace quorvel {
 
@@ -29,7 +30,7 @@ bool TProjectList::Contains(const std::string& path) const {
 
 void TProjectList::Add(const std::string& path) {
   if (path.empty()) {
-    ask_.ShowInformation("Please select a file name to add to the project.");
+    ask_.ShowInformation(UiText(Ui::SelectFileToAdd));
     return;
   }
   if (!Contains(path)) Entries.push_back(path);
@@ -45,7 +46,7 @@ void TProjectList::AddAll(const std::string& directory, const std::vector<std::s
 
 void TProjectList::Remove(int index) {
   if (index < 0 || index >= static_cast<int>(Entries.size())) {
-    ask_.ShowInformation("Please highlight a file to remove from the project.");
+    ask_.ShowInformation(UiText(Ui::HighlightFileToRemove));
     return;
   }
   Entries.erase(Entries.begin() + index);
@@ -59,18 +60,18 @@ std::string TProjectList::NewFile(TAskUser::FileChoice choice) {
   if (!fs::exists(choice.fileName, ec)) {
     std::ofstream created(choice.fileName);
     if (!created) {
-      ask_.ShowError("Can not create " + choice.fileName + ": " + std::strerror(errno));
+      ask_.ShowError(UiText(Ui::CanNotCreate, choice.fileName) + ": " + std::strerror(errno));
       return {};
     }
     created.close();
-    if (ask_.Confirm("Add to the project file ?")) Entries.push_back(choice.fileName);
+    if (ask_.Confirm(UiText(Ui::AddToProject))) Entries.push_back(choice.fileName);
   }
   return choice.fileName;
 }
 
 bool TProjectList::SaveProject(const std::string& projectPath) {
   if (Entries.empty()) {
-    ask_.ShowInformation("Project file is empty.");
+    ask_.ShowInformation(UiText(Ui::ProjectEmpty));
     return false;
   }
   std::vector<std::string> kept;
@@ -84,19 +85,19 @@ bool TProjectList::SaveProject(const std::string& projectPath) {
       continue;
     }
     missing = true;
-    switch (ask_.AskYesNoCancel(path + " does not exist. Do you still want to include it in the project?")) {
+    switch (ask_.AskYesNoCancel(UiText(Ui::KeepMissingEntry, path))) {
       case TAskUser::Yes: kept.push_back(path); break;
       case TAskUser::No: break;
       case TAskUser::Cancel: return false;
     }
   }
   if (!WriteProjectFile(projectPath, kept)) {
-    ask_.ShowError("Can not write " + projectPath + ": " + std::strerror(errno));
+    ask_.ShowError(UiText(Ui::CanNotWrite, projectPath) + ": " + std::strerror(errno));
     return false;
   }
   Entries = kept;
   if (missing) {
-    ask_.ShowInformation("File names in the project need to be modified.");
+    ask_.ShowInformation(UiText(Ui::ModifyFileNames));
     return false;
   }
   return true;

@@ -108,20 +108,20 @@ void TRunConsole::SetReady() {
   if (FState == Running)
     LastQuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - queryStart_).count();
   FState = Ready;
-  StatusText = MessageText(Msg::StatusReady);
+  StatusText = UiText(Ui::StatusReady);
   view_.StateChanged();
 }
 
 void TRunConsole::SetLoading() {
   FState = Loading;
-  StatusText = MessageText(Msg::StatusLoading);
+  StatusText = UiText(Ui::StatusLoading);
   view_.StateChanged();
 }
 
 void TRunConsole::SetRunning() {
   queryStart_ = std::chrono::steady_clock::now();
   FState = Running;
-  StatusText = MessageText(Msg::StatusRunning);
+  StatusText = UiText(Ui::StatusRunning);
   view_.StateChanged();
 }
 
@@ -195,8 +195,8 @@ void TRunConsole::AbandonInput() {
 
 bool TRunConsole::HandOver(const std::string& text, size_t keep, std::string& line) {
   if (text.size() >= 255) {
-    ShowRunError(0, MessageText(Msg::ConsoleLineTooLong));
-    if (coding_) coding_->WriteOut(2, MessageText(Msg::ErrorOccured));
+    ShowRunError(0, UiText(Ui::ConsoleLineTooLong));
+    if (coding_) coding_->WriteOut(2, UiText(Ui::ErrorOccured));
     return false;
   }
   line = text.substr(0, keep);
@@ -238,16 +238,16 @@ bool TRunConsole::OpenNextProjectFile() {
     return false;
   }
   if (StopFlags()) {
-    Append(MessageText(Msg::ProjectBuildError, projectPath_), DisplayLine::Console);
+    Append(UiText(Ui::ProjectBuildError, projectPath_), DisplayLine::Console);
     FProjectIndex = projectFiles_.size();
     return false;
   }
   PumpMessages();
   if (FProjectIndex == 0) {
     ClearDisplay();
-    Append(MessageText(Msg::ProjectFileHeading), DisplayLine::Console);
+    Append(UiText(Ui::ProjectFileHeading), DisplayLine::Console);
     Append("  " + projectPath_, DisplayLine::Console);
-    Append(MessageText(Msg::ProjectSourcesHeading), DisplayLine::Console);
+    Append(UiText(Ui::ProjectSourcesHeading), DisplayLine::Console);
     coding_->ClearOpenMarks();
   }
   const std::string& path = projectFiles_[FProjectIndex];
@@ -258,9 +258,9 @@ bool TRunConsole::OpenNextProjectFile() {
   if (!sourceInEditor_) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-      Problems.push_back({MessageText(Msg::FileDoesNotExist, path), path, 0, 0});
+      Problems.push_back({UiText(Ui::FileDoesNotExist, path), path, 0, 0});
       view_.ProblemsChanged();
-      ask_.ShowInformation(MessageText(Msg::FileDoesNotExist, path));
+      ask_.ShowInformation(UiText(Ui::FileDoesNotExist, path));
       FSourceLine = 0;
       FProjectIndex = projectFiles_.size();
       return false;
@@ -373,20 +373,20 @@ void TRunConsole::RequestStop() {
   InputMode = NoInput;
 }
 
-bool TRunConsole::StopConfirmed(Msg question) {
+bool TRunConsole::StopConfirmed(Ui question) {
   if (FState == Ready || !engine_) return false;
-  if (!ask_.Confirm(MessageText(question))) return false;
+  if (!ask_.Confirm(UiText(question))) return false;
   RequestStop();
   PumpMessages();
   return true;
 }
 
 void TRunConsole::AbortKey() {
-  if (StopConfirmed(Msg::ConfirmAbort)) engine_->ResetMachine();
+  if (StopConfirmed(Ui::ConfirmAbort)) engine_->ResetMachine();
 }
 
 void TRunConsole::ExitKey() {
-  if (!StopConfirmed(Msg::ConfirmExit)) return;
+  if (!StopConfirmed(Ui::ConfirmExit)) return;
   engine_->ResetAfterQuery();
   view_.CloseConsole();
   StopQoProlog();
@@ -402,7 +402,7 @@ void TRunConsole::StopQoProlog() {
   engine_->StopRequest = false;
   writing_ = DisplayLine::Console;
   coding_->WriteOut(1, "");
-  coding_->WriteOut(2, MessageText(Msg::ClosingBanner));
+  coding_->WriteOut(2, UiText(Ui::ClosingBanner));
   writing_ = DisplayLine::Output;
   view_.Pause(2000);
   ReleaseEngine();

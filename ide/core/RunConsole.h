@@ -7,6 +7,7 @@
 #include "AskUser.h"
 #include "BuildProblems.h"
 #include "Host.h"
+#include "UiTexts.h"
 #include "PredicateViews.h"
 #include "frontend/Coding.h"
 
@@ -68,9 +69,9 @@ struct DisplayLine {
 class TRunConsole : public Host {
  public:
   enum State { Closed = 0, Ready = 1, Loading = 2, Running = 3 };
-  inline static const char* const PromptMarker = MessageText(Msg::PromptMarker);
-  inline static const char* const TypeBelowMarker = MessageText(Msg::TypeBelowMarker);
-  inline static const char* const LimitMarker = MessageText(Msg::LimitMarker);
+  inline static const char* const PromptMarker = UiText(Ui::PromptMarker);
+  inline static const char* const TypeBelowMarker = UiText(Ui::TypeBelowMarker);
+  inline static const char* const LimitMarker = UiText(Ui::LimitMarker);
   static constexpr int DisplayLimit = 100000;
 
   TRunConsole(TAskUser& ask, ConsoleView& view);
@@ -157,7 +158,7 @@ class TRunConsole : public Host {
   void TruncateDisplay(int size);
   bool StopFlags() const;
   // Stops a running console once the user confirms `question`.
-  bool StopConfirmed(Msg question);
+  bool StopConfirmed(Ui question);
   // Ends a pending partial output line with one blank.
   void EndPendingLine();
   bool IsMarker(const std::string& line) const;

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -22,6 +24,7 @@
 
 #include "BuildDistributionUnit.h"
 #include "CodeEditor.h"
+#include "HelpWindow.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "ProblemList.h"
@@ -135,6 +138,72 @@ class LorvaneTest : public QObject {
     frame->FileOpen();
     QVERIFY(!QFile::exists(Path("never.prl")));
     QCOMPARE(frame->Slots().SlotCount(), 2);
+  }
+
+  void filesGivenOnTheCommandLineOrDroppedOpen() {
+    QString one = Path("one.prl"), two = Path("two.prl"), fresh = Path("new.prl");
+    WriteFile(one, "p(1).\n");
+    WriteFile(two, "q(2).\n");
+    QFile::remove(fresh);
+    // The empty window of start-up takes the first file; a missing name opens empty and is written on Save.
+    frame->OpenGiven({one, fresh, one});
+    QCOMPARE(frame->Slots().SlotCount(), 2);
+    QCOMPARE(Editor(1)->FilePath(), one.toStdString());
+    QCOMPARE(Text(Editor(1)), QString("p(1)."));
+    QCOMPARE(Editor(2)->FilePath(), fresh.toStdString());
+    QVERIFY(!QFile::exists(fresh));
+    QVERIFY(Editor(2)->Save());
+    QVERIFY(QFile::exists(fresh));
+    QCOMPARE(frame->ActiveEditor(), 1);
+
+    // Dropped on an editor, a file opens beside it instead of going in as its name.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(two)});
+    QWidget* target = Editor(1)->Editor()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(Text(Editor(1)), QString("p(1)."));
+    QCOMPARE(Editor(3)->FilePath(), two.toStdString());
+    QCOMPARE(ask->Said(), std::vector<std::string>{});
+
+    // A project opens as Project > Open Project does: its manager shows its list.
+    QString project = Path("given.ntr");
+    WriteFile(project, (one + "\r\n").toUtf8());
+    QStringList listed;
+    WhenModal([&](QWidget* modal) {
+      auto* folder = qobject_cast<TProjectFolder*>(modal);
+      QVERIFY(folder);
+      for (int i = 0; i < folder->ProjectList()->count(); ++i) listed << folder->ProjectList()->item(i)->text();
+      folder->reject();
+    });
+    frame->OpenGiven({project});
+    QCOMPARE(listed, QStringList{one});
+    QVERIFY(frame->ProjectOpen);
+    QCOMPARE(frame->ProjectPath, project.toStdString());
+  }
+
+  void theManualIsFoundBesideTheProgramOrInstalled() {
+    QDir root(dir.path());
+    QVERIFY(root.mkpath("bin") && root.mkpath("share/doc/quorvel"));
+    QCOMPARE(FindManual(Path("bin")), Path("bin/manual.html"));  // neither: the place it is looked for first
+    WriteFile(Path("share/doc/quorvel/manual.html"), "<html></html>");
+    QCOMPARE(FindManual(Path("bin")), Path("share/doc/quorvel/manual.html"));
+    WriteFile(Path("bin/manual.html"), "<html></html>");
+    QCOMPARE(FindManual(Path("bin")), Path("bin/manual.html"));
+  }
+
+  void tilingSharesTheAreaOneWayOrTheOther() {
+    frame->FileNew();
+    QMdiArea* area = frame->MdiArea();
+    const QSize size = area->viewport()->size();
+    frame->Tile(Qt::Horizontal);
+    auto windows = area->subWindowList();
+    QCOMPARE(windows[1]->geometry(), QRect(0, size.height() / 2, size.width(), size.height() / 2));
+    frame->Tile(Qt::Vertical);
+    QCOMPARE(windows[1]->geometry(), QRect(size.width() / 2, 0, size.width() / 2, size.height()));
   }
 
   void ctrlTabGoesDownTheSlots() {

@@ -27,5 +27,12 @@ TEST(ProjectFile, WritesTrimmedEntriesWithCrLfAndReadsLinesUnchanged) {
   EXPECT_FALSE(WriteProjectFile((std::filesystem::path(path) / "no" / "such.ntr").string(), {"x"}));
 }
 
+// The terminal console and the main window build the same files from the same entries.
+TEST(ProjectFile, SourcePathsAreTrimmedAndTakenFromTheProjectsFolder) {
+  EXPECT_EQ(ProjectSourcePaths("/home/u/proj/p.ntr", {" a.prl\r", "", "sub/../b.prl", "/abs/c.prl", "\t"}),
+            (std::vector<std::string>{"/home/u/proj/a.prl", "/home/u/proj/b.prl", "/abs/c.prl"}));
+  EXPECT_EQ(ProjectSourcePaths("p.ntr", {"a.prl"}), (std::vector<std::string>{"a.prl"}));
+}
+
 }  // namespace
 }  // namespace quorvel
