@@ -43,10 +43,15 @@ void TerminalView::ShowError(const std::string& message) {
   errorReported_ = true;
   Print();
   // a consult error's place first, as compilers and editors show it
-  std::string place;
-  if (console_ && !console_->ErrorFile.empty())
-    place = console_->ErrorFile + ":" + std::to_string(console_->ErrorLine) + ": ";
-  std::fprintf(stderr, "%s%s%s\n", interactive_ ? "*** " : "", place.c_str(), message.c_str());
+  std::string place, text = message;
+  if (console_ && !console_->ErrorFile.empty()) {
+    const std::string& file = console_->ErrorFile;
+    place = file + ":" + std::to_string(console_->ErrorLine) + ": ";
+    // a message that names its file already (an open mark at the end) names it once
+    if (text.compare(0, file.size(), file) == 0 && text.size() > file.size() && text[file.size()] == ' ')
+      text = text.substr(file.size() + 1);
+  }
+  std::fprintf(stderr, "%s%s%s\n", interactive_ ? "*** " : "", place.c_str(), text.c_str());
   std::fflush(stderr);
 }
 

@@ -94,7 +94,7 @@ void TCoding::ReportError() {
     message += " in " + EscapedEcho(Line.substr(0, LinePos > 1 ? LinePos - 1 : 0));
   Host& host = Engine.host();
   host.ErrorFile = fileInput_ ? fileName_ : std::string();
-  host.ErrorLine = fileInput_ ? fileLine_ : 0;
+  host.ErrorLine = fileInput_ ? (markLine_ > 0 ? markLine_ : fileLine_) : 0;
   host.ShowCompileError(message);
   host.ErrorFile.clear();
   host.ErrorLine = 0;
@@ -138,7 +138,7 @@ bool TCoding::ReadLine(int mode) {
       for (std::string text; std::getline(*fileInput_, text);) {
         ++fileLine_;
         if (!text.empty() && text.back() == '\r') text.pop_back();
-        if (!text.empty() && text[0] == '%') continue;
+        if (!text.empty() && text[0] == '%' && !InSingleQuote && !InDoubleQuote) continue;
         Line = text + "\r\n";
         break;
       }
@@ -240,16 +240,24 @@ void TCoding::RunTopLevel(int mode) {
     if (mode != FileInput || (fileInput_ && *fileInput_)) ReadLine(mode);
     else Line.clear();
     SourceText += Line + "\r\n";
-    const bool inComment = InComment;
+    const bool inComment = InComment, inQuote = InSingleQuote || InDoubleQuote;
     if (Line.empty() && begun && mode != QueueInput) sentenceOpen_ = true;
-    if (!Tokenize()) break;
+    if (!Tokenize()) {
+      lastLine = EndsWithEndMark(Line);
+      break;
+    }
+    if (mode == FileInput) {  // where each mark still open at the end of the file was opened
+      if (!inComment && InComment) commentLine_ = fileLine_;
+      if (!inQuote && (InSingleQuote || InDoubleQuote)) quoteLine_ = fileLine_;
+      if (!begun && TokenCount > 0) sentenceLine_ = fileLine_;
+    }
 
     if (TokenCount >= 1 && TopLevelCommand()) return;
     if (TokenCount == 0 && mode == FileInput) {
       if (!begun) break;
-      if (inComment || InComment) continue;  // a block comment inside a clause
+      // a line inside a block comment or a quoted text is not an empty line
+      if (inComment || InComment || inQuote || InSingleQuote || InDoubleQuote) continue;
       Fail(Msg::BlankLineInClause);
-      SkipToEndMark();
       break;
     }
     if (TokenCount > 0) begun = true;
@@ -298,10 +306,18 @@ void TCoding::RunTopLevel(int mode) {
       failed = !gather(separators[k - 1] + 1, separators[k]) || !compile();
     if (failed || !carry(separators.back() + 1)) break;
   }
+  // the rest of a broken clause is dropped unread, so that its lines give no errors of their own
+  if (mode == FileInput && ErrorShown && begun && !lastLine) SkipToEndMark();
   AbandonSentence();
 }
 
-// The rest of a clause broken by an empty line is read up to its end mark and dropped.
+// The rest of a broken clause is read up to its end mark and dropped.
+// Whether a line's text ends with a sentence's end mark (its lexer error stopped the line early).
+bool TCoding::EndsWithEndMark(const std::string& line) {
+  size_t end = line.find_last_not_of(" \t\r\n");
+  return end != std::string::npos && line[end] == '.';
+}
+
 void TCoding::SkipToEndMark() {
   while (fileInput_ && *fileInput_ && ReadLine(FileInput)) {
     Tokenize();
@@ -383,7 +399,7 @@ void TCoding::ConsultFile(std::string fileName) {
   std::string name = fileName;
   bool confined = Engine.host().ConfinePath(name);
   std::filesystem::path path = Engine.ResolvePath(name);  // system/1 may have changed directory
-  if (fileName.find_first_of("*?") != std::string::npos || !confined || !std::filesystem::exists(path, ec))
+  if (fileName.empty() || fileName.find_first_of("*?") != std::string::npos || !confined || !std::filesystem::exists(path, ec))
     return refuse(Msg::FileNotFound);
   if (std::filesystem::is_directory(path, ec)) return refuse(Msg::FileIsDirectory);
   if (!std::filesystem::is_regular_file(path, ec)) return refuse(Msg::FileNotRegular);
@@ -428,26 +444,27 @@ void TCoding::ConsultFile(std::string fileName) {
          !Engine.Stopped)
     RunTopLevel(FileInput);
   consulting_.pop_back();
+  CheckOpenMarks(fileName);
   fileInput_ = outer;
   fileName_ = std::move(outerName);
   fileLine_ = outerLine;
-
-  CheckOpenMarks(fileName);
   WriteOut(1, MessageText(StopFlags() ? Msg::No : Msg::Yes));
 }
 
 void TCoding::CheckOpenMarks(const std::string& sourceName) {
-  auto check = [&](bool& open, Msg message) {
+  auto check = [&](bool& open, Msg message, int line) {
     if (open) {
       ErrorText = sourceName + MessageText(message);
+      markLine_ = line;
       ReportError();
+      markLine_ = 0;
     }
     open = false;
   };
-  check(InComment, Msg::CommentNotClosed);
-  check(InSingleQuote, Msg::SingleQuoteNotClosed);
-  check(InDoubleQuote, Msg::DoubleQuoteNotClosed);
-  check(sentenceOpen_, Msg::ClauseNotFinished);
+  check(InComment, Msg::CommentNotClosed, commentLine_);
+  check(InSingleQuote, Msg::SingleQuoteNotClosed, quoteLine_);
+  check(InDoubleQuote, Msg::DoubleQuoteNotClosed, quoteLine_);
+  check(sentenceOpen_, Msg::ClauseNotFinished, sentenceLine_);
 }
 
 void TCoding::ClearOpenMarks() {

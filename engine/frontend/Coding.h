@@ -143,6 +143,7 @@ class TCoding : public TLexical {
   void FinishSentence();
   void AbandonSentence();
   void SkipToEndMark();
+  static bool EndsWithEndMark(const std::string& line);
   void LinkClause();
   void RunQuery();
   void StoreSentenceText();
@@ -183,6 +184,8 @@ class TCoding : public TLexical {
   TableMarks sentenceMarks_;           // the tables when the sentence began
   std::string fileName_;               // the file being consulted and its line last read
   int fileLine_ = 0;
+  int commentLine_ = 0, quoteLine_ = 0, sentenceLine_ = 0;  // where the open marks were opened
+  int markLine_ = 0;  // the line an open mark's report names, when not the line last read
   static constexpr size_t MaxConsultDepth = 64;
   std::vector<std::filesystem::path> consulting_;  // the files being consulted, outermost first
   bool sentenceOpen_ = false;          // input ran out inside a sentence

@@ -242,6 +242,46 @@ TEST(TopLevel, ConsultsThatWouldNestWithoutEndAreRefused) {
   std::filesystem::current_path(cwd);
 }
 
+TEST(TopLevel, ConsultedFilesGiveOneErrorPerClauseWithItsPlace) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> errors;  // each message after the file's name and line
+    const char* query;
+    const char* answer;
+  };
+  const Case cases[] = {
+      // lines inside a quoted text are neither empty lines nor comment lines
+      {"p(\"one\ntwo\n\n% three\nfour\").\nq(1).\n", {}, "?- p(X), print(X).",
+       "\"one\r\ntwo\r\n\r\n% three\r\nfour\"\nX = \"one\r\ntwo\r\n\r\n% three\r\nfour\"\n** yes\n"},
+      {"q(1).\np('one\ntwo\n\nq(2).\n", {":2: Error: Single Quote ending mark is missing "}, "?- q(X).",
+       "\nX = 1\n** yes\n"},
+      // one error for a broken clause, however many lines follow it
+      {"p(X, Y) :-\n  q(X,, Y),\n  r(Y),\n  s(X).\nq(1).\n", {":2: Error: empty argument"}, "?- q(X).",
+       "\nX = 1\n** yes\n"},
+      {"p :- a $ b,\n  c,\n  d.\nq(1).\n", {":1: Error: parentheses are needed"}, "?- q(X).", "\nX = 1\n** yes\n"},
+      {"q(1).\np :-\n  r,\n", {":2: Error: the last clause is not finished "}, "?- q(X).", "\nX = 1\n** yes\n"},
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.text);
+    Session s;
+    s.coding.ConsultFile(file.path());
+    std::vector<std::string> errors;
+    for (size_t k = 0; k < s.host.compileErrors.size(); ++k) {
+      std::string message = s.host.compileErrors[k];
+      if (message.rfind(file.path(), 0) == 0) message = message.substr(file.path().size());
+      if (message.rfind(' ', 0) != 0) message = " " + message;
+      errors.push_back(s.host.errorPlaces[k].substr(file.path().size()) + ":" + message);
+    }
+    EXPECT_EQ(errors, c.errors) << c.text;
+    s.host.output.clear();
+    s.Type(c.query);
+    EXPECT_EQ(s.host.output, c.answer) << c.text;
+  }
+  Session s;
+  s.Type("consult(\"\").");
+  EXPECT_EQ(s.LastError(), "File \"\" is not found. Some clauses may not be available");
+}
+
 TEST(TopLevel, EchoedInputShowsControlCharactersEscaped) {
   Session s;
   s.Type("a\x1b]0;x\x07\t\xff\xc3\xa9" "b1.5 .");
