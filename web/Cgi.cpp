@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "WebMessages.h"
+
 namespace quorvel::cgi {
 
 namespace {
@@ -180,11 +182,11 @@ Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const 
   r.contentType = var("CONTENT_TYPE");
   r.queryFields = ParseUrlEncoded(var("QUERY_STRING"));
   if (r.method.empty()) {
-    r.problem = "the request has no method";
+    r.problem = WebText(WebMsg::NoMethod);
     return r;
   }
   if (r.method != "GET" && r.method != "POST" && r.method != "HEAD") {
-    r.problem = "the request method " + r.method + " is not served";
+    r.problem = WebText(WebMsg::MethodNotServed, {r.method});
     return r;
   }
   if (r.method != "POST") return r;
@@ -193,12 +195,12 @@ Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const 
   size_t length = 0;
   for (char c : lengthText) {
     if (!std::isdigit(static_cast<unsigned char>(c))) {
-      r.problem = "the request has an invalid CONTENT_LENGTH";
+      r.problem = WebText(WebMsg::BadContentLength);
       return r;
     }
     length = length * 10 + static_cast<size_t>(c - '0');
     if (length > MaxBody) {
-      r.problem = "the request body is longer than " + std::to_string(MaxBody) + " bytes";
+      r.problem = WebText(WebMsg::BodyTooLong, {std::to_string(MaxBody)});
       return r;
     }
   }
@@ -210,11 +212,11 @@ Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const 
     got += n;
   }
   if (got != length) {
-    r.problem = "the request body is shorter than its CONTENT_LENGTH";
+    r.problem = WebText(WebMsg::BodyShorter);
     return r;
   }
   if (moreBody && moreBody()) {
-    r.problem = "the request body is longer than its CONTENT_LENGTH";
+    r.problem = WebText(WebMsg::BodyLonger);
     return r;
   }
   std::string type = Lowered(TrimBlanks(r.contentType.substr(0, r.contentType.find(';'))));

@@ -3,10 +3,13 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "PrologClassUnit.h"
+#include "WebMessages.h"
 #include "builtins/BuiltinFamilies.h"
 
 namespace quorvel {
@@ -259,14 +262,32 @@ void TXmlConverter::ConvertNodes(const std::vector<std::string>& all, TDNA top, 
   t.reserve(all.size());
   for (const std::string& s : all) t.push_back(TrimControls(s));
   const size_t n = t.size();
-  auto at = [&](size_t k) -> const std::string& {
-    static const std::string none;
-    return k < n ? t[k] : none;
-  };
   auto firstFrom = [&](size_t k, size_t end, const std::string& wanted) {
     while (k < end && !SameText(t[k], wanted)) ++k;
     return k;
   };
+
+  // Each opening tag's closing tag of the same name at the same depth, found in one pass
+  // (a name's open tags on a stack of their own), so deep and long documents convert in linear time.
+  std::vector<size_t> closingOf(n, std::string::npos);
+  {
+    std::vector<size_t> nextGt(n + 1, n);
+    for (size_t k = n; k-- > 0;) nextGt[k] = t[k] == ">" ? k : nextGt[k + 1];
+    std::unordered_map<std::string, std::vector<size_t>> open;
+    for (size_t k = 0; k + 1 < n; ++k) {
+      if (t[k] != "<") continue;
+      if (t[k + 1] == "/") {
+        if (k + 2 >= n) continue;
+        auto it = open.find(t[k + 2]);
+        if (it == open.end() || it->second.empty()) continue;
+        closingOf[it->second.back()] = k;
+        it->second.pop_back();
+      } else if (!t[k + 1].empty()) {
+        size_t close = k + 2 < n ? nextGt[k + 2] : n;
+        if (close >= n || t[close - 1] != "/") open[t[k + 1]].push_back(k);
+      }
+    }
+  }
 
   // Token ranges still to convert, each with its level; the newest first, so facts come in document order.
   struct Range {
@@ -357,19 +378,7 @@ void TXmlConverter::ConvertNodes(const std::vector<std::string>& all, TDNA top, 
     }
 
     // the content runs to the closing tag of the same name at the same depth
-    size_t depth = 1, k = g + 1, closing = r.end;
-    for (; k < r.end; ++k) {
-      if (t[k] != "<") continue;
-      if (at(k + 1) == "/" && at(k + 2) == name && k + 2 < r.end) {
-        if (--depth == 0) {
-          closing = k;
-          break;
-        }
-      } else if (at(k + 1) == name && k + 1 < r.end) {
-        size_t close = firstFrom(k + 2, r.end, ">");
-        if (close >= r.end || t[close - 1] != "/") ++depth;
-      }
-    }
+    size_t closing = closingOf[b] != std::string::npos && closingOf[b] + 2 < r.end ? closingOf[b] : r.end;
     size_t contentEnd = g + 1, siblings = g + 1;
     if (closing == r.end) {
       Record("Open and close tags mis-match");
@@ -437,6 +446,29 @@ BuiltinResult BringUpDepot(BuiltinContext& call) {
   return BuiltinResult::Succeed;
 }
 
+// A file of `size` bytes at `path` keeps within one file's bound and the data directory's;
+// otherwise the query ends with the bound's message.
+bool WithinDumpLimits(TPcom& pcom, const std::string& path, size_t size) {
+  if (size > pcom.DumpLimit()) {
+    pcom.StopWithError(TPcom::ErrorKind::Limit, WebText(WebMsg::DumpTooLong, {std::to_string(pcom.DumpLimit())}));
+    return false;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  uintmax_t total = size;
+  for (fs::directory_iterator it(pcom.DataDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || fs::equivalent(it->path(), path, ec)) continue;
+    uintmax_t bytes = it->file_size(ec);
+    if (!ec) total += bytes;
+  }
+  if (total > pcom.DataLimit()) {
+    pcom.StopWithError(TPcom::ErrorKind::Limit,
+                       WebText(WebMsg::DataDirectoryFull, {std::to_string(pcom.DataLimit())}));
+    return false;
+  }
+  return true;
+}
+
 BuiltinResult DumpDepot2File(BuiltinContext& call) {
   TEngine& engine = call.engine;
   TPcom& pcom = Component(call);
@@ -452,6 +484,10 @@ BuiltinResult DumpDepot2File(BuiltinContext& call) {
   if (engine.QuotedText(key.value) == pcom.DepotKey) {
     std::string path = engine.QuotedText(file.value);
     if (pcom.ConfinePath(path)) {
+      if (!WithinDumpLimits(pcom, path, pcom.DepotText.size())) {
+        pcom.DepotText.clear();
+        return BuiltinResult::Fail;
+      }
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out << pcom.DepotText;
       result = out.good() ? 1 : 0;
@@ -487,16 +523,24 @@ BuiltinResult LoadXML2Prolog(BuiltinContext& call) {
   return Result(call.Unify(status, NumberCell(engine, result)) && call.Unify(root, Cell{DSTR, rootText}));
 }
 
-constexpr BuiltinRow XmlRows[] = {
+// Names that pages written for the service call; here they succeed and change nothing.
+BuiltinResult DoNothing(BuiltinContext&) { return BuiltinResult::Succeed; }
+
+constexpr BuiltinRow WebRows[] = {
     {63, "bringUpDepot", 1, 1, false, false, BringUpDepot},
     {64, "dumpDepot2File", 3, 3, false, false, DumpDepot2File},
     {65, "loadXML2Prolog", 3, 3, false, false, LoadXML2Prolog},
+    {123, "doit1", 1, 1, true, false, DoNothing},
+    {124, "doit2", 2, 2, true, false, DoNothing},
+    {125, "doit3", 3, 3, true, false, DoNothing},
+    {126, "doit4", 4, 4, true, false, DoNothing},
+    {127, "doit5", 5, 5, true, false, DoNothing},
 };
 
 }  // namespace
 
-void RegisterXmlBuiltins(TEngine& engine) {
-  for (const BuiltinRow& row : XmlRows) engine.RegisterBuiltin(row);
+void RegisterWebBuiltins(TEngine& engine) {
+  for (const BuiltinRow& row : WebRows) engine.RegisterBuiltin(row);
 }
 
 }  // namespace quorvel

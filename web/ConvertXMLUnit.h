@@ -53,7 +53,7 @@ class TXmlConverter {
 
 // Facts text cut at its line breaks into lines that end with CR LF.
 std::vector<std::string> FactLines(const std::string& facts);
-// Registers bringUpDepot/1, dumpDepot2File/3 and loadXML2Prolog/3; the engine's host must be a TPcom.
-void RegisterXmlBuiltins(TEngine& engine);
+// Registers the web service's built-ins (the depot, loadXML2Prolog/3, doit1..doit5); the engine's host must be a TPcom.
+void RegisterWebBuiltins(TEngine& engine);
 
 }  // namespace quorvel

@@ -43,7 +43,7 @@ void TPcom::Open() {
   if (!engine_) {
     engine_ = std::make_unique<TEngine>(*this);
     coding_ = std::make_unique<TCoding>(*engine_);
-    RegisterXmlBuiltins(*engine_);
+    RegisterWebBuiltins(*engine_);
   }
   ResetBuffers();
 }
@@ -61,13 +61,15 @@ int TPcom::LoadProgram(const std::string& path) {
   std::error_code ec;
   if (!engine_ || !std::filesystem::is_regular_file(path, ec)) {
     InputMode = NoInput;
-    QueryError = webmsg::CapFileMissing(path);
+    QueryError = WebText(WebMsg::CapFileMissing, {path});
+    errorKind_ = ErrorKind::File;
     FireErrorEvent();
     return 0;
   }
   if (!LoadCompiledFile(*engine_, path)) {
     InputMode = NoInput;
-    QueryError = webmsg::CapFileCorrupted(path);
+    QueryError = WebText(WebMsg::CapFileCorrupted, {path});
+    errorKind_ = ErrorKind::File;
     FireErrorEvent();
     return 0;
   }
@@ -78,7 +80,8 @@ int TPcom::LoadProgram(const std::string& path) {
 void TPcom::RunQuery(const std::string& text) {
   if (!FLoaded) {
     InputMode = NoInput;
-    QueryError = webmsg::CapFileNotLoaded;
+    QueryError = WebText(WebMsg::CapFileNotLoaded);
+    errorKind_ = ErrorKind::File;
     FireErrorEvent();
     return;
   }
@@ -88,6 +91,7 @@ void TPcom::RunQuery(const std::string& text) {
     RunLoop();
   } else {
     InputMode = NoInput;
+    errorKind_ = ErrorKind::Syntax;
     FireErrorEvent();
   }
 }
@@ -107,6 +111,10 @@ bool TPcom::RunLoop() {
   QueryLineIndex = 0;
   timedOut_ = false;
   errorSeen_ = false;
+  errorKind_ = ErrorKind::None;
+  kept_ = 0;
+  solutions_ = 0;
+  capped_ = false;
   deadline_ = std::chrono::steady_clock::now() +
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeLimit_));
 
@@ -114,6 +122,7 @@ bool TPcom::RunLoop() {
   while (!coding.HaltRequested && InputMode == ConsoleLines) {
     AnswerCount = 0;
     coding.RunTopLevel(ConsoleInput);
+    if (capped_) break;
     if (coding.Reporting || coding.ErrorShown || engine.Stopped || errorSeen_) {
       FireErrorEvent();
       ok = false;
@@ -123,6 +132,7 @@ bool TPcom::RunLoop() {
   }
   coding.ResetClauseState();
   engine.ResetAfterQuery();
+  InputMode = NoInput;
   return ok;
 }
 
@@ -188,11 +198,11 @@ bool TPcom::SplitQuery(const std::string& source) {
         continue;
       }
       if (paren != 0) {
-        QueryError = webmsg::ParenthesisNotPaired;
+        QueryError = WebText(WebMsg::ParenthesisNotPaired);
         return false;
       }
       if (bracket != 0) {
-        QueryError = webmsg::BracketMarksNotPaired;
+        QueryError = WebText(WebMsg::BracketMarksNotPaired);
         return false;
       }
       while (i + 1 < n && (text[i + 1] == ' ' || text[i + 1] == '\t')) ++i;
@@ -216,18 +226,18 @@ bool TPcom::SplitQuery(const std::string& source) {
       } else {
         ++count;
       }
-    } else if (u >= 32 && u <= 126) {
+    } else if ((u >= 32 && u <= 126) || (u > 126 && KeepTextBytes)) {
       line += c;
       sentenceEnded = false;
       ++count;
     }
   }
   if (!sentenceEnded) {
-    QueryError = webmsg::SentenceEndMissing;
+    QueryError = WebText(WebMsg::SentenceEndMissing);
     return false;
   }
   if (!commentClosed) {
-    QueryError = webmsg::CommentNotClosed;
+    QueryError = WebText(WebMsg::CommentNotClosed);
     return false;
   }
   return true;
@@ -277,32 +287,51 @@ void TPcom::Flush(int lineEnds) {
   for (int i = 0; i < lineEnds; ++i) destination += "\r\n";
 }
 
+void TPcom::Keep(size_t bytes) {
+  kept_ += bytes;
+  if (kept_ > answerLimit_ && answerLimit_ > 0 && !errorSeen_)
+    StopWithError(ErrorKind::Limit, WebText(WebMsg::AnswersTooLong, {std::to_string(answerLimit_)}));
+}
+
 void TPcom::WriteOutput(int lineEnds, const std::string& text) {
   currentLine_ += text;
+  Keep(text.size() + (lineEnds > 0 ? 2 * static_cast<size_t>(lineEnds) : 0));
   if (lineEnds != 0) Flush(lineEnds);
 }
 
 void TPcom::ShowCompileError(const std::string& message) {
   InputMode = NoInput;
   QueryError = message;
+  if (!errorSeen_) errorKind_ = ErrorKind::Syntax;
   errorSeen_ = true;
 }
 
 void TPcom::ShowRunError(int, const std::string& message) {
   InputMode = NoInput;
   QueryError = message;
+  if (!errorSeen_) errorKind_ = ErrorKind::Run;
   errorSeen_ = true;
 }
 
-void TPcom::PumpMessages() {
-  if (timeLimit_ <= 0 || timedOut_ || std::chrono::steady_clock::now() < deadline_) return;
-  timedOut_ = true;
-  errorSeen_ = true;
+void TPcom::StopEngine() {
   InputMode = NoInput;
-  QueryError = webmsg::QueryOutOfTime;
   engine_->StopRequest = true;
   engine_->Stopped = true;
   engine_->P = 0;
+}
+
+void TPcom::StopWithError(ErrorKind kind, const std::string& message) {
+  if (errorSeen_) return;
+  errorSeen_ = true;
+  errorKind_ = kind;
+  QueryError = message;
+  StopEngine();
+}
+
+void TPcom::PumpMessages() {
+  if (timeLimit_ <= 0 || timedOut_ || errorSeen_ || std::chrono::steady_clock::now() < deadline_) return;
+  timedOut_ = true;
+  StopWithError(ErrorKind::TimeLimit, WebText(WebMsg::QueryOutOfTime));
 }
 
 bool TPcom::ConfinePath(std::string& path) {
@@ -318,13 +347,24 @@ void TPcom::TakeAnswerLine() {
 
 void TPcom::AnswerReady(int code) {
   Flush(-1);
+  // an answer cut short by a stop is no answer: the run's error follows
+  if (errorSeen_ || capped_) {
+    AnswerLines.clear();
+    return;
+  }
   ++AnswerCount;
+  Keep(64);  // what the owner keeps for an answer besides its text
   std::string result;
   for (const std::string& l : AnswerLines) result += l + "\r\n";
   std::string printout = std::move(AnswerPrintout);
+  ReportedLines = std::move(AnswerLines);
   AnswerLines.clear();
   AnswerPrintout.clear();
   if (OnAnswersReady) OnAnswersReady(this, code, AnswerCount, result, printout);
+  if (code == 1 && solutionCap_ > 0 && ++solutions_ >= solutionCap_ && !errorSeen_) {
+    capped_ = true;
+    StopEngine();
+  }
 }
 
 }  // namespace quorvel

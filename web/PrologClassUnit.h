@@ -33,8 +33,10 @@ class TPcom : public Host {
   int LoadProgram(const std::string& path);
   void RunQuery(const std::string& text);
   bool RunLoop();
-  // Cuts query text into lines; false with the message in QueryError.
+  // Cuts query text into lines; false with the message in QueryError. With KeepTextBytes,
+  // bytes above 126 stay (as the console reads them) instead of being dropped.
   bool SplitQuery(const std::string& text);
+  bool KeepTextBytes = false;
   void FireErrorEvent();
 
   // Where programs may touch files (system/1, consult, the XML built-ins): plain names
@@ -44,6 +46,23 @@ class TPcom : public Host {
   // A run stops with QueryError = TimeLimitMessage once this many seconds have passed (0: no limit).
   void SetTimeLimit(double seconds) { timeLimit_ = seconds; }
   bool TimedOut() const { return timedOut_; }
+  // A run stops with QueryError = AnswersTooLong once its answers and printout hold more bytes.
+  void SetAnswerLimit(size_t bytes) { answerLimit_ = bytes; }
+  // Bounds of dumpDepot2File: one file, and all files of the data directory together.
+  void SetDumpLimits(size_t fileBytes, size_t directoryBytes) {
+    dumpLimit_ = fileBytes;
+    dataLimit_ = directoryBytes;
+  }
+  size_t DumpLimit() const { return dumpLimit_; }
+  size_t DataLimit() const { return dataLimit_; }
+  // The run ends quietly (no error) once this many solutions have been reported (0: no cap).
+  void SetSolutionCap(int solutions) { solutionCap_ = solutions; }
+  bool Capped() const { return capped_; }
+  // Ends the running query with `message` as its error, reported as `kind`. Limit: a bound
+  // of the service (answer bytes, dump sizes) was passed; its message reaches every client.
+  enum class ErrorKind { None, Syntax, Run, TimeLimit, Limit, File };
+  void StopWithError(ErrorKind kind, const std::string& message);
+  ErrorKind LastErrorKind() const { return errorKind_; }
   // Compiles converted XML lines into the running program; false after a compile error.
   bool CompileLines(std::vector<std::string> lines);
 
@@ -62,6 +81,8 @@ class TPcom : public Host {
   std::string QueryError;
   std::string AnswerPrintout;
   std::vector<std::string> AnswerLines;
+  // The bindings of the answer being handed to OnAnswersReady, one "Name = value" each.
+  std::vector<std::string> ReportedLines;
   int AnswerCount = 0;
 
   TEngine* Engine() { return engine_.get(); }
@@ -79,6 +100,8 @@ class TPcom : public Host {
 
  private:
   void Flush(int lineEnds);
+  void StopEngine();
+  void Keep(size_t bytes);
 
   std::unique_ptr<TEngine> engine_;
   std::unique_ptr<TCoding> coding_;
@@ -88,6 +111,14 @@ class TPcom : public Host {
   std::chrono::steady_clock::time_point deadline_{};
   bool timedOut_ = false;
   bool errorSeen_ = false;  // an error hook ran during this run
+  ErrorKind errorKind_ = ErrorKind::None;
+  size_t answerLimit_ = 10 << 20;
+  size_t kept_ = 0;  // bytes of answers and printout that this run has produced
+  size_t dumpLimit_ = 1 << 20;
+  size_t dataLimit_ = 64 << 20;
+  int solutionCap_ = 0;
+  int solutions_ = 0;
+  bool capped_ = false;
 };
 
 // Trims blanks and control characters at both ends.

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "WebMessages.h"
 
@@ -43,14 +45,79 @@ bool IsActionPath(const cgi::Request& r) {
 
 }  // namespace
 
+namespace {
+
+// A whole number of bytes from the environment, or `fallback` when it is unset or not one.
+size_t ByteSetting(const cgi::EnvFunction& env, const char* name, size_t fallback) {
+  const char* text = env(name);
+  if (!text || !*text) return fallback;
+  size_t v = 0;
+  for (const char* c = text; *c; ++c) {
+    if (!std::isdigit(static_cast<unsigned char>(*c)) || v > (SIZE_MAX - 9) / 10) return fallback;
+    v = v * 10 + static_cast<size_t>(*c - '0');
+  }
+  return v > 0 ? v : fallback;
+}
+
+void AddOrigins(std::vector<std::string>& origins, const std::string& text) {
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    }
+    if (c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r' || c == '#') {
+      if (!word.empty()) origins.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+}
+
+}  // namespace
+
+TServiceSettings TServiceSettings::Read(const cgi::EnvFunction& env, const std::string& programDir) {
+  TServiceSettings s;
+  if (const char* text = env("VORNEX_TIME_LIMIT")) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end != text && *end == '\0' && v > 0 && v < s.timeLimit) s.timeLimit = v;
+  }
+  s.answerLimit = ByteSetting(env, "VORNEX_ANSWER_LIMIT", s.answerLimit);
+  s.dumpLimit = ByteSetting(env, "VORNEX_DUMP_LIMIT", s.dumpLimit);
+  s.dataLimit = ByteSetting(env, "VORNEX_DATA_LIMIT", s.dataLimit);
+  if (const char* text = env("VORNEX_ALLOWED_ORIGINS")) AddOrigins(s.allowedOrigins, text);
+  if (!programDir.empty()) {
+    std::ifstream in(programDir + "/allowed-origins");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    AddOrigins(s.allowedOrigins, text);
+  }
+  return s;
+}
+
 TWebPrologModule::TWebPrologModule(const std::string& programPath, double timeLimitSeconds)
-    : programPath_(programPath) {
+    : TWebPrologModule(programPath, [&] {
+        TServiceSettings s;
+        s.timeLimit = timeLimitSeconds;
+        return s;
+      }()) {}
+
+TWebPrologModule::TWebPrologModule(const std::string& programPath, const TServiceSettings& settings)
+    : programPath_(programPath), settings_(settings) {
   WebProlog.OnAnswersReady = [this](void* sender, int code, int serial, const std::string& result,
                                     const std::string& printout) {
     WebPrologAnswersReady(sender, code, serial, result, printout);
   };
   WebProlog.OnOneAnswerReady = [this](void* sender, int total) { WebPrologOneAnswerReady(sender, total); };
-  WebProlog.SetTimeLimit(timeLimitSeconds);
+  WebProlog.SetTimeLimit(settings.timeLimit);
+  WebProlog.SetAnswerLimit(settings.answerLimit);
+  WebProlog.SetDumpLimits(settings.dumpLimit, settings.dataLimit);
+}
+
+bool TWebPrologModule::ServiceLimitHit() const {
+  const TPcom::ErrorKind kind = WebProlog.LastErrorKind();
+  return kind == TPcom::ErrorKind::TimeLimit || kind == TPcom::ErrorKind::Limit;
 }
 
 void TWebPrologModule::Send(const std::string& content, int status) {
@@ -70,12 +137,12 @@ cgi::Response TWebPrologModule::Dispatch(const cgi::Request& request) {
   if (!request.problem.empty()) {
     Send(ErrorBody(request.problem), 400);
   } else if (!IsActionPath(request)) {
-    Send(ErrorBody(webmsg::NotFound), 404);
+    Send(ErrorBody(WebText(WebMsg::NotFound)), 404);
   } else {
     bool handled = false;
     WebModule1WebAction1Action(request, handled);
   }
-  if (!sent_) SendError(webmsg::NoAnswer);
+  if (!sent_) SendError(WebText(WebMsg::NoAnswer));
   return response_;
 }
 
@@ -84,7 +151,7 @@ void TWebPrologModule::WebModuleCreate() {
   std::string name = path.filename().string();
   nameAccepted_ = SameText(name, "Vornex.exe") || SameText(name, "Vornex");
   if (!nameAccepted_) {
-    SendError(webmsg::WrongFileName);
+    SendError(WebText(WebMsg::WrongFileName));
     return;
   }
   WebProlog.Open();
@@ -98,7 +165,7 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   const std::string onlyPrintout = Unquote(cgi::FieldValue(fields, "onlyPrintout"));
   std::string decoded;
   if (!cgi::HtmlDecode(cgi::FieldValue(fields, "myQuery"), decoded)) {
-    SendError(webmsg::BadCharacterReference);
+    SendError(WebText(WebMsg::BadCharacterReference));
     return;
   }
   const std::string query = Unquote(decoded);
@@ -107,7 +174,7 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   if (SplitElements(query, elements) == -1) return;
   const std::string first = elements.empty() ? std::string() : elements[0];
   if (!SameText(first, "?-")) {
-    SendError(first + webmsg::NotBeginWithQuery);
+    SendError(WebText(WebMsg::NotBeginWithQuery, {first}));
     return;
   }
   std::string text;
@@ -120,18 +187,18 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
     }
   }
   if (!ended) {
-    SendError(webmsg::NoPeriod);
+    SendError(WebText(WebMsg::NoPeriod));
     return;
   }
 
   const std::string path = FProgramDir + "/prolog/" + prologFile;
   std::error_code ec;
   if (!IsPlainFileName(prologFile) || !std::filesystem::is_regular_file(path, ec)) {
-    SendError(prologFile + webmsg::FileDoesNotExist);
+    SendError(WebText(WebMsg::FileDoesNotExist, {prologFile}));
     return;
   }
   if (WebProlog.LoadProgram(path) != 1) {
-    SendError(webmsg::CannotLoad + prologFile);
+    SendError(WebText(WebMsg::CannotLoad, {prologFile}));
     return;
   }
 
@@ -139,7 +206,7 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   FAnswerList.clear();
   WebProlog.RunQuery(text);
   // a run that ended without any answer still gets its response, at once
-  if (!sent_) SendError(WebProlog.TimedOut() ? WebProlog.FLastError : std::string(webmsg::NoAnswer));
+  if (!sent_) SendError(ServiceLimitHit() ? WebProlog.FLastError : std::string(WebText(WebMsg::NoAnswer)));
   FAnswerList.clear();
   handled = true;
 }
@@ -155,7 +222,7 @@ void TWebPrologModule::WebPrologAnswersReady(void*, int y1n2e3, int serialOrder,
   } else if (y1n2e3 == 2) {
     Send("<no />");
   } else {
-    SendError(WebProlog.TimedOut() ? WebProlog.FLastError : std::string(webmsg::QueryProcessError));
+    SendError(ServiceLimitHit() ? WebProlog.FLastError : std::string(WebText(WebMsg::QueryProcessError)));
   }
 }
 
@@ -239,7 +306,7 @@ int TWebPrologModule::SplitElements(const std::string& query, std::vector<std::s
         }
         if (depth > 0) {
           add();
-          SendError(c == '(' ? webmsg::ParenthesesNotPaired : webmsg::BracketNotPaired);
+          SendError(WebText(c == '(' ? WebMsg::ParenthesesNotPaired : WebMsg::BracketNotPaired));
           return -1;
         }
         i = j - 1;
@@ -248,7 +315,7 @@ int TWebPrologModule::SplitElements(const std::string& query, std::vector<std::s
         break;
       }
       case ')': case ']':
-        SendError(c == ')' ? webmsg::ParenthesesNotPaired : webmsg::BracketNotPaired);
+        SendError(WebText(c == ')' ? WebMsg::ParenthesesNotPaired : WebMsg::BracketNotPaired));
         return -1;
       default:
         token += c;
@@ -301,16 +368,6 @@ void OnAlarm(int) {
   _exit(0);
 }
 
-double TimeLimit() {
-  double limit = 30;
-  if (const char* text = std::getenv("VORNEX_TIME_LIMIT")) {
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end != text && *end == '\0' && v > 0 && v < limit) limit = v;
-  }
-  return limit;
-}
-
 }  // namespace
 
 int RunVornex() {
@@ -319,16 +376,18 @@ int RunVornex() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   std::error_code ec;
   std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
-  const double limit = TimeLimit();
+  const cgi::EnvFunction env = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
+  const TServiceSettings settings = TServiceSettings::Read(env, ec ? std::string() : self.parent_path().string());
+  const double limit = settings.timeLimit;
 
-  static std::string lastResort = cgi::FormatResponse(cgi::Response{200, ErrorBody(webmsg::QueryOutOfTime)});
+  static std::string lastResort = cgi::FormatResponse(cgi::Response{200, ErrorBody(WebText(WebMsg::QueryOutOfTime))});
   timeOutResponse = &lastResort;
   signal(SIGALRM, OnAlarm);
   signal(SIGPIPE, SIG_IGN);
   alarm(static_cast<unsigned>(std::ceil(limit)) + 2);
 
   cgi::Request request = cgi::ReadRequest(
-      [](const char* name) { return static_cast<const char*>(std::getenv(name)); },
+      env,
       [](char* buffer, size_t n) -> size_t {
         for (;;) {
           ssize_t got = ::read(STDIN_FILENO, buffer, n);
@@ -344,7 +403,7 @@ int RunVornex() {
 
   // The process ends with the answer, so the module and its engine are left for the
   // system to take back: freeing them one by one would only delay the exit.
-  static auto* module = new TWebPrologModule(ec ? std::string() : self.string(), limit);
+  static auto* module = new TWebPrologModule(ec ? std::string() : self.string(), settings);
   cgi::Response response = module->Dispatch(request);
   std::string bytes = cgi::FormatResponse(response);
   if (request.method == "HEAD") bytes.resize(bytes.find("\r\n\r\n") + 4);

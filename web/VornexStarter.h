@@ -7,12 +7,26 @@
 
 namespace quorvel {
 
+// What the web server may set for the service, from its environment (and the file
+// "allowed-origins" beside the program): bounds of one request and who may call it.
+struct TServiceSettings {
+  double timeLimit = 30;          // VORNEX_TIME_LIMIT: seconds, more than 0 and at most 30
+  size_t answerLimit = 10 << 20;  // VORNEX_ANSWER_LIMIT: bytes of answers and printout
+  size_t dumpLimit = 1 << 20;     // VORNEX_DUMP_LIMIT: bytes of one file of dumpDepot2File
+  size_t dataLimit = 64 << 20;    // VORNEX_DATA_LIMIT: bytes of all files in data/
+  std::vector<std::string> allowedOrigins;  // VORNEX_ALLOWED_ORIGINS: none by default
+
+  // `env` gives an environment variable (nullptr when unset).
+  static TServiceSettings Read(const cgi::EnvFunction& env, const std::string& programDir);
+};
+
 // The web module: one action, "/goProlog", answered from a compiled program in the
 // "prolog" directory beside the program. Programs' own files live in "data" beside it.
 class TWebPrologModule {
  public:
   // `programPath`: the real path of the running program.
   explicit TWebPrologModule(const std::string& programPath, double timeLimitSeconds = 30);
+  TWebPrologModule(const std::string& programPath, const TServiceSettings& settings);
 
   // The response to one request (always exactly one).
   cgi::Response Dispatch(const cgi::Request& request);
@@ -36,8 +50,11 @@ class TWebPrologModule {
 
  private:
   void Send(const std::string& content, int status = 200);
+  // The run ended at a bound of the service, whose own message is answered.
+  bool ServiceLimitHit() const;
 
   std::string programPath_;
+  TServiceSettings settings_;
   bool nameAccepted_ = false;
   bool sent_ = false;
   cgi::Response response_;

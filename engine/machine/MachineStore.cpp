@@ -412,6 +412,8 @@ std::string TMachineStore::TakeInputLine() {
 
 void TMachineStore::SplitLongLines() {
   constexpr size_t From = 100, To = 200;  // 1-based positions where a cut may go
+  if (!longLinesQueued_) return;
+  longLinesQueued_ = false;
   for (auto it = inputLines_.begin(); it != inputLines_.end(); ++it) {
     if (it->size() <= MaxLineLength) continue;
     // Pieces are cut from the whole text by offset, each its own small string,

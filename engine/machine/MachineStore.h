@@ -306,7 +306,10 @@ class TMachineStore {
   }
 
   // Queue of input lines not yet read.
-  void QueueLine(std::string text) { inputLines_.push_back(std::move(text)); }
+  void QueueLine(std::string text) {
+    longLinesQueued_ = longLinesQueued_ || text.size() > static_cast<size_t>(MaxLineLength);
+    inputLines_.push_back(std::move(text));
+  }
   std::string TakeInputLine();
   void SplitLongLines();
   void ReleaseLines() { inputLines_.clear(); }
@@ -460,6 +463,7 @@ class TMachineStore {
   std::unordered_map<std::string, int32_t> numberIndex_;                // text -> first entry
 
   std::list<std::string> inputLines_;
+  bool longLinesQueued_ = false;  // a queued line may still need cutting: each top-level step would scan the queue
 };
 
 }  // namespace quorvel

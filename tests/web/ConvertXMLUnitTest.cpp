@@ -48,6 +48,8 @@ TEST(ConvertXml, NodeKinds) {
       {"<script type=\"t\">if (a < b) x();</script>",
        "$L($K,'script',[('type',\"t\")],$N).|$N($L,'if (a < b) x();',[],none)."},
       {"<a q='x \"y\"'/>", "$L($K,'a',[('q',\"'x \"\"y\"\"'\")],singleTag)."},
+      {"<a><a/></a><b/>", "$L($K,'a',[],$N).|$N($L,'a',[],singleTag).|$L($K,'b',[],singleTag)."},
+      {"<a><a></a></a>", "$L($K,'a',[],$N).|$N($L,'a',[],$M).|$M($N,'',[],none)."},
   };
   for (const Case& c : cases) {
     Converted r = Convert(c.xml, c.facts);
@@ -165,6 +167,28 @@ TEST_F(XmlBuiltins, Depot) {
   EXPECT_EQ(Run("?- bringUpDepot('k'), dumpDepot2File('k', '../escape.txt', S)."), "1:S = 0\r\n|\n");
   EXPECT_FALSE(std::filesystem::exists(dir.root / "escape.txt"));
   EXPECT_EQ(Run("?- bringUpDepot('k'), print(c), nl, dumpDepot2File('k', 'out.txt', 1)."), "2:|\n");
+}
+
+TEST_F(XmlBuiltins, DumpsKeepWithinTheirBounds) {
+  pcom.SetDumpLimits(10, 25);
+  dir.WriteFile(dir.root / "data" / "other.txt", "0123456789");  // 10 of the directory's 25 bytes
+  struct Case {
+    const char* text;
+    const char* answer;
+    const char* error;
+  } cases[] = {
+      {"'12345678'", "1:S = 1\r\n|\n", ""},  // 10 bytes with the line end
+      {"'123456789'", "3:|\n", "Error: dumpDepot2File would write a file longer than 10 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string("?- bringUpDepot('k'), print(") + c.text + "), nl, dumpDepot2File('k', 'out.txt', S)."),
+              c.answer);
+    EXPECT_EQ(pcom.FLastError, c.error);
+  }
+  EXPECT_EQ(Run("?- bringUpDepot('k'), print(abcdefgh), nl, dumpDepot2File('k', 'out.txt', S)."), "1:S = 1\r\n|\n");
+  EXPECT_EQ(Run("?- bringUpDepot('k'), print(abcdefgh), nl, dumpDepot2File('k', 'new.txt', S)."), "3:|\n");
+  EXPECT_EQ(pcom.FLastError, "Error: dumpDepot2File would fill the data directory past 25 bytes");
+  EXPECT_FALSE(std::filesystem::exists(dir.Data("new.txt")));
 }
 
 }  // namespace

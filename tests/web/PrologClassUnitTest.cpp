@@ -139,6 +139,31 @@ TEST_F(Component, LoopingQueryRunsOutOfTime) {
   EXPECT_EQ(events, (std::vector<Event>{{1, 1, "X = a\r\n", ""}}));
 }
 
+TEST_F(Component, WhatOneRunKeepsIsBounded) {
+  Load(Program);
+  pcom.SetAnswerLimit(1000);
+  const std::string message = "Error: the answers and printout of the query are longer than 1000 bytes";
+  for (const char* query : {"?- repeat.", "?- repeat, print(xxxxxxxxxx), fail.", "?- member(X, [a, b]), repeat."}) {
+    Run(query);
+    ASSERT_FALSE(events.empty()) << query;
+    EXPECT_EQ(events.back(), (Event{3, 0, "", ""})) << query;
+    EXPECT_EQ(pcom.FLastError, message) << query;
+  }
+  Run("?- member(X, [a, b]).");
+  EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(Component, ATimeOutWhileAnAnswerIsWrittenIsATimeOut) {
+  Load("mk(0, []) :- !.\nmk(N, [N|T]) :- M is N - 1, mk(M, T).\n" + std::string(Program));
+  pcom.SetAnswerLimit(0);
+  pcom.SetTimeLimit(0.3);
+  Run("?- mk(200000, L), member(X, L).");  // each answer writes the long list L
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (Event{3, 0, "", ""}));
+  for (const Event& e : events) EXPECT_NE(e.code, 2);
+  EXPECT_EQ(pcom.FLastError, "Error: the query ran out of time");
+}
+
 TEST_F(Component, TraceAndFilesStayInsideTheService) {
   Load(Program);
   Run("?- traceall, member(X, [a]).");

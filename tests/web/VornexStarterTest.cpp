@@ -27,7 +27,8 @@ struct Requests : ::testing::Test {
                      "member(X, [_|T]) :- member(X, T).\n"
                      "hello :- print('hi'), nl.\n"
                      "tricky :- print('<no />'), nl.\n"
-                     "loop :- loop.\n");
+                     "loop :- loop.\n"
+                     "calls :- doit1(a), doit3(a, b, c).\n");
   }
   // The response body to a request given by its environment and body.
   cgi::Response Ask(std::map<std::string, std::string> env, const std::string& body = "",
@@ -88,6 +89,10 @@ TEST_F(Requests, QueriesAndTheirBodies) {
       {"?- member(X, ['&#97;']).", "demo.Prolog", "", "<yes X=\"'a'\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n"},
       {"?- member(X, ['a&b']).", "demo.Prolog", "", Error("myQuery holds an & that begins no character reference")},
       {"?- % nothing to run.", "demo.Prolog", "", Error("the query gave no answer")},
+      {"?-doit3(a,b,c).", "demo.Prolog", "", "<yes  printout=\"\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- doit1(X), doit2(a, b), doit4(1, 2, 3, 4), doit5(a, b, c, d, e), calls.", "demo.Prolog", "",
+       "<yes X=\"_1\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n"},
+      {"?- doit1(a, b).", "demo.Prolog", "", "<no />"},
   };
   for (const Case& c : cases) EXPECT_EQ(Get(c.query, c.file, c.printout), c.body) << c.query << " / " << c.file;
 }
