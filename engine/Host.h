@@ -53,6 +53,7 @@ class Host {
   // (its name and 1-based line); empty and 0 for any other input.
   std::string ErrorFile;
   int ErrorLine = 0;
+  int ErrorColumn = 0;  // 1-based, 0 when unknown
 };
 
 }  // namespace quorvel

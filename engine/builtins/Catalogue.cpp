@@ -51,6 +51,8 @@ const BuiltinRow* LookupCatalogue(const std::string& name, int arity) {
   return nullptr;
 }
 
+std::span<const BuiltinRow> CatalogueRows() { return Rows; }
+
 const BuiltinRow* CatalogueRow(int number) {
   for (const auto& row : Rows)
     if (row.number == number) return &row;

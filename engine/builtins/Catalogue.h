@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,7 @@ const BuiltinRow* MatchRow(const std::string& name, int arity, const BuiltinRow*
 // The engine's own catalogue.
 const BuiltinRow* LookupCatalogue(const std::string& name, int arity);
 const BuiltinRow* CatalogueRow(int number);
+// Every row, in table order.
+std::span<const BuiltinRow> CatalogueRows();
 
 }  // namespace quorvel

@@ -95,10 +95,23 @@ void TCoding::ReportError() {
   Host& host = Engine.host();
   host.ErrorFile = fileInput_ ? fileName_ : std::string();
   host.ErrorLine = fileInput_ ? (markLine_ > 0 ? markLine_ : fileLine_) : 0;
+  // a lexical error is where the analyser stopped; a later one at the token it is about
+  if (markLine_ == 0 && LinePos >= 1 && LinePos < static_cast<int>(Line.size())) {
+    host.ErrorColumn = LinePos;
+  } else if (markLine_ == 0 && ErrorPlace.line > 0) {
+    host.ErrorLine = ErrorPlace.line;
+    host.ErrorColumn = ErrorPlace.column;
+  }
+  if (!fileInput_) host.ErrorLine = host.ErrorColumn = 0;
   host.ShowCompileError(message);
   host.ErrorFile.clear();
-  host.ErrorLine = 0;
+  host.ErrorLine = host.ErrorColumn = 0;
   Reporting = false;
+}
+
+bool TCoding::FailAt(const Token& place, Msg message) {
+  ErrorPlace = place;
+  return Fail(message);
 }
 
 bool TCoding::Fail(Msg message) {
@@ -140,6 +153,7 @@ bool TCoding::ReadLine(int mode) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (!text.empty() && text[0] == '%' && !InSingleQuote && !InDoubleQuote) continue;
         Line = text + "\r\n";
+        LineNumber = fileLine_;
         break;
       }
       break;
@@ -168,6 +182,7 @@ void TCoding::StartSentence() {
   NegationPending = AfterNeck = GoalKnown = HeadWithoutArguments = false;
   ClauseSymbol = 0;
   NewClauseRecord = 0;
+  ErrorPlace = Token{};
   RegisterNames.fill({});
   RegisterVars.fill(0);
   VarRegister.fill(0);
@@ -222,6 +237,7 @@ void TCoding::RunTopLevel(int mode) {
     bool ok = CompileSegment(false, gathered, static_cast<int>(gathered.size()) - 1) &&
               (!IsControlSeparator(kind) || ControlStep(kind));
     gathered.resize(1);
+    if (ok) ErrorPlace = Token{};
     return ok;
   };
 
@@ -273,26 +289,26 @@ void TCoding::RunTopLevel(int mode) {
       switch (Tokens[i].kind) {
         case TK_OPEN: ++parenDepth; break;
         case TK_CLOSE:
-          if (--parenDepth < 0) failed = !Fail(Msg::OpenParenMismatch);
+          if (--parenDepth < 0) failed = !FailAt(Tokens[i], Msg::OpenParenMismatch);
           break;
         case TK_OPEN_LIST: ++bracketDepth; break;
         case TK_CLOSE_LIST:
-          if (--bracketDepth < 0) failed = !Fail(Msg::OpenBracketMismatch);
+          if (--bracketDepth < 0) failed = !FailAt(Tokens[i], Msg::OpenBracketMismatch);
           break;
         default:
           if (parenDepth == 0 && bracketDepth == 0 && IsSeparator(Tokens[i].kind)) {
             separators.push_back(i);
-            if (separators.size() > 125) failed = !Fail(Msg::TooManyClauses);
+            if (separators.size() > 125) failed = !FailAt(Tokens[i], Msg::TooManyClauses);
           }
       }
     }
     if (failed) break;
     if (lastLine && bracketDepth > 0) {
-      Fail(Msg::CloseBracketMismatch);
+      FailAt(Tokens[TokenCount], Msg::CloseBracketMismatch);
       break;
     }
     if (lastLine && parenDepth > 0) {
-      Fail(Msg::CloseParenMismatch);
+      FailAt(Tokens[TokenCount], Msg::CloseParenMismatch);
       break;
     }
 
@@ -331,6 +347,7 @@ void TCoding::AbandonSentence() {
   if (NewClauseRecord) Engine.DropUnlinkedClause(ClauseSymbol, NewClauseRecord);
   NewClauseRecord = 0;
   if (ClauseMark <= Engine.GetCodeTop()) Engine.TruncateCode(ClauseMark);
+  if (Listener) Listener->SentenceEnd(*this, false);
 }
 
 bool TCoding::TopLevelCommand() {
@@ -341,7 +358,7 @@ bool TCoding::TopLevelCommand() {
     return true;
   }
   if (word == "clear") {
-    if (Engine.BuiltinCompiling) return true;
+    if (Engine.BuiltinCompiling || CompileOnly) return true;
     AbandonSentence();
     Engine.ResetAfterQuery();
     Engine.ClearCode(0);
@@ -356,7 +373,7 @@ bool TCoding::TopLevelCommand() {
   if (word == "consult" || word == "reconsult") {
     if (!Engine.BuiltinCompiling) {
       AbandonSentence();
-      ConsultCommand();
+      if (!CompileOnly) ConsultCommand();
     }
     return true;
   }
@@ -426,7 +443,10 @@ void TCoding::ConsultFile(std::string fileName) {
     return;
   }
   if (text.find('\0') != std::string::npos) return refuse(Msg::FileNotText);
+  ConsultText(fileName, std::move(text));
+}
 
+void TCoding::ConsultText(const std::string& fileName, std::string text) {
   WriteOut(1, MessageText(Msg::LoadingFile) + fileName);
   ClearOpenMarks();
   sentenceOpen_ = false;
@@ -508,13 +528,17 @@ void TCoding::FinishSentence() {
   Engine.StoreInstruction(FrameCell, MakeInstruction(OP_allocate, 0, static_cast<uint16_t>(VarCount)));
   if (!IsQuery && !Trim(SourceText).empty()) StoreSentenceText();
   SourceText.clear();
-  if (IsQuery) {
+  if (IsQuery && CompileOnly) {
+    Engine.TruncateCode(ClauseMark);
+    Engine.SilentRun = false;
+  } else if (IsQuery) {
     RunQuery();
   } else if (ClauseSymbol) {
     LinkClause();
   }
   NewClauseRecord = 0;
   ClauseMark = Engine.GetCodeTop();  // nothing left to roll back
+  if (Listener) Listener->SentenceEnd(*this, true);
 }
 
 void TCoding::StoreSentenceText() {

@@ -40,6 +40,19 @@ struct Group {
   int close = 0;  // position of the matching ")" or "]"
 };
 
+class TCoding;
+
+// Told what the front end reads, when one is set (the source analysis); consulting sets none.
+class TSourceListener {
+ public:
+  virtual ~TSourceListener() = default;
+  // A head or goal named by an atom, checked and about to be compiled: its tokens are the
+  // coding's Segment[1..SegmentLength]; `arity` is the goal's own.
+  virtual void Goal(const TCoding& coding, int arity, bool head) = 0;
+  // The sentence was finished (a clause linked, or a query or directive read), or given up.
+  virtual void SentenceEnd(const TCoding& coding, bool finished) = 0;
+};
+
 // `s` without the `blanks` at either end.
 std::string Trim(const std::string& s, std::string_view blanks = " \t\r\n");
 
@@ -52,6 +65,8 @@ class TCoding : public TLexical {
   // Read and finish one sentence (clause, query or directive) from `mode`.
   void RunTopLevel(int mode);
   void ConsultFile(std::string fileName);
+  // Consult `text` as the file `fileName`, as ConsultFile does once it has read the file.
+  void ConsultText(const std::string& fileName, std::string text);
   // The console driver for a submitted input: read sentences in console mode
   // until the input runs out, an error is shown or halt is asked for. The console
   // tidies its display after each sentence and before the input is closed.
@@ -135,6 +150,13 @@ class TCoding : public TLexical {
   // The clause record made by this sentence's head, until the sentence is finished.
   int32_t NewClauseRecord = 0;
 
+  // Set for the source analysis: queries and directives are compiled but never run, and the
+  // commands that load or clear the program are passed over.
+  bool CompileOnly = false;
+  TSourceListener* Listener = nullptr;
+  // The token an error found after its line was read is about (line 0: none).
+  Token ErrorPlace;
+
  private:
   bool ReadLine(int mode);
   bool TopLevelCommand();
@@ -148,6 +170,7 @@ class TCoding : public TLexical {
   void RunQuery();
   void StoreSentenceText();
   bool Fail(Msg message);
+  bool FailAt(const Token& place, Msg message);
   bool RangeError(int code);
 
   // Code generation helpers (Compiler.cpp, TermCode.cpp).

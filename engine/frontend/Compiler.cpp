@@ -101,6 +101,7 @@ bool TCoding::ControlStep(uint16_t separator) {
 bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int count) {
   std::vector<Token> t(tokens.begin(), tokens.begin() + count + 1);
   int n = count;
+  if (count >= 1) ErrorPlace = t[1];
   if (t[n].kind == TK_ARROW || t[n].kind == TK_SEMICOLON) t[n] = Comma;
   while (n >= 3 && t[1].kind == TK_OPEN && t[n - 1].kind == TK_CLOSE && Encloses(t, 1, n - 1)) {
     t.erase(t.begin() + n - 1);
@@ -198,6 +199,7 @@ bool TCoding::CompileGoal() {
     Engine.SilentRun = first.kind == TK_NECK;
     return true;
   }
+  ErrorPlace = first;
   if (!StructureCheck() || !CheckArguments()) return false;
   HeadWithoutArguments = SegmentLength == 2 && Segment[1].kind == TK_ATOM && Segment[2].kind == TK_NECK;
   bool isHead = !IsQuery && !HasNeck;
@@ -218,6 +220,7 @@ bool TCoding::CompileGoal() {
   int32_t symbol = 0;
   bool isCut = SegmentLength == 2 && first.kind == TK_ATOM && first.text == "!";
   if (first.kind == TK_ATOM && !isCut) {
+    if (Listener) Listener->Goal(*this, arity, isHead);
     if (isHead) {
       if (Engine.LookupBuiltin(first.text, arity)) return false;  // a built-in cannot be redefined
       int32_t record = 0;

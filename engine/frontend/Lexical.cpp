@@ -88,6 +88,7 @@ bool TLexical::Tokenize() {
 
   while (LinePos <= LastPos() && !stop_) {
     const char c = At(LinePos);
+    tokenStart_ = LinePos;
     if (c == Sentinel) {
       ++LinePos;
     } else if (InComment) {
@@ -299,7 +300,7 @@ bool TLexical::ReadEndMark() {
 
 void TLexical::Put(uint16_t kind, const std::string& text) {
   // A line of at most 254 characters never fills more than slot 255.
-  if (slot_ < TokenSlots) Tokens[slot_] = Token{kind, text};
+  if (slot_ < TokenSlots) Tokens[slot_] = Token{kind, text, LineNumber, tokenStart_};
   ++slot_;
 }
 

@@ -34,6 +34,7 @@ class TLexical {
   std::array<Token, TokenSlots> Tokens{};
   int TokenCount = 0;
   std::string ErrorText;
+  int LineNumber = 0;          // the input's line that Line is, given to the tokens read from it
 
  protected:
   TEngine& Engine;
@@ -57,6 +58,7 @@ class TLexical {
 
   std::bitset<256> delimiters_;
   int slot_ = 1;       // next free token slot
+  int tokenStart_ = 0;  // where the token being read began
   bool stop_ = false;  // the end mark has ended the line
 };
 

@@ -30,7 +30,10 @@ enum TokenKind : uint16_t {
 struct Token {
   uint16_t kind = TK_NONE;
   std::string text;  // at most 32 characters
-  friend bool operator==(const Token&, const Token&) = default;
+  int32_t line = 0;    // where it was read: the input's 1-based line (0 when not counted)
+  int32_t column = 0;  // and the 1-based position of its first character
+  // a token is its kind and text, wherever it was read
+  friend bool operator==(const Token& a, const Token& b) { return a.kind == b.kind && a.text == b.text; }
 };
 
 constexpr int TokenSlots = 256;     // slots 0..255 of one line

@@ -1,0 +1,76 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// A stretch of a source text: 1-based lines and byte columns, the end column just past it.
+struct SourceSpan {
+  int line = 0;
+  int column = 0;
+  int endLine = 0;
+  int endColumn = 0;
+  bool Contains(int atLine, int atColumn) const;
+};
+
+enum class Severity { Error, Warning };
+
+struct SourceProblem {
+  Severity severity = Severity::Error;
+  std::string file;
+  SourceSpan span;
+  std::string message;  // the console's own text
+};
+
+// One clause of a predicate.
+struct SourceDefinition {
+  std::string name;  // as written in the head
+  int arity = 0;
+  std::string file;
+  SourceSpan head;    // the head's name
+  SourceSpan clause;  // from the head to the end mark
+  std::string text;   // the clause text the predicate views show
+  int clauseNumber = 0;
+};
+
+// A goal: a call of a predicate or of a built-in.
+struct SourceCall {
+  std::string name;  // as written
+  int arity = 0;
+  int builtin = 0;  // the catalogue's number, 0 for a predicate
+  std::string file;
+  SourceSpan span;   // the goal's name
+  int caller = -1;   // the clause (index in definitions) it is in; -1 in a query or directive
+};
+
+struct SourceFile {
+  std::string name;
+  std::string text;
+};
+
+// What one reading of a program's text found.
+struct SourceAnalysis {
+  std::vector<SourceProblem> problems;  // in the order they were found, file by file
+  std::vector<SourceDefinition> definitions;
+  std::vector<SourceCall> calls;
+
+  // The call or the head whose name is at the place, or nullptr.
+  const SourceCall* CallAt(const std::string& file, int line, int column) const;
+  const SourceDefinition* HeadAt(const std::string& file, int line, int column) const;
+  // The clauses of name/arity (names compare as the engine compares them) and the calls of it.
+  std::vector<const SourceDefinition*> DefinitionsOf(const std::string& name, int arity) const;
+  std::vector<const SourceCall*> CallsOf(const std::string& name, int arity) const;
+};
+
+// Reads the files in order into a fresh engine of their own, as a project build consults them,
+// without running any query or directive.
+SourceAnalysis AnalyseSources(const std::vector<SourceFile>& files);
+SourceAnalysis AnalyseSource(const std::string& file, const std::string& text);
+
+// Offsets into a line (0-based) in UTF-16 code units, as editors count, and in bytes, as the
+// analysis counts; past the end they stop at the end.
+int Utf16ToByte(std::string_view line, int units);
+int ByteToUtf16(std::string_view line, int bytes);
+
+}  // namespace quorvel
