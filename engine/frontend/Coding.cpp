@@ -443,7 +443,9 @@ void TCoding::ConsultFile(std::string fileName) {
     return;
   }
   if (text.find('\0') != std::string::npos) return refuse(Msg::FileNotText);
+  consulting_.push_back(identity);
   ConsultText(fileName, std::move(text));
+  consulting_.pop_back();
 }
 
 void TCoding::ConsultText(const std::string& fileName, std::string text) {
@@ -459,11 +461,9 @@ void TCoding::ConsultText(const std::string& fileName, std::string text) {
   fileInput_ = &lines;
   fileName_ = fileName;
   fileLine_ = 0;
-  consulting_.push_back(identity);
   while (lines && lines.peek() != std::istringstream::traits_type::eof() && !HaltRequested &&
          !Engine.Stopped)
     RunTopLevel(FileInput);
-  consulting_.pop_back();
   CheckOpenMarks(fileName);
   fileInput_ = outer;
   fileName_ = std::move(outerName);
