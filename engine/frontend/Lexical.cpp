@@ -1,6 +1,8 @@
 #include "Lexical.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 
 namespace quorvel {
 
@@ -29,18 +31,23 @@ bool ConvertsAsNumber(const std::string& text, bool negativeExponent, double& va
   return ec == std::errc();
 }
 
-// The token text of a number whose written text exceeds the token size.
+// Whether two values agree in the 10 significant digits that numbers keep.
+bool SameAtTenDigits(double a, double b) {
+  char x[32], y[32];
+  std::snprintf(x, sizeof x, "%.9e", a);
+  std::snprintf(y, sizeof y, "%.9e", b);
+  return std::strcmp(x, y) == 0;
+}
+
+// The token text of a number whose written text exceeds the token size: the text cut to the
+// token where only digits that do not count are lost, else the value itself.
 std::string LongNumberText(const std::string& text, size_t integerLength, bool fraction,
                            bool exponent, double value) {
-  if (!exponent && integerLength < MaxTokenText) {
-    if (fraction && integerLength == MaxTokenText - 1) {
-      // The zero goes after a sign, where it keeps the value.
-      const size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
-      return text.substr(0, sign) + "0" + text.substr(sign, integerLength - sign);
-    }
-    return text.substr(0, MaxTokenText);  // only fraction digits are dropped
+  if (!exponent && integerLength < MaxTokenText && !(fraction && integerLength == MaxTokenText - 1)) {
+    const std::string cut = text.substr(0, MaxTokenText);
+    double kept = 0;
+    if (ConvertsAsNumber(cut, false, kept) && SameAtTenDigits(kept, value)) return cut;
   }
-  // Cutting would change the value: write the value itself instead.
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, ec == std::errc() ? end : buffer);
