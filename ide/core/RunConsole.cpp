@@ -194,8 +194,9 @@ void TRunConsole::AbandonInput() {
 }
 
 bool TRunConsole::HandOver(const std::string& text, size_t keep, std::string& line) {
-  if (text.size() >= 255) {
-    ShowRunError(0, UiText(Ui::ConsoleLineTooLong));
+  if (text.size() >= 255 || text.find('\0') != std::string::npos) {
+    // a NUL would end the text wherever it is written, so the line is refused as a file would be
+    ShowRunError(0, UiText(text.size() >= 255 ? Ui::ConsoleLineTooLong : Ui::ConsoleLineHoldsNul));
     if (coding_) coding_->WriteOut(2, UiText(Ui::ErrorOccured));
     return false;
   }
@@ -221,7 +222,8 @@ bool TRunConsole::NextProjectLine(std::string& line) {
   if (FSourceLine < source_.size()) {
     errorLine_ = static_cast<int>(FSourceLine);
     if (sentenceLine_ < 0) sentenceLine_ = errorLine_;
-    return HandOver(source_[FSourceLine++], 252, line);
+    line = source_[FSourceLine++];  // whole: the lexer reports a line too long, with its place
+    return true;
   }
   FSourceLine = 0;  // used up: this sentence ends here and the next call opens the next file
   return false;
@@ -449,8 +451,11 @@ void TRunConsole::ShowCompileError(const std::string& message) {
     ShowErrorLine();
   }
   if (HaltRequested() || message.empty()) return;
+  const bool building = InputMode == ProjectLines;
   InputMode = NoInput;
+  if (building) ErrorFile = sourcePath_, ErrorLine = errorLine_ + 1;
   ask_.ShowError(message);
+  if (building) ErrorFile.clear(), ErrorLine = 0;
 }
 
 void TRunConsole::ShowRunError(int code, const std::string& message) {

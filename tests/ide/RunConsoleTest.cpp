@@ -185,6 +185,17 @@ TEST(RunConsole, LongLinesAreRefused) {
   EXPECT_NE(std::find(t.begin(), t.end(), "An error occured. Your program may not be working properly."), t.end());
 }
 
+TEST(RunConsole, LinesHoldingNulAreRefused) {
+  Console c;
+  c.Submit({std::string("?- X = \"a\0b\", print(X), print(z).", 33)});
+  EXPECT_EQ(c.ui.errors, (std::vector<std::string>{"Error: A line holds a NUL byte"}));
+  c.ui.errors.clear();
+  c.Submit({"?- print(ok)."});
+  EXPECT_TRUE(c.ui.errors.empty());
+  auto t = c.Texts();
+  EXPECT_NE(std::find(t.begin(), t.end(), "ok"), t.end());
+}
+
 TEST(RunConsole, ErrorsGoToErrorBoxesAndEndTheInput) {
   Console c;
   c.Submit({"foo bar baz.", "p(1)."});
@@ -368,6 +379,27 @@ TEST_F(ProjectBuild, MissingFilesAndErrorsStopTheBuild) {
   };
   EXPECT_EQ(problems(console), (std::vector<std::string>{missing + " does not exist|" + missing + ":0:0"}));
   EXPECT_EQ(problems(console2), (std::vector<std::string>{"Error: parentheses are needed|" + bad + ":2:12"}));
+}
+
+TEST_F(ProjectBuild, LinesLongerThanAFileMayHoldAreReportedWithTheirPlace) {
+  // 252 characters are kept whole; 253 and 254, which the build once cut without a word, are refused
+  for (size_t length : {252u, 253u, 254u}) {
+    const std::string text = "q(\"" + std::string(length - 6, 'a') + "\").";
+    ASSERT_EQ(text.size(), length);
+    auto file = Write("long.prl", "p(1).\n" + text + "\n");
+    ScriptedUi ui;
+    TRunConsole console(ui, ui);
+    console.BuildAndRun("p.ntr", {file});
+    if (length == 252) {
+      EXPECT_TRUE(ui.errors.empty()) << length;
+      EXPECT_NE(console.engine()->FindPredicate("q", 1), 0);
+      continue;
+    }
+    EXPECT_EQ(ui.errors, (std::vector<std::string>{"Each Line can have length up to 254"})) << length;
+    ASSERT_EQ(console.Problems.size(), 1u) << length;
+    EXPECT_EQ(console.Problems[0].file, file);
+    EXPECT_EQ(console.Problems[0].line, 2) << length;
+  }
 }
 
 TEST_F(ProjectBuild, CallsOfPredicatesDefinedNowhereAreListedWithTheirPlace) {
