@@ -55,6 +55,18 @@ void TerminalView::ShowError(const std::string& message) {
   std::fflush(stderr);
 }
 
+void TerminalView::Warning(const std::string& message) {
+  Print();
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+void TerminalView::Note(const std::string& message) {
+  if (!interactive_) return;
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+}
+
 void TerminalView::ShowInformation(const std::string& message) { ShowError(message); }
 
 bool TerminalView::Confirm(const std::string& question) {

@@ -25,6 +25,8 @@ class TerminalView : public TAskUser, public ConsoleView {
     Print();
   }
   void StateChanged() override { Print(); }
+  void Warning(const std::string& message) override;
+  void Note(const std::string& message) override;
   void CloseConsole() override {
     if (!closed_ && viewsOnClose_) PrintViews();
     closed_ = true;

@@ -36,6 +36,15 @@ class Host {
   // it to the path to use, or refuse it (false).
   virtual bool ConfinePath(std::string& path) { (void)path; return true; }
 
+  // A warning: the program goes on as before (the terminal writes it on standard error).
+  virtual void ShowWarning(const std::string& message) { (void)message; }
+  // A clause typed at the console was stored as clause `number` of name/arity.
+  virtual void ClauseTyped(const std::string& name, int arity, int number) {
+    (void)name;
+    (void)arity;
+    (void)number;
+  }
+
   // Answers handed over one by one instead of printed (ReportsAnswers set): after each
   // binding is written into the current output line, TakeAnswerLine; then AnswerReady
   // with 1 for a complete solution, 2 for no solution or one cut short.

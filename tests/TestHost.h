@@ -18,6 +18,9 @@ class TestHost : public Host {
   std::vector<std::string> compileErrors;
   std::vector<std::string> errorPlaces;  // "file:line" of each compile error, ":0" for typed input
   std::vector<std::string> runErrors;
+  std::vector<int> errorColumns;
+  std::vector<std::string> warnings;
+  std::vector<std::string> typedClauses;  // "name/arity #number"
 
   bool NextInputLine(std::string& line) override {
     if (input.empty()) {
@@ -35,11 +38,16 @@ class TestHost : public Host {
   void ShowCompileError(const std::string& message) override {
     compileErrors.push_back(message);
     errorPlaces.push_back(ErrorFile + ":" + std::to_string(ErrorLine));
+    errorColumns.push_back(ErrorColumn);
     InputMode = NoInput;
   }
   void ShowRunError(int, const std::string& message) override {
     runErrors.push_back(message);
     InputMode = NoInput;
+  }
+  void ShowWarning(const std::string& message) override { warnings.push_back(message); }
+  void ClauseTyped(const std::string& name, int arity, int number) override {
+    typedClauses.push_back(name + "/" + std::to_string(arity) + " #" + std::to_string(number));
   }
 };
 

@@ -53,6 +53,11 @@ const BuiltinRow* LookupCatalogue(const std::string& name, int arity) {
 
 std::span<const BuiltinRow> CatalogueRows() { return Rows; }
 
+bool SpellingCounts(const BuiltinRow& row) {
+  const bool own = &row >= std::begin(Rows) && &row < std::end(Rows);  // a host's rows keep their rule
+  return own && row.exactCase && !row.name.empty() && row.name[0] >= 'a' && row.name[0] <= 'z';
+}
+
 const BuiltinRow* CatalogueRow(int number) {
   for (const auto& row : Rows)
     if (row.number == number) return &row;

@@ -39,6 +39,10 @@ struct BuiltinNumber {
   };
 };
 
+// A name compared with letter case that has letters (datenow, not "=="): only a goal spelled
+// exactly so is the built-in, whatever spelling the atom table keeps for the name.
+bool SpellingCounts(const BuiltinRow& row);
+
 // The row for a goal name and arity among `rows`, or nullptr.
 const BuiltinRow* MatchRow(const std::string& name, int arity, const BuiltinRow* rows, size_t count);
 // The engine's own catalogue.

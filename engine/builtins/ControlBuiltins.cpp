@@ -32,6 +32,14 @@ BuiltinResult BuiltinCall(BuiltinContext& call) {
   Cell functor = e.ReadHeap(goal.value);
   if (functor.tag < FirstSymbol) return R::Fail;
   for (int32_t i = 1; i <= functor.value; ++i) e.A[i] = e.DerefCell(e.ReadHeap(goal.value + i));
+  // the term's name as the atom table spells it decides for datenow and its kind
+  const int number = e.LookupBuiltin(e.ReadTerm(functor.tag).name, functor.value);
+  if (const BuiltinRow* row = e.BuiltinRowFor(number); row && SpellingCounts(*row)) {
+    e.BeginCall();
+    if (e.InFramelessClause()) e.MakeClauseFrame();
+    e.ExecuteBuiltin(number, functor.value);
+    return R::OwnExit;
+  }
   e.CallPredicate(functor.tag, functor.value);
   return R::OwnExit;
 }

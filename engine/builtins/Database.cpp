@@ -41,7 +41,9 @@ bool Indicator(const TEngine& engine, Cell c, std::string& name, int& arity) {
 }
 
 bool IndicatorArg(const BuiltinContext& call, int i, std::string& name, int& arity) {
-  return Indicator(call.engine, call.Arg(i), name, arity);
+  if (!Indicator(call.engine, call.Arg(i), name, arity)) return false;
+  call.engine.NoteDynamic(name, arity);
+  return true;
 }
 
 // The written text of one term, captured while BuiltinCompiling is set.
@@ -96,6 +98,7 @@ bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, in
   }
   for (int i = head + 1; i <= call.arity; ++i)
     if (!IsGoalKind(call.Arg(i).tag)) return false;
+  engine.NoteDynamic(name, arity);
 
   engine.FlushTokens();  // output still pending belongs to the console, not to the clause
   bool quoteTexts = engine.QuoteTexts;

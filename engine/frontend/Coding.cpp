@@ -207,6 +207,7 @@ void TCoding::StartSentence() {
 
 void TCoding::RunTopLevel(int mode) {
   StartSentence();
+  mode_ = mode;
   if (mode == QueueInput) Engine.SplitLongLines();
 
   std::vector<Token> gathered{Token{}};  // slot 0 unused, as in every token row
@@ -357,7 +358,8 @@ bool TCoding::TopLevelCommand() {
     if (!Engine.BuiltinCompiling) HaltRequested = true;
     return true;
   }
-  if (word == "clear") {
+  // clear(a). and clear :- ... are clauses: only the sentence "clear." clears
+  if (word == "clear" && TokenCount == 2 && Tokens[2].kind == TK_END) {
     if (Engine.BuiltinCompiling || CompileOnly) return true;
     AbandonSentence();
     Engine.ResetAfterQuery();
@@ -535,6 +537,10 @@ void TCoding::FinishSentence() {
     RunQuery();
   } else if (ClauseSymbol) {
     LinkClause();
+    if (mode_ == ConsoleInput && !Engine.BuiltinCompiling && Engine.host().InputMode == ConsoleLines) {
+      const Term& head = Engine.ReadTerm(ClauseSymbol);
+      Engine.host().ClauseTyped(head.name, head.arity, Engine.CountClauses(ClauseSymbol));
+    }
   }
   NewClauseRecord = 0;
   ClauseMark = Engine.GetCodeTop();  // nothing left to roll back

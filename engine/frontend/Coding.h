@@ -212,6 +212,7 @@ class TCoding : public TLexical {
   static constexpr size_t MaxConsultDepth = 64;
   std::vector<std::filesystem::path> consulting_;  // the files being consulted, outermost first
   bool sentenceOpen_ = false;          // input ran out inside a sentence
+  int mode_ = ConsoleInput;            // where the sentence is read from
 };
 
 }  // namespace quorvel

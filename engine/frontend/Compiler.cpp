@@ -203,6 +203,19 @@ bool TCoding::CompileGoal() {
   if (!StructureCheck() || !CheckArguments()) return false;
   HeadWithoutArguments = SegmentLength == 2 && Segment[1].kind == TK_ATOM && Segment[2].kind == TK_NECK;
   bool isHead = !IsQuery && !HasNeck;
+  if (!isHead) {
+    // a goal is one term: what follows it before the separator lost an operator or comma
+    int end = 1;
+    int open = Segment[2].kind == TK_OPEN ? 2 : Segment[2].kind == TK_SPACE && Segment[3].kind == TK_OPEN ? 3 : 0;
+    if (open && !TopGroups.empty() && TopGroups[0].open == open) end = TopGroups[0].close;
+    for (int i = end + 1; i < SegmentLength; ++i)
+      if (Segment[i].kind != TK_SPACE && Segment[i].kind != TK_NONE) {
+        ErrorPlace = Segment[i];
+        ErrorText = MessageText(Msg::OperatorExpected, Segment[i].column);
+        ReportError();
+        return false;
+      }
+  }
   // in a body "foo (X)" passes the checks; it is the goal foo(X)
   if (!isHead && Segment[2].kind == TK_SPACE && Segment[3].kind == TK_OPEN) {
     for (int i = 2; i < SegmentLength; ++i) Segment[i] = Segment[i + 1];

@@ -157,7 +157,9 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
   if (t.generation != CodeGeneration()) {
     const Term& f = ReadTerm(symbol);
     t = CallTarget{};
+    // a name whose letter case counts was decided by its spelling where it was written
     t.builtin = LookupBuiltin(f.name, f.arity);
+    if (const BuiltinRow* row = BuiltinRowFor(t.builtin); row && SpellingCounts(*row)) t.builtin = 0;
     t.key = KeyId(f.name, f.arity, true);
     t.generation = CodeGeneration();
   }
@@ -201,6 +203,7 @@ const TEngine::ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
     target.filterStamp = 0;
   }
   if (target.arity != arity) {
+    UnknownCall(ReadTerm(symbol).name, arity);
     Fail();
     return false;
   }
@@ -242,7 +245,10 @@ bool TEngine::CallAtom(int32_t atom) {
     return true;
   }
   int32_t first = FindPredicate(name, 0);
-  if (!first) return false;
+  if (!first) {
+    UnknownCall(name, 0);
+    return false;
+  }
   CallPredicate(first, 0);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "../Host.h"
@@ -226,6 +227,12 @@ class TEngine : public TMachineStore {
     if (address <= HB || (address < B && address < H)) PushTrail(address);
   }
 
+  // Calls of predicates without clauses (Library.cpp). name/arity is dynamic once asserted,
+  // retracted or declared so; a call of any other is warned of, once per query.
+  void NoteDynamic(const std::string& name, int arity);
+  bool IsDynamic(const std::string& name, int arity);
+  [[gnu::cold, gnu::noinline]] void UnknownCall(const std::string& name, int arity);
+
   // Built-ins (builtins/Builtins.cpp).
   int LookupBuiltin(const std::string& name, int arity);
   void ExecuteBuiltin(int number, int arity);
@@ -318,7 +325,10 @@ class TEngine : public TMachineStore {
   } Facts;
 
   // Query bookkeeping for the front end.
-  void BeginQuery() { TemporaryQuery = true; }
+  void BeginQuery() {
+    TemporaryQuery = true;
+    warnedUnknown_.clear();
+  }
   void SetQueryStart(int32_t address) { QueryStart = address; }
   void ClearQueryVariables() { QueryVarCount = 0; }
   // Register `reg` holds the variable `name`; it is printed in the order added.
@@ -915,6 +925,9 @@ class TEngine : public TMachineStore {
   int pollCountdown_ = PollInterval;
   bool running_ = false;
   bool tracing_ = false;
+  std::unordered_set<std::string> dynamic_;        // folded name/arity
+  int32_t dynamicGeneration_ = -1;                 // the program generation dynamic_ belongs to
+  std::unordered_set<std::string> warnedUnknown_;  // warned of in this query
   Host& host_;
 };
 

@@ -96,6 +96,7 @@ void TMachineStore::ClearCode(int32_t top) {
   if (top < indexedTop_ || top == 0) DropClauseIndexes();
   if (top != 0) return;
   ++codeGeneration_;
+  ++programGeneration_;
   code_.Reset(true, static_cast<size_t>(codeWritten_) + 1);
   codeWritten_ = 0;
   // every write raises its table's count and entries given back are cleared, so

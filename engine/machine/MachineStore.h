@@ -317,6 +317,8 @@ class TMachineStore {
 
   // Counts ClearCode(0) calls and symbols given back, so caches keyed by symbol number know when to drop.
   int32_t CodeGeneration() const { return codeGeneration_; }
+  // Counts ClearCode(0) calls alone: what is known of the program's predicates lasts until then.
+  int32_t ProgramGeneration() const { return programGeneration_; }
   // Changes with every write to the code store, so what is derived from code knows when to derive again.
   uint64_t CodeStamp() const { return codeStamp_; }
   // Changes with every change of a symbol record or of the records under a name.
@@ -425,6 +427,7 @@ class TMachineStore {
   int32_t codeWritten_ = 0;  // the highest code address written since the store was last emptied
   std::vector<int32_t> clauseBitsSet_;  // the cells that carry bits
   int32_t codeGeneration_ = 0;
+  int32_t programGeneration_ = 0;
   uint64_t codeStamp_ = 1;
   uint64_t termStamp_ = 1;
   uint64_t atomStamp_ = 1;

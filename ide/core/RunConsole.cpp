@@ -108,7 +108,8 @@ void TRunConsole::SetReady() {
   if (FState == Running)
     LastQuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - queryStart_).count();
   FState = Ready;
-  StatusText = UiText(Ui::StatusReady);
+  StatusText = warning_.empty() ? std::string(UiText(Ui::StatusReady)) : warning_;
+  warning_.clear();
   view_.StateChanged();
 }
 
@@ -456,6 +457,16 @@ void TRunConsole::ShowCompileError(const std::string& message) {
   if (building) ErrorFile = sourcePath_, ErrorLine = errorLine_ + 1;
   ask_.ShowError(message);
   if (building) ErrorFile.clear(), ErrorLine = 0;
+}
+
+void TRunConsole::ShowWarning(const std::string& message) {
+  if (FBuilding) AddProblem(message, 0);
+  warning_ = message;
+  view_.Warning(message);
+}
+
+void TRunConsole::ClauseTyped(const std::string& name, int arity, int number) {
+  view_.Note(MessageText(Msg::ClauseTypedNote, {std::to_string(number), name, std::to_string(arity)}));
 }
 
 void TRunConsole::ShowRunError(int code, const std::string& message) {

@@ -39,6 +39,8 @@ class ConsoleView {
   virtual void CloseConsole() {}    // the console window goes away
   virtual void BuildFinished() {}   // the main window enables Build and Run again
   virtual void ProblemsChanged() {} // the build's problem list was refilled
+  virtual void Warning(const std::string& message) { (void)message; }  // the program goes on
+  virtual void Note(const std::string& message) { (void)message; }     // a remark on typed input
   // The text of an editor window holding `path` (compared without letter case), if one is open.
   virtual bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) {
     (void)path;
@@ -114,6 +116,8 @@ class TRunConsole : public Host {
   void WriteOutput(int lineEnds, const std::string& text) override;
   void ShowCompileError(const std::string& message) override;
   void ShowRunError(int code, const std::string& message) override;
+  void ShowWarning(const std::string& message) override;
+  void ClauseTyped(const std::string& name, int arity, int number) override;
   void SetRunning() override;
   void SetReady() override;
   void PumpMessages() override { view_.PumpEvents(); }
@@ -198,6 +202,7 @@ class TRunConsole : public Host {
   void RecordCallSites();
   void AddProblem(const std::string& text, int column);
   std::chrono::steady_clock::time_point queryStart_;
+  std::string warning_;  // the run's last warning, shown on the status line when it ends
 };
 
 }  // namespace quorvel

@@ -413,8 +413,10 @@ TEST_F(ProjectBuild, CallsOfPredicatesDefinedNowhereAreListedWithTheirPlace) {
   std::vector<std::string> found;
   for (const auto& p : console.Problems)
     found.push_back(p.text + "|" + p.file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column));
-  // A directive's query code is gone; the clause compiled over it has its own place.
-  EXPECT_EQ(found, (std::vector<std::string>{"r/2 is called but defined nowhere|" + a + ":1:15",
+  // A directive's query code is gone; the clause compiled over it has its own place. The directive
+  // ran before t/1 was defined, and was warned of.
+  EXPECT_EQ(found, (std::vector<std::string>{"Warning: unknown predicate t/1 was called|" + b + ":6:0",
+                                             "r/2 is called but defined nowhere|" + a + ":1:15",
                                              "missing/1 is called but defined nowhere|" + b + ":5:4"}));
 }
 
