@@ -3,10 +3,12 @@
 set -euo pipefail
 # Qt 6 Widgets for the desktop program (the offscreen platform for its tests), Xvfb, xdotool and xclip
 # for its end-to-end test and screenshot; clang and its runtime for the fuzz targets; lighttpd, curl and
-# chromium for the web service's integration tests; locale data, for a test under a decimal-comma locale.
+# chromium for the web service's integration tests; locale data, for a test under a decimal-comma locale;
+# nlohmann-json for the service's JSON answers, libfcgi for its FastCGI mode, apache2 to check its
+# configuration and wrk for its load benchmark.
 packages=(cmake ninja-build g++ libgtest-dev libedit-dev pkg-config ccache
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core xvfb xauth xdotool xclip
-  clang libclang-rt-14-dev lighttpd curl chromium locales)
+  clang libclang-rt-14-dev lighttpd curl chromium locales nlohmann-json3-dev libfcgi-dev apache2 wrk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -180,12 +180,14 @@ Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const 
   r.pathInfo = var("PATH_INFO");
   r.scriptName = var("SCRIPT_NAME");
   r.contentType = var("CONTENT_TYPE");
+  r.accept = var("HTTP_ACCEPT");
+  r.origin = var("HTTP_ORIGIN");
   r.queryFields = ParseUrlEncoded(var("QUERY_STRING"));
   if (r.method.empty()) {
     r.problem = WebText(WebMsg::NoMethod);
     return r;
   }
-  if (r.method != "GET" && r.method != "POST" && r.method != "HEAD") {
+  if (r.method != "GET" && r.method != "POST" && r.method != "HEAD" && r.method != "OPTIONS") {
     r.problem = WebText(WebMsg::MethodNotServed, {r.method});
     return r;
   }
@@ -225,16 +227,30 @@ Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const 
   return r;
 }
 
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 422: return "Unprocessable Content";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Bad Request";
+  }
+}
+
 std::string FormatResponse(const Response& response) {
-  const char* reason = response.status == 200 ? "OK" : response.status == 404 ? "Not Found" : "Bad Request";
-  return "Status: " + std::to_string(response.status) + " " + reason +
-         "\r\n"
-         "Content-Type: text/html\r\n"
-         "X-Content-Type-Options: nosniff\r\n"
-         "Cache-Control: no-store\r\n"
-         "Content-Security-Policy: default-src 'none'; sandbox\r\n"
-         "Content-Length: " +
-         std::to_string(response.content.size()) + "\r\n\r\n" + response.content;
+  std::string head = "Status: " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
+  if (response.status != 204) head += "Content-Type: " + response.contentType + "\r\n";
+  head +=
+      "X-Content-Type-Options: nosniff\r\n"
+      "Cache-Control: no-store\r\n"
+      "Content-Security-Policy: default-src 'none'; sandbox\r\n";
+  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  if (response.status != 204) head += "Content-Length: " + std::to_string(response.content.size()) + "\r\n";
+  return head + "\r\n" + response.content;
 }
 
 }  // namespace quorvel::cgi

@@ -18,6 +18,8 @@ struct Request {
   std::string pathInfo;     // PATH_INFO
   std::string scriptName;   // SCRIPT_NAME
   std::string contentType;  // CONTENT_TYPE
+  std::string accept;       // HTTP_ACCEPT
+  std::string origin;       // HTTP_ORIGIN: the page's origin in a cross-origin call
   Fields queryFields;       // from QUERY_STRING
   Fields contentFields;     // from the body (form types only)
   std::string problem;      // why the request cannot be served; empty when it can
@@ -26,6 +28,8 @@ struct Request {
 struct Response {
   int status = 200;
   std::string content;
+  std::string contentType = "text/html";
+  Fields headers;  // further header lines, in order
 };
 
 // The value of the first field called `name`, or empty.
@@ -49,6 +53,8 @@ using ReadFunction = std::function<size_t(char*, size_t)>;
 using MoreFunction = std::function<bool()>;
 Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const MoreFunction& moreBody = nullptr);
 
+// The reason phrase of an HTTP status.
+const char* ReasonPhrase(int status);
 // The CGI header block and body.
 std::string FormatResponse(const Response& response);
 

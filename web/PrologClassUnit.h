@@ -85,6 +85,9 @@ class TPcom : public Host {
   std::vector<std::string> ReportedLines;
   int AnswerCount = 0;
 
+  // Output of the run not yet handed over with an answer (what an error leaves behind).
+  std::string PendingPrintout() const { return AnswerPrintout + currentLine_; }
+
   TEngine* Engine() { return engine_.get(); }
   TCoding* Coding() { return coding_.get(); }
 

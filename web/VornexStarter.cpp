@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <tuple>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -132,18 +134,35 @@ void TWebPrologModule::SendError(const std::string& message) { Send(ErrorBody(me
 cgi::Response TWebPrologModule::Dispatch(const cgi::Request& request) {
   sent_ = false;
   response_ = cgi::Response{};
+  json_ = false;
   WebModuleCreate();
   if (!nameAccepted_) return response_;
+  json_ = WantsJson(request);
+  if (request.method == "OPTIONS" && request.problem.empty()) {
+    AnswerPreflight(request);
+    return response_;
+  }
   if (!request.problem.empty()) {
-    Send(ErrorBody(request.problem), 400);
+    Reject("request", 400, request.problem, 400);
   } else if (!IsActionPath(request)) {
-    Send(ErrorBody(WebText(WebMsg::NotFound)), 404);
+    Reject("request", 404, WebText(WebMsg::NotFound), 404);
   } else {
     bool handled = false;
     WebModule1WebAction1Action(request, handled);
   }
-  if (!sent_) SendError(WebText(WebMsg::NoAnswer));
+  if (!sent_) Reject("request", 400, WebText(WebMsg::NoAnswer));
+  AddOriginHeaders(request);
   return response_;
+}
+
+void TWebPrologModule::Reject(const char* kind, int status, const std::string& message, int tagStatus) {
+  if (!json_) {
+    Send(ErrorBody(message), tagStatus);
+    return;
+  }
+  if (sent_) return;
+  Send(TJsonAnswer::ErrorBody(kind, message), status);
+  response_.contentType = "application/json; charset=utf-8";
 }
 
 void TWebPrologModule::WebModuleCreate() {
@@ -161,6 +180,11 @@ void TWebPrologModule::WebModuleCreate() {
 
 void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, bool& handled) {
   const cgi::Fields& fields = request.method == "POST" ? request.contentFields : request.queryFields;
+  if (json_) {
+    JsonAction(fields);
+    handled = true;
+    return;
+  }
   const std::string prologFile = Unquote(cgi::FieldValue(fields, "myPrologFile"));
   const std::string onlyPrintout = Unquote(cgi::FieldValue(fields, "onlyPrintout"));
   std::string decoded;
@@ -190,17 +214,7 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
     SendError(WebText(WebMsg::NoPeriod));
     return;
   }
-
-  const std::string path = FProgramDir + "/prolog/" + prologFile;
-  std::error_code ec;
-  if (!IsPlainFileName(prologFile) || !std::filesystem::is_regular_file(path, ec)) {
-    SendError(WebText(WebMsg::FileDoesNotExist, {prologFile}));
-    return;
-  }
-  if (WebProlog.LoadProgram(path) != 1) {
-    SendError(WebText(WebMsg::CannotLoad, {prologFile}));
-    return;
-  }
+  if (!LoadNamedProgram(prologFile)) return;
 
   FOnlyPrintout = SameText(onlyPrintout, "true") || SameText(onlyPrintout, "yes");
   FAnswerList.clear();
@@ -211,8 +225,145 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   handled = true;
 }
 
+bool TWebPrologModule::LoadNamedProgram(const std::string& prologFile) {
+  const std::string path = FProgramDir + "/prolog/" + prologFile;
+  std::error_code ec;
+  if (!IsPlainFileName(prologFile) || !std::filesystem::is_regular_file(path, ec)) {
+    Reject("file", 404, WebText(WebMsg::FileDoesNotExist, {prologFile}));
+    return false;
+  }
+  if (WebProlog.LoadProgram(path) != 1) {
+    Reject("file", 500, WebText(WebMsg::CannotLoad, {prologFile}));
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A paging field: empty gives `fallback`; otherwise a whole number up to a million, or false.
+bool PagingField(const std::string& text, int fallback, int& value) {
+  if (text.empty()) {
+    value = fallback;
+    return true;
+  }
+  if (text.size() > 7) return false;
+  value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 1000000;
+}
+
+std::string JsonKind(TPcom::ErrorKind kind, int& status) {
+  switch (kind) {
+    case TPcom::ErrorKind::Syntax: status = 400; return "syntax";
+    case TPcom::ErrorKind::TimeLimit: status = 503; return "time_limit";
+    case TPcom::ErrorKind::File: status = 500; return "file";
+    default: status = 422; return "run";
+  }
+}
+
+}  // namespace
+
+void TWebPrologModule::JsonAction(const cgi::Fields& fields) {
+  const std::string prologFile = Unquote(cgi::FieldValue(fields, "myPrologFile"));
+  const std::string query = TrimControls(cgi::FieldValue(fields, "myQuery"));
+  int offset = 0, limit = -1;
+  for (auto [name, fallback, value] : {std::tuple<const char*, int, int*>{"offset", 0, &offset}, {"limit", -1, &limit}}) {
+    if (!PagingField(TrimControls(cgi::FieldValue(fields, name)), fallback, *value)) {
+      Reject("request", 400, WebText(WebMsg::BadPaging, {name}));
+      return;
+    }
+  }
+  if (query.compare(0, 2, "?-") != 0) {
+    Reject("request", 400, WebText(WebMsg::NotBeginWithQuery, {query}));
+    return;
+  }
+  if (!LoadNamedProgram(prologFile)) return;
+
+  jsonAnswer_.Begin(offset, limit);
+  jsonError_.clear();
+  jsonEvents_ = 0;
+  WebProlog.KeepTextBytes = true;
+  WebProlog.SetSolutionCap(limit >= 0 ? offset + limit + 1 : 0);
+  jsonRunning_ = true;
+  const auto start = std::chrono::steady_clock::now();
+  WebProlog.RunQuery(query);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  jsonRunning_ = false;
+  WebProlog.SetSolutionCap(0);
+  WebProlog.KeepTextBytes = false;
+
+  if (!jsonError_.empty()) {
+    int status = 422;
+    const std::string kind = JsonKind(WebProlog.LastErrorKind(), status);
+    Send(TJsonAnswer::ErrorBody(kind, jsonError_, jsonAnswer_.Printout()), status);
+  } else if (jsonEvents_ == 0) {
+    Reject("request", 400, WebText(WebMsg::NoAnswer));
+    return;
+  } else {
+    Send(jsonAnswer_.Body(ms), 200);
+  }
+  response_.contentType = "application/json; charset=utf-8";
+}
+
+bool TWebPrologModule::WantsJson(const cgi::Request& request) const {
+  const cgi::Fields& fields = request.method == "POST" ? request.contentFields : request.queryFields;
+  const std::string format = TrimControls(cgi::FieldValue(fields, "format"));
+  if (!format.empty()) return SameText(format, "json");
+  std::string accept = request.accept;
+  for (char& c : accept) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return accept.find("application/json") != std::string::npos;
+}
+
+bool TWebPrologModule::OriginAllowed(const std::string& origin) const {
+  if (origin.empty()) return false;
+  for (const std::string& allowed : settings_.allowedOrigins)
+    if (allowed == "*" || allowed == origin) return true;
+  return false;
+}
+
+void TWebPrologModule::AddOriginHeaders(const cgi::Request& request) {
+  if (settings_.allowedOrigins.empty()) return;
+  response_.headers.emplace_back("Vary", "Origin");
+  if (OriginAllowed(request.origin)) response_.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+}
+
+void TWebPrologModule::AnswerPreflight(const cgi::Request& request) {
+  sent_ = true;
+  response_.status = 204;
+  if (request.origin.empty()) {
+    response_.headers.emplace_back("Allow", "GET, POST, HEAD, OPTIONS");
+    return;
+  }
+  if (!OriginAllowed(request.origin)) {
+    response_.status = 403;
+    response_.content = json_ ? TJsonAnswer::ErrorBody("request", WebText(WebMsg::OriginRefused, {request.origin}))
+                              : ErrorBody(WebText(WebMsg::OriginRefused, {request.origin}));
+    if (json_) response_.contentType = "application/json; charset=utf-8";
+    return;
+  }
+  AddOriginHeaders(request);
+  response_.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+  response_.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type, Accept");
+  response_.headers.emplace_back("Access-Control-Max-Age", "600");
+}
+
 void TWebPrologModule::WebPrologAnswersReady(void*, int y1n2e3, int serialOrder, const std::string& resultString,
                                              const std::string& printoutStr) {
+  if (json_) {
+    if (!jsonRunning_) return;  // a load's error: the action answers it with the file's name
+    if (y1n2e3 == 1) jsonAnswer_.Solution(WebProlog.ReportedLines, printoutStr);
+    else if (y1n2e3 == 2) jsonAnswer_.AddPrintout(printoutStr);
+    else if (jsonError_.empty()) {
+      jsonError_ = WebProlog.FLastError;
+      jsonAnswer_.AddPrintout(WebProlog.PendingPrintout());
+    }
+    if (y1n2e3 != 3) ++jsonEvents_;
+    return;
+  }
   if (y1n2e3 == 1) {
     if (FOnlyPrintout)
       FAnswerList.push_back(printoutStr);
@@ -227,6 +378,7 @@ void TWebPrologModule::WebPrologAnswersReady(void*, int y1n2e3, int serialOrder,
 }
 
 void TWebPrologModule::WebPrologOneAnswerReady(void*, int answerTotal) {
+  if (json_) return;
   std::string body;
   for (const std::string& e : FAnswerList) {
     if (FOnlyPrintout) body += e + "\r\n";
@@ -380,7 +532,9 @@ int RunVornex() {
   const TServiceSettings settings = TServiceSettings::Read(env, ec ? std::string() : self.parent_path().string());
   const double limit = settings.timeLimit;
 
-  static std::string lastResort = cgi::FormatResponse(cgi::Response{200, ErrorBody(WebText(WebMsg::QueryOutOfTime))});
+  cgi::Response timeOut;
+  timeOut.content = ErrorBody(WebText(WebMsg::QueryOutOfTime));
+  static std::string lastResort = cgi::FormatResponse(timeOut);
   timeOutResponse = &lastResort;
   signal(SIGALRM, OnAlarm);
   signal(SIGPIPE, SIG_IGN);

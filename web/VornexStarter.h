@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Cgi.h"
+#include "JsonAnswer.h"
 #include "PrologClassUnit.h"
 
 namespace quorvel {
@@ -48,8 +49,22 @@ class TWebPrologModule {
   bool FOnlyPrintout = false;
   std::vector<std::string> FAnswerList;
 
+  // The program file a request names (for a FastCGI parent that loads it ahead).
+  static std::string ProgramFileOf(const cgi::Request& request);
+  // The answer to `request` when it could not be served at all (the process serving it died).
+  cgi::Response FailureResponse(const cgi::Request& request, bool timedOut);
+
  private:
   void Send(const std::string& content, int status = 200);
+  // An error before the query runs: in the tag format its message alone; in JSON with its kind and status.
+  void Reject(const char* kind, int status, const std::string& message, int tagStatus = 200);
+  bool WantsJson(const cgi::Request& request) const;
+  void AnswerPreflight(const cgi::Request& request);
+  void AddOriginHeaders(const cgi::Request& request);
+  bool OriginAllowed(const std::string& origin) const;
+  // The JSON form of the action: the query as typed, paging, the engine's own messages.
+  void JsonAction(const cgi::Fields& fields);
+  bool LoadNamedProgram(const std::string& prologFile);
   // The run ended at a bound of the service, whose own message is answered.
   bool ServiceLimitHit() const;
 
@@ -58,6 +73,11 @@ class TWebPrologModule {
   bool nameAccepted_ = false;
   bool sent_ = false;
   cgi::Response response_;
+  bool json_ = false;
+  bool jsonRunning_ = false;
+  int jsonEvents_ = 0;  // solutions and no-solution reports of the run
+  TJsonAnswer jsonAnswer_;
+  std::string jsonError_, jsonErrorKind_;
 };
 
 // The program: reads the request from the environment and standard input, writes the response.

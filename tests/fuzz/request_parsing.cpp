@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorvel;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  // method, content type, query string and body, separated by NUL bytes
-  std::string part[4];
+  // method, content type, query string, body, Accept and Origin, separated by NUL bytes
+  std::string part[6];
   for (size_t i = 0, k = 0; i < input.size(); ++i) {
-    if (input[i] == '\0' && k < 3) ++k;
+    if (input[i] == '\0' && k < 5) ++k;
     else part[k] += input[i];
   }
   const std::string length = std::to_string(part[3].size() + (size % 3 == 0 ? 1 : 0));
@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n == "CONTENT_TYPE") return part[1].c_str();
         if (n == "QUERY_STRING") return part[2].c_str();
         if (n == "CONTENT_LENGTH") return length.c_str();
+        if (n == "HTTP_ACCEPT") return part[4].c_str();
+        if (n == "HTTP_ORIGIN") return part[5].c_str();
+        if (n == "PATH_INFO") return "/goProlog";
         return nullptr;
       },
       [&](char* buffer, size_t n) {
@@ -32,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += k;
         return k;
       });
-  static TWebPrologModule module("/nonexistent/Vornex");
+  static TWebPrologModule module("/nonexistent/Vornex", [] {
+    TServiceSettings settings;
+    settings.allowedOrigins = {"http://a.test"};
+    return settings;
+  }());
+  // the whole request path short of running a query (no program file exists): format, paging, origins
+  module.Dispatch(request);
   std::vector<std::string> elements;
   for (const cgi::Fields* fields : {&request.queryFields, &request.contentFields}) {
     std::string decoded;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 #include "VornexStarter.h"
 #include "WebFixture.h"
@@ -153,6 +154,123 @@ TEST_F(Requests, ProgramNameLoadFailureAndTimeLimit) {
 
   dir.WriteFile(dir.root / "prolog" / "broken.Prolog", "\x01\x02 garbage (((");
   EXPECT_EQ(Get("?- member(X, [a]).", "broken.Prolog"), Error("error occurs in query process"));
+}
+
+// The status and body of a JSON request; the run's time, which varies, is left out.
+std::pair<int, std::string> Json(cgi::Response r) {
+  EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
+  return {r.status, std::regex_replace(r.content, std::regex(",\"time_ms\":[0-9.e+-]+"), "")};
+}
+
+TEST_F(Requests, JsonAnswers) {
+  dir.WriteProgram("json.Prolog",
+                   "member(X, [X|_]).\n"
+                   "member(X, [_|T]) :- member(X, T).\n"
+                   "say(T) :- print(T), nl.\n"
+                   "loop :- loop.\n");
+  struct Case {
+    std::string query, extra;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"?- member(X, [tom, \"b\\c\"]), member(Y, [f(1)]).", "", 200,
+       R"j({"ok":true,"answers":[{"X":"tom","Y":"f(1)"},{"X":"\"b\\c\"","Y":"f(1)"}],"printout":"","total":2,"more":false})j"},
+      {"?- member(z, [a]).", "", 200, R"j({"ok":false,"answers":[],"printout":"","total":0,"more":false})j"},
+      {"?- member(X, [a]), say(hi), fail.", "", 200,
+       R"j({"ok":false,"answers":[],"printout":"hi\r\n","total":0,"more":false})j"},
+      {"?- say('one'), member(X, [a, b]), say(X).", "", 200,
+       R"j({"ok":true,"answers":[{"X":"a"},{"X":"b"}],"printout":"one\r\na\r\nb\r\n","total":2,"more":false})j"},
+      {"?- member(a, [a]).", "", 200, R"j({"ok":true,"answers":[{}],"printout":"","total":1,"more":false})j"},
+      {"?- X = 'caf\xC3\xA9', Y = 'a\x01\x7f', Z = '\xFF'.", "", 200,
+       "{\"ok\":true,\"answers\":[{\"X\":\"'caf\xC3\xA9'\",\"Y\":\"'a\\u0001\x7f'\",\"Z\":\"'\xEF\xBF\xBD'\"}],"
+       "\"printout\":\"\",\"total\":1,\"more\":false}"},
+      {"?- member(X, [1, 2, 3, 4, 5]).", "&limit=2&offset=1", 200,
+       R"j({"ok":true,"answers":[{"X":"2"},{"X":"3"}],"printout":"","total":2,"more":true})j"},
+      {"?- member(X, [1, 2, 3]).", "&limit=2&offset=1", 200,
+       R"j({"ok":true,"answers":[{"X":"2"},{"X":"3"}],"printout":"","total":2,"more":false})j"},
+      {"?- member(X, [1, 2]).", "&limit=0", 200, R"j({"ok":true,"answers":[],"printout":"","total":0,"more":true})j"},
+      {"?- member(X, [1, 2]).", "&offset=5", 200, R"j({"ok":true,"answers":[],"printout":"","total":0,"more":false})j"},
+      {"?- foo bar baz.", "", 400, R"j({"ok":false,"error":{"message":"Error: parentheses are needed","kind":"syntax"}})j"},
+      {"?- member(X, [a])", "", 400,
+       R"j({"ok":false,"error":{"message":"Error: A sentence end mark is missing.","kind":"syntax"}})j"},
+      {"?- say(before), X is 2 ** 3.", "", 422,
+       R"j({"ok":false,"error":{"message":"-- binary operator * has no operand --","kind":"run"},"printout":"before\r\n"})j"},
+      {"member(a, [a]).", "", 400,
+       R"j({"ok":false,"error":{"message":"member(a, [a]). does not begin with ?-","kind":"request"}})j"},
+      {"?- member(X, [a]).", "&limit=-1", 400,
+       R"j({"ok":false,"error":{"message":"limit must be a whole number from 0 to 1000000","kind":"request"}})j"},
+      {"?- member(X, [a]).", "&offset=2000000", 400,
+       R"j({"ok":false,"error":{"message":"offset must be a whole number from 0 to 1000000","kind":"request"}})j"},
+      {"?- % nothing.", "", 400, R"j({"ok":false,"error":{"message":"the query gave no answer","kind":"request"}})j"},
+  };
+  for (const Case& c : cases) {
+    std::string qs = "format=json&myPrologFile=json.Prolog&myQuery=" + Encode(c.query) + c.extra;
+    EXPECT_EQ(Json(Ask({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", qs}})), std::make_pair(c.status, c.body)) << c.query;
+  }
+
+  const std::string loop = "myPrologFile=json.Prolog&myQuery=" + Encode("?- loop.");
+  EXPECT_EQ(Json(Ask({{"REQUEST_METHOD", "GET"}, {"HTTP_ACCEPT", "text/html, application/json"}, {"QUERY_STRING", loop}},
+                     "", "", 0.3)),
+            std::make_pair(503, std::string(R"j({"ok":false,"error":{"message":"Error: the query ran out of time","kind":"time_limit"}})j")));
+  const std::string missing = "format=JSON&myPrologFile=none.Prolog&myQuery=" + Encode("?- a.");
+  EXPECT_EQ(Json(Ask({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", missing}})),
+            std::make_pair(404, std::string(R"j({"ok":false,"error":{"message":"none.Prolog does not exit.","kind":"file"}})j")));
+  dir.WriteFile(dir.root / "prolog" / "broken.Prolog", "garbage");
+  const std::string broken = "format=json&myPrologFile=broken.Prolog&myQuery=" + Encode("?- a.");
+  EXPECT_EQ(Json(Ask({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", broken}})),
+            std::make_pair(500, std::string(R"j({"ok":false,"error":{"message":" cannot load broken.Prolog","kind":"file"}})j")));
+  EXPECT_EQ(Json(Ask({{"REQUEST_METHOD", "PUT"}, {"HTTP_ACCEPT", "application/json"}})),
+            std::make_pair(400, std::string(R"j({"ok":false,"error":{"message":"the request method PUT is not served","kind":"request"}})j")));
+  // an explicit format wins over the Accept header
+  const std::string tag = "format=tag&myPrologFile=json.Prolog&myQuery=" + Encode("?- member(z, [a]).");
+  EXPECT_EQ(Ask({{"REQUEST_METHOD", "GET"}, {"HTTP_ACCEPT", "application/json"}, {"QUERY_STRING", tag}}).content, "<no />");
+}
+
+TEST_F(Requests, CrossOriginCallsOnlyFromListedOrigins) {
+  auto ask = [&](const std::string& method, const std::string& origin, const std::vector<std::string>& allowed) {
+    TServiceSettings settings;
+    settings.allowedOrigins = allowed;
+    std::map<std::string, std::string> env = {
+        {"REQUEST_METHOD", method}, {"PATH_INFO", "/goProlog"},
+        {"QUERY_STRING", "format=json&myPrologFile=demo.Prolog&myQuery=" + Encode("?- member(X, [a]).")}};
+    if (!origin.empty()) env["HTTP_ORIGIN"] = origin;
+    cgi::Request request = cgi::ReadRequest([&](const char* n) { return env.count(n) ? env.at(n).c_str() : nullptr; },
+                                            [](char*, size_t) { return size_t{0}; });
+    TWebPrologModule module(dir.Program(), settings);
+    return module.Dispatch(request);
+  };
+  using Headers = cgi::Fields;
+  const Headers allowedA = {{"Vary", "Origin"}, {"Access-Control-Allow-Origin", "http://a.test"}};
+  struct Case {
+    std::string method, origin;
+    std::vector<std::string> allowed;
+    int status;
+    Headers headers;
+  } cases[] = {
+      {"GET", "http://a.test", {}, 200, {}},
+      {"OPTIONS", "http://a.test", {}, 403, {}},
+      {"GET", "http://a.test", {"http://b.test", "http://a.test"}, 200, allowedA},
+      {"GET", "http://c.test", {"http://a.test"}, 200, {{"Vary", "Origin"}}},
+      {"OPTIONS", "http://a.test", {"http://a.test"}, 204,
+       {{"Vary", "Origin"}, {"Access-Control-Allow-Origin", "http://a.test"}, {"Access-Control-Allow-Methods", "GET, POST"},
+        {"Access-Control-Allow-Headers", "Content-Type, Accept"}, {"Access-Control-Max-Age", "600"}}},
+      {"OPTIONS", "http://c.test", {"http://a.test"}, 403, {}},
+      {"OPTIONS", "", {}, 204, {{"Allow", "GET, POST, HEAD, OPTIONS"}}},
+  };
+  for (const Case& c : cases) {
+    cgi::Response r = ask(c.method, c.origin, c.allowed);
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.origin;
+    EXPECT_EQ(r.headers, c.headers) << c.method << " " << c.origin;
+  }
+  EXPECT_EQ(ask("OPTIONS", "http://c.test", {"http://a.test"}).content,
+            R"j({"ok":false,"error":{"message":"the origin http://c.test may not call this service","kind":"request"}})j");
+
+  dir.WriteFile(dir.root / "allowed-origins", "# pages that may call the service\nhttp://a.test\n http://b.test, http://d.test\n");
+  TServiceSettings read = TServiceSettings::Read(
+      [](const char* name) { return std::string(name) == "VORNEX_ALLOWED_ORIGINS" ? "http://e.test" : nullptr; },
+      dir.root.string());
+  EXPECT_EQ(read.allowedOrigins, (std::vector<std::string>{"http://e.test", "http://a.test", "http://b.test", "http://d.test"}));
+  EXPECT_TRUE(TServiceSettings::Read([](const char*) { return nullptr; }, "/nonexistent").allowedOrigins.empty());
 }
 
 TEST_F(Requests, ElementsAndHelpers) {
