@@ -46,10 +46,11 @@ bool IndicatorArg(const BuiltinContext& call, int i, std::string& name, int& ari
   return true;
 }
 
-// The written text of one term, captured while BuiltinCompiling is set.
-std::string TermText(TEngine& engine, Cell c) {
+// The written text of one term, captured while BuiltinCompiling is set; `whole` is cleared
+// when the writer could not write all of it (a cyclic term).
+std::string TermText(TEngine& engine, Cell c, bool& whole) {
   engine.ClauseTextBuffer.clear();
-  engine.WriteCell(c);
+  whole = engine.WriteCell(c) && whole;
   engine.FlushTokens();
   return engine.ClauseTextBuffer;
 }
@@ -105,10 +106,11 @@ bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, in
   engine.QuoteTexts = true;
   engine.BuiltinCompiling = true;
   std::vector<std::string> lines;
-  lines.push_back(TermText(engine, h) + (head == call.arity ? " ." : " :-"));
+  bool whole = true;
+  lines.push_back(TermText(engine, h, whole) + (head == call.arity ? " ." : " :-"));
   for (int i = head + 1; i < call.arity; ++i) {
     Cell goal = call.Arg(i);
-    std::string text = TermText(engine, goal) + " ,";
+    std::string text = TermText(engine, goal, whole) + " ,";
     if (text.size() > 6 && text[0] == 'n' && (text[1] == 'o' || text[1] == 'O') &&
         (text[2] == 't' || text[2] == 'T'))
       UnquoteSemicolons(text);
@@ -121,8 +123,14 @@ bool AddClause(BuiltinContext& call, int head, std::string& name, int& arity, in
     }
     if (goal.tag != SSTR) lines.push_back(text);
   }
-  if (head < call.arity) lines.push_back(TermText(engine, call.Arg(call.arity)) + " .");
+  if (head < call.arity) lines.push_back(TermText(engine, call.Arg(call.arity), whole) + " .");
   engine.ClauseTextBuffer.clear();
+  if (!whole) {  // its text would name another term: nothing is stored
+    engine.BuiltinCompiling = false;
+    engine.QuoteTexts = quoteTexts;
+    if (!engine.StopRequest) engine.ReportRunError(0, Msg::CyclicClause);
+    return false;
+  }
 
   int32_t before = 0;
   engine.FindPredicate(name, arity, &before);

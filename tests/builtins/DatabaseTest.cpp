@@ -109,6 +109,19 @@ TEST(DatabaseAssert, CompileErrorEndsTheRunAndKeepsNoClause) {
   EXPECT_TRUE(Yes(s, "?- assert(r), r."));
 }
 
+TEST(DatabaseAssert, CyclicTermsAreRefusedNotStoredAsAnotherTerm) {
+  for (const char* goal : {"X = f(X), assert(p(X))", "X = [a|X], asserta(p(X))", "X = f(X), assert(p(1), q(X))",
+                           "X = g(X), retract(p(X))"}) {
+    Session s;
+    Load(s, {"?- " + std::string(goal) + "."});
+    EXPECT_EQ(s.host.runErrors, std::vector<std::string>{"-- Runtime Error : a cyclic term cannot be stored as a clause --"})
+        << goal;
+    EXPECT_EQ(s.engine.FindPredicate("p", 1), 0) << goal;
+    EXPECT_FALSE(s.engine.BuiltinCompiling);
+    EXPECT_TRUE(Yes(s, "?- assert(p(1)), p(1).")) << goal;
+  }
+}
+
 TEST_F(DatabaseTest, AssertiPlacesTheClause) {
   struct Case {
     const char* query;
