@@ -25,7 +25,7 @@ class BenchHost : public Host {
   int errors = 0;
   bool NextInputLine(std::string& line) override {
     if (lines.empty()) {
-      InputMode = NoInput;
+      EndInput();
       return false;
     }
     line = std::move(lines.front());
@@ -48,7 +48,7 @@ struct Bench {
   TCoding coding{engine};
   void Run(std::deque<std::string> lines) {
     host.lines = std::move(lines);
-    host.InputMode = ConsoleLines;
+    host.BeginInput(ConsoleLines);
     coding.RunSubmittedInput();
   }
 };

@@ -3,7 +3,7 @@
 
 namespace quorvel {
 
-// Values of Host::InputMode.
+// Values of Host::InputMode(): the lines the front end reads next.
 enum InputModes : int { NoInput = 0, ConsoleLines = 1, ProjectLines = 2 };
 
 // The one interface through which the engine reaches whoever runs it: the run
@@ -14,7 +14,10 @@ class Host {
 
   // Next line for console input mode, without line end; false when there is none.
   virtual bool NextInputLine(std::string& line) = 0;
-  // Text followed by `lineEnds` line ends (0: the line stays open).
+  // WriteOutput's `lineEnds` for text that ends no line but closes what was written so far: a host
+  // that keeps an open line apart (the web service's answer printout) hands it on.
+  static constexpr int EndPiece = -1;
+  // Text followed by `lineEnds` line ends (0: the line stays open; EndPiece: see there).
   virtual void WriteOutput(int lineEnds, const std::string& text) = 0;
   // A front-end error (the desktop shows it in an error box).
   virtual void ShowCompileError(const std::string& message) = 0;
@@ -51,8 +54,13 @@ class Host {
   virtual void TakeAnswerLine() {}
   virtual void AnswerReady(int code) { (void)code; }
 
+  // Which lines the front end reads: the host begins an input and ends it when its lines run out or it
+  // shows an error; the engine holds it off while a query runs (input then comes from the program).
+  InputModes InputMode() const { return inputMode_; }
+  void BeginInput(InputModes mode) { inputMode_ = mode; }
+  void EndInput() { inputMode_ = NoInput; }
+
   // State the host keeps and the engine reads and sets.
-  int InputMode = NoInput;
   bool FTraceAll = false;
   bool FTraceSucceeded = false;
   int FTraceCount = 0;
@@ -63,6 +71,9 @@ class Host {
   std::string ErrorFile;
   int ErrorLine = 0;
   int ErrorColumn = 0;  // 1-based, 0 when unknown
+
+ private:
+  InputModes inputMode_ = NoInput;
 };
 
 }  // namespace quorvel

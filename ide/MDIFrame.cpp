@@ -567,7 +567,7 @@ void TFrameForm::Build() {
   if (!projectFolder_->Entries().empty()) {
     RunBuild();
   } else {
-    console_->Model().InputMode = NoInput;
+    console_->Model().EndInput();
     ask_.ShowInformation(UiText(Ui::ProjectEmpty));
   }
 }
@@ -600,9 +600,7 @@ void TFrameForm::OpenProblem(const BuildProblem& problem) {
 
 void TFrameForm::CancelCompiling() {
   if (progress_->value() <= 0) return;
-  console_->Model().InputMode = NoInput;
-  console_->Model().RequestStop();
-  console_->Model().PumpMessages();
+  console_->Model().CancelBuild();
 }
 
 // ---- help

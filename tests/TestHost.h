@@ -24,7 +24,7 @@ class TestHost : public Host {
 
   bool NextInputLine(std::string& line) override {
     if (input.empty()) {
-      InputMode = NoInput;
+      EndInput();
       return false;
     }
     line = input.front();
@@ -39,11 +39,11 @@ class TestHost : public Host {
     compileErrors.push_back(message);
     errorPlaces.push_back(ErrorFile + ":" + std::to_string(ErrorLine));
     errorColumns.push_back(ErrorColumn);
-    InputMode = NoInput;
+    EndInput();
   }
   void ShowRunError(int, const std::string& message) override {
     runErrors.push_back(message);
-    InputMode = NoInput;
+    EndInput();
   }
   void ShowWarning(const std::string& message) override { warnings.push_back(message); }
   void ClauseTyped(const std::string& name, int arity, int number) override {
@@ -61,7 +61,7 @@ struct BasicSession {
   // Submit lines as typed input and run them to the end, as the console does.
   void Type(const std::vector<std::string>& lines) {
     for (const auto& l : lines) host.input.push_back(l);
-    host.InputMode = ConsoleLines;
+    host.BeginInput(ConsoleLines);
     coding.RunSubmittedInput();
   }
   void Type(std::initializer_list<std::string> lines) { Type(std::vector<std::string>(lines)); }

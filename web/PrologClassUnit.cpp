@@ -32,7 +32,7 @@ TPcom::TPcom() {
 }
 
 TPcom::~TPcom() {
-  InputMode = NoInput;
+  EndInput();
   if (engine_) engine_->HaltRequested = true;
   coding_.reset();
   engine_.reset();
@@ -60,14 +60,14 @@ void TPcom::ResetBuffers() {
 int TPcom::LoadProgram(const std::string& path) {
   std::error_code ec;
   if (!engine_ || !std::filesystem::is_regular_file(path, ec)) {
-    InputMode = NoInput;
+    EndInput();
     QueryError = WebText(WebMsg::CapFileMissing, {path});
     errorKind_ = ErrorKind::File;
     FireErrorEvent();
     return 0;
   }
   if (!LoadCompiledFile(*engine_, path)) {
-    InputMode = NoInput;
+    EndInput();
     QueryError = WebText(WebMsg::CapFileCorrupted, {path});
     errorKind_ = ErrorKind::File;
     FireErrorEvent();
@@ -79,7 +79,7 @@ int TPcom::LoadProgram(const std::string& path) {
 
 void TPcom::RunQuery(const std::string& text) {
   if (!FLoaded) {
-    InputMode = NoInput;
+    EndInput();
     QueryError = WebText(WebMsg::CapFileNotLoaded);
     errorKind_ = ErrorKind::File;
     FireErrorEvent();
@@ -87,10 +87,10 @@ void TPcom::RunQuery(const std::string& text) {
   }
   QueryLines.clear();
   if (SplitQuery(text)) {
-    InputMode = ConsoleLines;
+    BeginInput(ConsoleLines);
     RunLoop();
   } else {
-    InputMode = NoInput;
+    EndInput();
     errorKind_ = ErrorKind::Syntax;
     FireErrorEvent();
   }
@@ -99,15 +99,12 @@ void TPcom::RunQuery(const std::string& text) {
 bool TPcom::RunLoop() {
   TCoding& coding = *coding_;
   TEngine& engine = *engine_;
-  coding.Reporting = coding.ErrorShown = false;
-  engine.Stopped = false;
+  coding.ClearStopFlags();
   AnswerLines.clear();
   QueryError.clear();
   AnswerPrintout.clear();
   currentLine_.clear();
   FLastError.clear();
-  coding.InComment = coding.InSingleQuote = coding.InDoubleQuote = false;
-  coding.QuoteText.clear();
   QueryLineIndex = 0;
   timedOut_ = false;
   errorSeen_ = false;
@@ -119,11 +116,11 @@ bool TPcom::RunLoop() {
               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeLimit_));
 
   bool ok = true;
-  while (!coding.HaltRequested && InputMode == ConsoleLines) {
+  while (!coding.HaltRequested && InputMode() == ConsoleLines) {
     AnswerCount = 0;
     coding.RunTopLevel(ConsoleInput);
     if (capped_) break;
-    if (coding.Reporting || coding.ErrorShown || engine.Stopped || errorSeen_) {
+    if (coding.Reporting || coding.ErrorShown || engine.Stopped() || errorSeen_) {
       FireErrorEvent();
       ok = false;
       break;
@@ -132,7 +129,7 @@ bool TPcom::RunLoop() {
   }
   coding.ResetClauseState();
   engine.ResetAfterQuery();
-  InputMode = NoInput;
+  EndInput();
   return ok;
 }
 
@@ -254,28 +251,28 @@ bool TPcom::CompileLines(std::vector<std::string> lines) {
   // its quoted text whole; the lines carry the line ends of the converted text.
   engine.ReleaseLines();
   for (std::string& line : lines) engine.QueueLine(std::move(line));
-  InputMode = ProjectLines;
+  BeginInput(ProjectLines);
   bool ok = true;
-  while (!coding.HaltRequested && InputMode == ProjectLines && !engine.InputLines().empty()) {
+  while (!coding.HaltRequested && InputMode() == ProjectLines && !engine.InputLines().empty()) {
     coding.RunTopLevel(QueueInput);
-    if (coding.Reporting || coding.ErrorShown || engine.Stopped) {
+    if (coding.Reporting || coding.ErrorShown || engine.Stopped()) {
       ok = false;
       break;
     }
   }
   engine.ReleaseLines();
   engine.BuiltinCompiling = savedCompiling;
-  InputMode = NoInput;
+  EndInput();
   AnswerCount = savedCount;
   return ok;
 }
 
 bool TPcom::NextInputLine(std::string& line) {
-  while (InputMode == ConsoleLines && QueryLineIndex < QueryLines.size()) {
+  while (InputMode() == ConsoleLines && QueryLineIndex < QueryLines.size()) {
     line = QueryLines[QueryLineIndex++];
     if (!line.empty()) return true;
   }
-  InputMode = NoInput;
+  EndInput();
   line.clear();
   return false;
 }
@@ -300,24 +297,22 @@ void TPcom::WriteOutput(int lineEnds, const std::string& text) {
 }
 
 void TPcom::ShowCompileError(const std::string& message) {
-  InputMode = NoInput;
+  EndInput();
   QueryError = message;
   if (!errorSeen_) errorKind_ = ErrorKind::Syntax;
   errorSeen_ = true;
 }
 
 void TPcom::ShowRunError(int, const std::string& message) {
-  InputMode = NoInput;
+  EndInput();
   QueryError = message;
   if (!errorSeen_) errorKind_ = ErrorKind::Run;
   errorSeen_ = true;
 }
 
 void TPcom::StopEngine() {
-  InputMode = NoInput;
-  engine_->StopRequest = true;
-  engine_->Stopped = true;
-  engine_->P = 0;
+  EndInput();
+  engine_->RequestStop(TEngine::StopScope::Input);
 }
 
 void TPcom::StopWithError(ErrorKind kind, const std::string& message) {
@@ -346,7 +341,7 @@ void TPcom::TakeAnswerLine() {
 }
 
 void TPcom::AnswerReady(int code) {
-  Flush(-1);
+  Flush(EndPiece);
   // an answer cut short by a stop is no answer: the run's error follows
   if (errorSeen_ || capped_) {
     AnswerLines.clear();

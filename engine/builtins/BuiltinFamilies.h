@@ -51,6 +51,8 @@ struct BuiltinContext {
   Cell NewText(const std::string& text, int32_t kind = SSTR);
   // Unify two cells by pushing both on the heap (the way built-ins return results).
   bool Unify(Cell a, Cell b) { return UnifyPushed(engine, a, b); }
+  // A built-in with its own exit (OwnExit) goes on at `address`.
+  void ContinueAt(int32_t address) { engine.P = address; }
   // The built-in's outcome when it gives `value` through the argument cell `to`.
   BuiltinResult Return(Cell to, Cell value) { return Result(value.tag != 0 && Unify(to, value)); }
 };

@@ -57,7 +57,7 @@ BuiltinResult BuiltinRevar(BuiltinContext& call) {
     else e.SavedBindings.push_back(saved);
   }
   e.X[reg] = fresh;
-  e.P = call.at + 1;
+  call.ContinueAt(call.at + 1);
   return R::OwnExit;
 }
 

@@ -238,7 +238,7 @@ class Checker {
 // Replaces the engine's program; nothing here can fail on a checked program.
 void Install(TEngine& engine, LoadedProgram& p) {
   engine.ResetMachine();
-  engine.Facts = TEngine::FactCollection{};
+  engine.ForgetFactCollection();
   engine.ClearCode(0);
   for (const Instruction& i : p.code) engine.EmitInstruction(i);
   int32_t n = FirstSymbol;

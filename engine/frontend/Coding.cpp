@@ -464,7 +464,7 @@ void TCoding::ConsultText(const std::string& fileName, std::string text) {
   fileName_ = fileName;
   fileLine_ = 0;
   while (lines && lines.peek() != std::istringstream::traits_type::eof() && !HaltRequested &&
-         !Engine.Stopped)
+         !Engine.Stopped())
     RunTopLevel(FileInput);
   CheckOpenMarks(fileName);
   fileInput_ = outer;
@@ -496,19 +496,19 @@ void TCoding::ClearOpenMarks() {
 
 void TCoding::ClearStopFlags() {
   Reporting = ErrorShown = sentenceOpen_ = false;
-  Engine.Stopped = false;
+  Engine.ClearStopped();
   ClearOpenMarks();
   SourceText.clear();
 }
 
-bool TCoding::StopFlags() const { return Reporting || ErrorShown || Engine.Stopped; }
+bool TCoding::StopFlags() const { return Reporting || ErrorShown || Engine.Stopped(); }
 
 int TCoding::RunSubmittedInput(const std::function<void()>& afterSentence,
                                const std::function<void()>& beforeClosing) {
   ClearStopFlags();
   int result = -1;
   Host& host = Engine.host();
-  while (!HaltRequested && (host.InputMode == ConsoleLines || host.InputMode == ProjectLines)) {
+  while (!HaltRequested && (host.InputMode() == ConsoleLines || host.InputMode() == ProjectLines)) {
     RunTopLevel(ConsoleInput);
     if (afterSentence) afterSentence();
     if (StopFlags()) {
@@ -537,7 +537,7 @@ void TCoding::FinishSentence() {
     RunQuery();
   } else if (ClauseSymbol) {
     LinkClause();
-    if (mode_ == ConsoleInput && !Engine.BuiltinCompiling && Engine.host().InputMode == ConsoleLines) {
+    if (mode_ == ConsoleInput && !Engine.BuiltinCompiling && Engine.host().InputMode() == ConsoleLines) {
       const Term& head = Engine.ReadTerm(ClauseSymbol);
       Engine.host().ClauseTyped(head.name, head.arity, Engine.CountClauses(ClauseSymbol));
     }

@@ -533,7 +533,7 @@ void TEngine::ReportAnswer() {
       Cell c = X[reg];
       if (c.tag != REF && (c.tag < STR || c.tag > TUP)) continue;
       FlushTokens();
-      WriteText(-1, std::string());  // output pending before the binding belongs to the printout
+      WriteText(Host::EndPiece, std::string());  // output pending before the binding belongs to the printout
       PutText(*name + " = ");
       complete = (c.tag == REF ? WriteAt(Deref(c.value)) : WriteCell(c)) && complete;
       FlushTokens();

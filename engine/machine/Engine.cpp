@@ -27,8 +27,8 @@ void TEngine::MemoryFault(Msg message) { ReportRunError(1, message, ErrorExit::A
 
 void TEngine::ReportRunError(int code, const std::string& message, ErrorExit exit) {
   Message = message;
-  if (!Stopped) {
-    Stopped = true;
+  if (!stopped_) {
+    stopped_ = true;
     host_.ShowRunError(code, Message);
   }
   if (exit == ErrorExit::AtOnce) P = QueryEnd + 2;
@@ -36,8 +36,7 @@ void TEngine::ReportRunError(int code, const std::string& message, ErrorExit exi
 
 void TEngine::ResetMachine() {
   if (running_) {
-    StopRequest = true;
-    P = 0;
+    RequestStop();
     return;
   }
   FlushNumbering();
@@ -52,9 +51,9 @@ void TEngine::ResetMachine() {
   BuiltinRedoList.clear();
   Mode = NoMode;
   QueryFrameLimit = 1;
-  FrameLimitSet = Answered = FreshChoicePoint = Failed = SilentRun = StopRequest = false;
+  FrameLimitSet = Answered = FreshChoicePoint = Failed = SilentRun = stopRequest_ = false;
   QuoteTexts = true;
-  Stopped = false;
+  stopped_ = false;
   P = 0;
   X.fill(Cell{});
   Vars = X.data();

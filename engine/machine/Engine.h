@@ -71,7 +71,7 @@ class TEngine : public TMachineStore {
   }
   // Ends the run at once without a message (whoever failed has reported already).
   void StopRun() {
-    Stopped = true;
+    stopped_ = true;
     P = QueryEnd + 2;
   }
   // Runs the query between QueryStart and QueryEnd and prints its answers.
@@ -305,24 +305,13 @@ class TEngine : public TMachineStore {
   // The record of the clause at P, with clause numbers brought up to date.
   int32_t TracedClause();
 
-  // factstolist/2 runs the facts of a predicate one after another; collect_fact ends each (builtins/Database.cpp).
+  // factstolist/2 runs the facts of a predicate one after another; collect_fact ends each (FactCollection.cpp).
+  // Starts the collection of name/arity's facts into the list `result` for the call_builtin at `callAt`;
+  // false, with nothing begun, when it has none.
+  bool StartFactCollection(const std::string& name, int arity, int32_t callAt, Cell result);
   void CollectFact();
-  struct FactCollection {
-    bool active = false;
-    int32_t symbol = 0;     // functor of the collected terms
-    int arity = 0;
-    int32_t count = 0;      // clauses of the predicate
-    int32_t index = 0;      // position of the current clause
-    int32_t slot = 0;       // choice slot of the current clause
-    bool last = false;      // the current clause is the last
-    int32_t functor = 0;    // heap address of the current clause's functor cell
-    int32_t tail = 0;       // heap address of the list cell whose tail is pending
-    int32_t first = 0;      // heap address of the first list cell
-    int32_t frame = 0;      // the environment pushed for the collection
-    int32_t patched = 0;    // where collect_fact stands in for deallocate_return
-    int32_t callAt = 0;     // the factstolist call_builtin
-    Cell result;            // its second argument
-  } Facts;
+  // A new program replaces the old: no collection of its facts goes on.
+  void ForgetFactCollection() { Facts = FactCollection{}; }
 
   // Query bookkeeping for the front end.
   void BeginQuery() {
@@ -341,24 +330,48 @@ class TEngine : public TMachineStore {
   void ReleaseDeadHeap();
   int32_t HeapReleaseStep = 1 << 22;
 
+  // The run state a host may read; only the engine writes it.
+  // Stopped: an error (or a failure already reported) ended the run; the input being read ends too.
+  bool Stopped() const { return stopped_; }
+  // The host asked the run to stop (RequestStop): it ends before its next instruction and writes nothing more.
+  bool StopRequested() const { return stopRequest_; }
+  // How far a host's stop reaches: the run only, or the input being read as well, as after an error.
+  enum class StopScope : uint8_t { Run, Input };
+  // The one way a host stops a run (from its message pump, or while none runs); ResetMachine withdraws it.
+  void RequestStop(StopScope scope = StopScope::Run) {
+    stopRequest_ = true;
+    if (scope == StopScope::Input) stopped_ = true;
+    P = 0;
+  }
+  // A new input begins: the error that stopped the last one stops it no longer.
+  void ClearStopped() { stopped_ = false; }
+  // A stop requested and no longer wanted (the console closing after it stopped the run).
+  void WithdrawStop() { stopRequest_ = false; }
+
   // Flags.
-  bool Stopped = false;
+ private:  // (placed among the public state, as the run loop reads it)
+  bool stopped_ = false;
+ public:
   bool BuiltinCompiling = false;  // a built-in is adding a clause: output is captured
   bool SilentRun = false;         // a directive is running: output is discarded
-  bool StopRequest = false;       // the host asked the run to stop
+ private:
+  bool stopRequest_ = false;
+ public:
   // Long loops inside one instruction call this now and then; true when the run must end.
   bool StopPolled() {
-    if (--pollCountdown_ > 0) return StopRequest || Stopped;
+    if (--pollCountdown_ > 0) return stopRequest_ || stopped_;
     pollCountdown_ = PollInterval;
     host_.PumpMessages();
-    return StopRequest || Stopped;
+    return stopRequest_ || stopped_;
   }
   bool HaltRequested = false;     // halt/exit ran: the console should close
   std::string Message;            // text of the last error
   std::string ClauseTextBuffer;   // output captured while BuiltinCompiling
 
   // Registers and control state.
+ private:
   int32_t P = 0;
+ public:
   std::array<Cell, RegisterCount> X{};
   std::array<Cell, RegisterCount> A{};
   // The variable registers the running clause uses: X, or in a clause run without a frame
@@ -405,6 +418,28 @@ class TEngine : public TMachineStore {
   void DropClauseIndexes() override;
 
  private:
+  friend struct BuiltinContext;  // a built-in with its own exit sets P (ContinueAt)
+  struct FactCollection {
+    bool active = false;
+    int32_t symbol = 0;     // functor of the collected terms
+    int arity = 0;
+    int32_t count = 0;      // clauses of the predicate
+    int32_t index = 0;      // position of the current clause
+    int32_t slot = 0;       // choice slot of the current clause
+    bool last = false;      // the current clause is the last
+    int32_t functor = 0;    // heap address of the current clause's functor cell
+    int32_t tail = 0;       // heap address of the list cell whose tail is pending
+    int32_t first = 0;      // heap address of the first list cell
+    int32_t frame = 0;      // the environment pushed for the collection
+    int32_t patched = 0;    // where collect_fact stands in for deallocate_return
+    int32_t callAt = 0;     // the factstolist call_builtin
+    Cell result;            // its second argument
+  } Facts;
+
+  static void FinishCollection(TEngine& engine);
+  static int32_t NextClause(TEngine& engine);
+  static void StartClause(TEngine& engine, int32_t allocate);
+
   // The run loop keeps Vars in a local `vars` of its own between the steps that may change it.
   Cell& Register(Cell* vars, int32_t n, uint16_t selector) { return selector == ArgumentRegisters ? A[n] : vars[n]; }
   // A variable register as a word (CellWord); one never set on this path becomes a fresh variable.

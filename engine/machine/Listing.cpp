@@ -1,6 +1,8 @@
 #include "Listing.h"
 
-#include "MachineStore.h"
+#include <set>
+
+#include "Engine.h"
 #include "Opcodes.h"
 
 namespace quorvel {
@@ -42,6 +44,32 @@ std::vector<std::string> ListOpcodes(const TMachineStore& store, int32_t from, i
   std::vector<std::string> names;
   for (int32_t p = from; p <= to; ++p) names.emplace_back(Opcode(store.ReadInstruction(p).op).name);
   return names;
+}
+
+std::vector<CodeCall> CallsIn(const TMachineStore& store, int32_t from, int32_t to) {
+  std::vector<CodeCall> calls;
+  for (int32_t a = from; a < to; ++a) {
+    Instruction i = store.ReadInstruction(a);
+    if (i.op != OP_call) continue;
+    const Term& callee = store.ReadTerm(i.a);
+    calls.push_back({a, callee.name, callee.arity});
+  }
+  return calls;
+}
+
+std::vector<CodeCall> UndefinedCalls(TEngine& engine, const std::vector<int32_t>& addresses) {
+  std::vector<CodeCall> undefined;
+  std::set<std::string> seen;
+  for (int32_t address : addresses) {
+    Instruction i = engine.ReadInstruction(address);
+    if (i.op != OP_call) continue;
+    const Term& callee = engine.ReadTerm(i.a);
+    const std::string arity = "/" + std::to_string(callee.arity);
+    if (!seen.insert(FoldName(callee.name) + arity).second) continue;
+    if (engine.LookupBuiltin(callee.name, callee.arity) || engine.FindPredicate(callee.name, callee.arity)) continue;
+    undefined.push_back({address, callee.name, callee.arity});
+  }
+  return undefined;
 }
 
 }  // namespace quorvel

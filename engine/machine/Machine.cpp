@@ -147,7 +147,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
 // or a number that is not a small integer, a heap near its limit, a stopped run) nothing is done
 // and the steps run as ever.
 [[gnu::always_inline]] bool TEngine::SmallIsAt(const CodeCell* at, Cell* vars) {
-  if (at[0].instruction.a != 2 || E == 0 || BuiltinCompiling || Stopped || Tracing()) return false;
+  if (at[0].instruction.a != 2 || E == 0 || BuiltinCompiling || stopped_ || Tracing()) return false;
   auto element = [&](const Instruction step, Cell& c) {
     switch (step.op) {
       case OP_set_value: c = vars[step.a]; return c.tag != 0;  // (an unset register would become a fresh variable)
@@ -213,8 +213,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
 
 void TEngine::Run() {
   host_.SetRunning();
-  int savedMode = host_.InputMode;
-  host_.InputMode = NoInput;
+  const InputModes savedMode = host_.InputMode();
+  host_.EndInput();
   S = 0;
   P = QueryStart;
   CP = QueryEnd + 1;
@@ -288,7 +288,7 @@ void TEngine::Run() {
   // among them ends here.
 #define LEAVE                \
   P = PC();                  \
-  if (Stopped) [[unlikely]] \
+  if (stopped_) [[unlikely]] \
     goto done
   goto jumped;
   // After an instruction that went on to the next cell or jumped forward. Such runs
@@ -299,7 +299,7 @@ next:
   i = read(ip);
   goto *handler[i.op()];
 checked_next:
-  if (Stopped) goto done;
+  if (stopped_) goto done;
   goto *handlers[i.op()];
   // After a jump, a call, a failure or a built-in: P may be anywhere, and the run may have been stopped.
 jumped:
@@ -307,14 +307,14 @@ jumped:
   if (--countdown == 0) goto poll;
 checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
-  if (P == end || P <= 0 || Stopped || StopRequest) goto done;
+  if (P == end || P <= 0 || stopped_ || stopRequest_) goto done;
   ip = code + std::min(P, CodeLimit);  // the cell at CodeLimit holds the zero instruction
   i = read(ip);
   goto *handler[i.op()];
   // After a call entered a predicate's clauses, or clause selection entered a clause: P is then
   // one of its cells (a stop request waits for the next poll).
 entered:
-  if (P == end || Stopped) goto checked;
+  if (P == end || stopped_) goto checked;
   // Clause selection entered the one clause left, or a retry or trust the clause after it: neither
   // can have stopped the run or ended it.
 entered_clause:
@@ -332,7 +332,7 @@ entered_ip:
   goto *handler[i.op()];
 poll:
   countdown = JumpedPollInterval;
-  if (Stopped || StopRequest) goto done;  // a stop that came during the last step: no more pumps
+  if (stopped_ || stopRequest_) goto done;  // a stop that came during the last step: no more pumps
   if (H > nextHeapRelease_) ReleaseDeadHeap();
   host_.PumpMessages();
   ReadTraceSwitches();
@@ -348,7 +348,7 @@ failed:
   op_put_seq:                                                           // SEQ -> H+1 into A/X a
     if (i.b() == ArgumentRegisters && SmallIsAt(ip, vars)) {
       // (a stop that came meanwhile ends the run after it, as after the built-in)
-      if (Stopped || StopRequest) goto jumped;
+      if (stopped_ || stopRequest_) goto jumped;
       ip += 6;
       goto next;
     }
@@ -513,7 +513,7 @@ failed:
     // a jump back may close a loop, so it polls like a call
     if (i.a() <= PC() || i.a() >= CodeLimit || i.a() == end) {
       P = i.a();
-      if (Stopped) goto done;
+      if (stopped_) goto done;
       goto jumped;
     }
     ip = code + i.a();
@@ -523,7 +523,7 @@ failed:
     if (static_cast<uint32_t>(i.a()) < 256 && inlineBuiltins_[i.a()] && E != 0 && !Tracing() && !BuiltinCompiling) {
       if (const int done = InlineBuiltin(inlineBuiltins_[i.a()], i.b())) {
         // having held, it only moved on: the run goes on at the next cell (a fault in it stops the run)
-        if (done > 0 && !Stopped && !StopRequest) {
+        if (done > 0 && !stopped_ && !stopRequest_) {
           ++ip;
           goto next;
         }
@@ -638,7 +638,7 @@ failed:
 #undef QUORVEL_IN_REGISTER
 done:
   running_ = outer;
-  host_.InputMode = savedMode;
+  host_.BeginInput(savedMode);
   host_.SetReady();
   ResetAfterQuery();
 }

@@ -70,7 +70,7 @@ bool HasNestedSequence(const TMachineStore& m, int32_t first) {
 
 int TEngine::UnifyPlainCells(Cell x, Cell y) {
   auto plain = [this](Cell c) { return c.tag == REF ? ReadHeap(c.value) == c : !IsCompound(c.tag); };
-  if (Stopped || !plain(x) || !plain(y) || H + 6 >= Limits.heap || UnifyTop() + 2 >= Limits.unify) return -1;
+  if (stopped_ || !plain(x) || !plain(y) || H + 6 >= Limits.heap || UnifyTop() + 2 >= Limits.unify) return -1;
   // UnifyEvaluated's two copies, UnifyPushed's two, then Unify(H - 1, H) on the last two, whose
   // first case below is written out here (a shared helper made the compiler lay out both worse)
   PushHeap(x);
@@ -84,13 +84,13 @@ int TEngine::UnifyPlainCells(Cell x, Cell y) {
   if (x.tag != REF) a1 = PushHeap(x) ? H : 0;
   if (y.tag != REF) a2 = PushHeap(y) ? H : 0;
   if (a1 == 0 || a2 == 0) return 0;
-  if (a1 == a2) return !Stopped;
+  if (a1 == a2) return !stopped_;
   if (d1.tag == REF || d2.tag == REF) {
     if (d1.tag == END || d2.tag == END) return 0;
     BindFound(a1, d1, a2, d2);
-    return !Stopped;
+    return !stopped_;
   }
-  return !AtomicMismatch(*this, d1, d2) && !Stopped;
+  return !AtomicMismatch(*this, d1, d2) && !stopped_;
 }
 
 bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
@@ -100,7 +100,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
   ReadHeap(a, first);
   // Two cells of which neither is or leads to a compound term, or one leads to an unbound
   // variable: the steps of the loop below for one pair, with the same heap copies, without the stack.
-  if (!Stopped && base + 2 < Limits.unify) {
+  if (!stopped_ && base + 2 < Limits.unify) {
     Cell d1 = first, d2 = second;
     int32_t a1 = 0, a2 = 0;
     if (d1.tag == REF) d1 = DerefRead(a1 = d1.value);
@@ -109,13 +109,13 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
       if (first.tag != REF) a1 = PushHeap(first) ? H : 0;
       if (second.tag != REF) a2 = PushHeap(second) ? H : 0;
       if (a1 == 0 || a2 == 0) return false;
-      if (a1 == a2) return !Stopped;
+      if (a1 == a2) return !stopped_;
       if (d1.tag == REF || d2.tag == REF) {
         if (d1.tag == END || d2.tag == END) return false;
         BindFound(a1, d1, a2, d2);
-        return !Stopped;
+        return !stopped_;
       }
-      return !AtomicMismatch(*this, d1, d2) && !Stopped;
+      return !AtomicMismatch(*this, d1, d2) && !stopped_;
     }
   }
   PushUnify(second);
@@ -140,7 +140,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
   constexpr int64_t RememberAfter = 1 << 16;
   int64_t steps = 0;
   std::unique_ptr<std::unordered_set<uint64_t>> seen;  // made only when needed: most unifications are short
-  while (!failure && !Stopped && UnifyTop() > base) {
+  while (!failure && !stopped_ && UnifyTop() > base) {
     Cell d1 = PopUnify();
     Cell d2 = PopUnify();
     // The first pair of arguments of two compounds comes here without a trip through the stack.
@@ -287,7 +287,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
                 continue;
               }
               if (!IsCompound(e1.tag) && !IsCompound(e2.tag)) {
-                if (AtomicMismatch(*this, e1, e2) || Stopped) {  // (a stop fails the whole unification)
+                if (AtomicMismatch(*this, e1, e2) || stopped_) {  // (a stop fails the whole unification)
                   sync();
                   failure = true;
                   goto pair_done;
@@ -311,7 +311,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
         }
         d2 = ReadHeap(s2 + 1);
         d1 = ReadHeap(s1 + 1);
-        if (Stopped) break;
+        if (stopped_) break;
         goto paired;
       }
       case LIST: {
@@ -348,7 +348,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
               goto stepped;
             }
           }
-          if (Stopped) break;
+          if (stopped_) break;
           d1 = t1, d2 = t2;
           goto paired;
         }
@@ -356,7 +356,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
         PushUnify(t1);
         d2 = ReadHeap(d2.value);
         d1 = ReadHeap(d1.value);
-        if (Stopped) break;
+        if (stopped_) break;
         goto paired;
       }
       case SEQ:
@@ -386,7 +386,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
     }
   pair_done:;
   }
-  failure = failure || Stopped;
+  failure = failure || stopped_;
   if (failure)
     while (UnifyTop() > base) PopUnify();
   return !failure;

@@ -125,7 +125,7 @@ bool TEngine::WriteCell(Cell root) {
 
   // Writes an atomic term at once, or opens the frame of a compound one.
   auto begin = [&](Cell c) {
-    if (StopRequest || c.tag == 0 || c.value == 0) {
+    if (stopRequest_ || c.tag == 0 || c.value == 0) {
       result = false;
       return;
     }
@@ -201,7 +201,7 @@ bool TEngine::WriteCell(Cell root) {
     f.ok = f.ok && result;
     // a term with shared subterms can be far larger written than stored: during a run
     // the host gets the chance to stop it
-    if (StopRequest || (running_ && StopPolled() && StopRequest)) {
+    if (stopRequest_ || (running_ && StopPolled() && stopRequest_)) {
       frames.back().ok = false;
       finish(nullptr);
       continue;
@@ -265,7 +265,7 @@ bool TEngine::WriteCell(Cell root) {
 }
 
 void TEngine::PutToken(OutputToken token, int lineEnds, bool flush) {
-  if (StopRequest) return;
+  if (stopRequest_) return;
   if (OutputTokenCount > OutputTokenSlots - 1) FlushTokens();
   OutputTokens[OutputTokenCount++] = std::move(token);
   for (int i = 0; i < lineEnds; ++i) {
@@ -276,7 +276,7 @@ void TEngine::PutToken(OutputToken token, int lineEnds, bool flush) {
 }
 
 void TEngine::FlushTokens() {
-  if (StopRequest) return;
+  if (stopRequest_) return;
   for (int32_t i = 0; i < OutputTokenCount; ++i) {
     const OutputToken& t = OutputTokens[i];
     switch (t.kind) {

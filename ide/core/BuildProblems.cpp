@@ -1,11 +1,10 @@
 #include "BuildProblems.h"
 
 #include <cctype>
-#include <set>
 
 #include "Messages.h"
 #include "machine/Engine.h"
-#include "machine/Opcodes.h"
+#include "machine/Listing.h"
 
 namespace quorvel {
 
@@ -27,33 +26,25 @@ void CallSites::Record(TEngine& engine, int32_t from, int32_t to, const std::str
                        const std::vector<std::string>& lines, int first, int last) {
   sites_.erase(sites_.lower_bound(from), sites_.end());
   if (first < 0 || last >= static_cast<int>(lines.size())) return;
-  for (int32_t a = from; a < to; ++a) {
-    Instruction i = engine.ReadInstruction(a);
-    if (i.op != OP_call) continue;
-    const std::string& name = engine.ReadTerm(i.a).name;
+  for (const CodeCall& call : CallsIn(engine, from, to)) {
     BuildProblem site{"", file, first + 1, 1};
     for (int k = first; k <= last; ++k)
-      if (int column = FindName(lines[k], name)) {
+      if (int column = FindName(lines[k], call.name)) {
         site.line = k + 1;
         site.column = column;
         break;
       }
-    sites_[a] = site;
+    sites_[call.address] = site;
   }
 }
 
 std::vector<BuildProblem> CallSites::UndefinedCalls(TEngine& engine) const {
+  std::vector<int32_t> addresses;
+  for (const auto& entry : sites_) addresses.push_back(entry.first);
   std::vector<BuildProblem> problems;
-  std::set<std::string> seen;
-  for (const auto& [address, site] : sites_) {
-    Instruction i = engine.ReadInstruction(address);
-    if (i.op != OP_call) continue;
-    const Term& callee = engine.ReadTerm(i.a);
-    const std::string arity = "/" + std::to_string(callee.arity);
-    if (!seen.insert(FoldName(callee.name) + arity).second) continue;
-    if (engine.LookupBuiltin(callee.name, callee.arity) || engine.FindPredicate(callee.name, callee.arity)) continue;
-    BuildProblem p = site;
-    p.text = MessageText(Msg::UndefinedPredicate, callee.name + arity);
+  for (const CodeCall& call : quorvel::UndefinedCalls(engine, addresses)) {
+    BuildProblem p = sites_.at(call.address);
+    p.text = MessageText(Msg::UndefinedPredicate, call.name + "/" + std::to_string(call.arity));
     problems.push_back(p);
   }
   return problems;

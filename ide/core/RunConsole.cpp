@@ -184,7 +184,7 @@ void TRunConsole::Enter(bool unfinished) {
   FNextInput = FInputStart + 1;
   FLastInput = static_cast<int>(Display.size()) - 1;
   if (FLastInput > FInputStart && TrimControls(Display[FLastInput].text).empty()) --FLastInput;
-  InputMode = ConsoleLines;
+  BeginInput(ConsoleLines);
   RunQoProlog();
 }
 
@@ -206,13 +206,13 @@ bool TRunConsole::HandOver(const std::string& text, size_t keep, std::string& li
 }
 
 bool TRunConsole::NextInputLine(std::string& line) {
-  if (InputMode == ConsoleLines) {
+  if (InputMode() == ConsoleLines) {
     if (FNextInput <= FLastInput && FNextInput < static_cast<int>(Display.size()))
       return HandOver(Display[FNextInput++].text, 254, line);
-    InputMode = NoInput;
+    EndInput();
     return false;
   }
-  if (InputMode == ProjectLines) return NextProjectLine(line);
+  if (InputMode() == ProjectLines) return NextProjectLine(line);
   return false;
 }
 
@@ -232,7 +232,7 @@ bool TRunConsole::NextProjectLine(std::string& line) {
 
 bool TRunConsole::OpenNextProjectFile() {
   if (FProjectIndex >= projectFiles_.size()) {
-    InputMode = NoInput;
+    EndInput();
     FBuilding = false;
     Append("", DisplayLine::Console);
     coding_->CheckOpenMarks(projectFiles_.empty() ? projectPath_ : projectFiles_.back());
@@ -279,7 +279,7 @@ bool TRunConsole::OpenNextProjectFile() {
 void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files) {
   projectPath_ = projectPath;
   projectFiles_ = files;
-  InputMode = ProjectLines;
+  BeginInput(ProjectLines);
   FSourceLine = 0;
   FProjectIndex = 0;
   StartQoProlog(2);
@@ -329,7 +329,7 @@ void TRunConsole::StartQoProlog(int kind) {
   Problems.clear();
   view_.ProblemsChanged();
   if (kind == 1) {
-    InputMode = ConsoleLines;
+    BeginInput(ConsoleLines);
     ResetInputArea();
   } else {
     FBuilding = true;
@@ -369,11 +369,13 @@ int TRunConsole::RunQoProlog() {
 }
 
 void TRunConsole::RequestStop() {
-  if (engine_) {
-    engine_->P = 0;
-    engine_->StopRequest = true;
-  }
-  InputMode = NoInput;
+  if (engine_) engine_->RequestStop();
+  EndInput();
+}
+
+void TRunConsole::CancelBuild() {
+  RequestStop();
+  PumpMessages();
 }
 
 bool TRunConsole::StopConfirmed(Ui question) {
@@ -397,12 +399,11 @@ void TRunConsole::ExitKey() {
 
 void TRunConsole::StopQoProlog() {
   if (!engine_) return;
-  InputMode = NoInput;
   RequestStop();
   PumpMessages();
   if (!Display.empty() && Display.back().text != PromptMarker) ShowPrompt();
   engine_->ResetAfterQuery();
-  engine_->StopRequest = false;
+  engine_->WithdrawStop();
   writing_ = DisplayLine::Console;
   coding_->WriteOut(1, "");
   coding_->WriteOut(2, UiText(Ui::ClosingBanner));
@@ -415,7 +416,7 @@ void TRunConsole::StopQoProlog() {
 
 void TRunConsole::ReleaseEngine() {
   FState = Closed;
-  InputMode = NoInput;
+  EndInput();
   if (coding_) coding_->HaltRequested = true;
   coding_.reset();
   engine_.reset();
@@ -446,14 +447,14 @@ void TRunConsole::Refresh() {
 // ---- errors
 
 void TRunConsole::ShowCompileError(const std::string& message) {
-  if (InputMode == ProjectLines) {
+  if (InputMode() == ProjectLines) {
     const int length = errorLine_ < static_cast<int>(source_.size()) ? static_cast<int>(source_[errorLine_].size()) : 0;
     AddProblem(message, std::clamp(coding_->LinePos, 1, std::max(length, 1)));
     ShowErrorLine();
   }
   if (HaltRequested() || message.empty()) return;
-  const bool building = InputMode == ProjectLines;
-  InputMode = NoInput;
+  const bool building = InputMode() == ProjectLines;
+  EndInput();
   if (building) ErrorFile = sourcePath_, ErrorLine = errorLine_ + 1;
   ask_.ShowError(message);
   if (building) ErrorFile.clear(), ErrorLine = 0;
@@ -477,7 +478,7 @@ void TRunConsole::ShowRunError(int code, const std::string& message) {
     view_.CloseConsole();
     return;
   }
-  InputMode = NoInput;
+  EndInput();
   ask_.ShowError(message);
 }
 

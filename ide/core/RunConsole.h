@@ -97,6 +97,7 @@ class TRunConsole : public Host {
   // Drops the lines typed since the input marker (Ctrl-C at a continuation prompt).
   void AbandonInput();
   void RequestStop();
+  void CancelBuild();  // the main window's Cancel: the build stops at once, unasked
   void AbortKey();  // F4
   void ExitKey();   // F6
   void EraseDisplay();

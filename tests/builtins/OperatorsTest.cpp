@@ -90,7 +90,7 @@ TEST_F(OperatorsParse, ErrorsGiveOperatorErrorLeaf) {
       {{Num("1"), Atom("sin"), Num("2")}, "-- Operator precedence error --"},
   };
   for (const Case& c : cases) {
-    e.Stopped = false;
+    e.ClearStopped();
     s.host.runErrors.clear();
     EXPECT_EQ(ErrorLeaves(Parse(c.cells)), 1) << c.message;
     EXPECT_EQ(Errors(), std::vector<std::string>{c.message});

@@ -26,7 +26,7 @@ class LinesHost : public fuzzing::FuzzHost {
   std::deque<std::string> lines;
   bool NextInputLine(std::string& out) override {
     if (lines.empty()) {
-      InputMode = NoInput;
+      EndInput();
       return false;
     }
     out = std::move(lines.front());
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.lines = std::move(block);
     block.clear();
     host.written = 0;
-    host.InputMode = ConsoleLines;
+    host.BeginInput(ConsoleLines);
     coding.RunSubmittedInput();
   };
   size_t start = 0;

@@ -17,7 +17,7 @@ class FuzzHost : public Host {
 
   bool NextInputLine(std::string& out) override {
     if (line.empty()) {
-      InputMode = NoInput;
+      EndInput();
       return false;
     }
     out = std::move(line);
@@ -28,15 +28,14 @@ class FuzzHost : public Host {
     written += text.size();
     if (written > (size_t{1} << 20)) Stop();
   }
-  void ShowCompileError(const std::string&) override { InputMode = NoInput; }
-  void ShowRunError(int, const std::string&) override { InputMode = NoInput; }
+  void ShowCompileError(const std::string&) override { EndInput(); }
+  void ShowRunError(int, const std::string&) override { EndInput(); }
   void PumpMessages() override { Stop(); }
 
  private:
   void Stop() {
     if (!engine) return;
-    engine->P = 0;
-    engine->StopRequest = true;
+    engine->RequestStop();
   }
 };
 
@@ -63,7 +62,7 @@ struct FuzzSession {
   void Type(const std::string& text) {
     host.line = text;
     host.written = 0;
-    host.InputMode = ConsoleLines;
+    host.BeginInput(ConsoleLines);
     coding.RunSubmittedInput();
   }
 };

@@ -224,10 +224,10 @@ TEST(RunConsole, StopKeysAskFirstAndOnlyWhileRunning) {
   c.ui.answer = false;
   c.console.AbortKey();
   EXPECT_EQ(c.ui.questions, (std::vector<std::string>{"Are you sure that you want to abort it ?"}));
-  EXPECT_NE(c.console.InputMode, NoInput);
+  EXPECT_NE(c.console.InputMode(), NoInput);
   c.ui.answer = true;
   c.console.AbortKey();
-  EXPECT_EQ(c.console.InputMode, NoInput);
+  EXPECT_EQ(c.console.InputMode(), NoInput);
 }
 
 TEST(RunConsole, SucceededOnlyTraceDropsFailedClauses) {

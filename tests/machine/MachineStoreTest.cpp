@@ -35,7 +35,7 @@ TEST(MachineStore, FrameWritesPastTheLimitStopTheRun) {
   EXPECT_TRUE(s.host.runErrors.empty());
   s.engine.WriteFrame(FrameLimit, Cell{ATOM, 1});
   EXPECT_EQ(s.host.runErrors, (std::vector<std::string>{"-- Heap-Stack Overflow --"}));
-  EXPECT_TRUE(s.engine.Stopped);
+  EXPECT_TRUE(s.engine.Stopped());
 }
 
 TEST(MachineStore, DerefFollowsBoundVariables) {
@@ -82,7 +82,7 @@ TEST(MachineStore, QuotedStringLimit) {
   EXPECT_EQ(s.engine.NewQuotedString(), 0);
   ASSERT_EQ(s.host.runErrors.size(), 1u);
   EXPECT_EQ(s.host.runErrors[0], "-- Too many quoted strings --");
-  EXPECT_TRUE(s.engine.Stopped);
+  EXPECT_TRUE(s.engine.Stopped());
 }
 
 TEST(MachineStore, QuotedStringErrorsAndComparison) {
@@ -101,7 +101,7 @@ TEST(MachineStore, QuotedStringErrorsAndComparison) {
       {[&] { s.engine.AppendQuotedText(9, "x"); }, "-- Runtime Error : incorrect quoted string --"},
   };
   for (const auto& [fault, message] : faults) {
-    s.engine.Stopped = false;
+    s.engine.ClearStopped();
     s.host.runErrors.clear();
     fault();
     ASSERT_EQ(s.host.runErrors.size(), 1u);

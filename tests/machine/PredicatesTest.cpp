@@ -338,7 +338,7 @@ TEST_F(PredicatesTest, ChainCyclesAreReportedNotFollowed) {
   ASSERT_FALSE(s.host.runErrors.empty());
   EXPECT_EQ(s.host.runErrors.front(), "Run Time Error, predicate registration");
   EXPECT_EQ(s.host.runErrors.front(), MessageText(Msg::PredicateRegistration));
-  EXPECT_TRUE(e.Stopped);
+  EXPECT_TRUE(e.Stopped());
 
   Session other;
   TEngine& o = other.engine;

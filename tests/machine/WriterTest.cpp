@@ -264,7 +264,7 @@ class PumpStopHost : public testing::TestHost {
   TEngine* engine = nullptr;
   int pumps = 0;
   void PumpMessages() override {
-    if (++pumps >= 2 && engine) engine->StopRequest = true;
+    if (++pumps >= 2 && engine) engine->RequestStop();
   }
 };
 
@@ -279,7 +279,7 @@ TEST(Writer, WritingAHugeSharedTermCanBeStopped) {
     EXPECT_LT(s.host.output.size(), size_t{1} << 24) << query;
     s.host.output.clear();
     s.host.pumps = -1000000;  // no more stops
-    s.engine.StopRequest = false;
+    s.engine.WithdrawStop();
     s.Type("?- d(1, X).");
     EXPECT_EQ(s.host.output, "\nX = f(z, z)\n** yes\n") << query;
   }
@@ -287,13 +287,13 @@ TEST(Writer, WritingAHugeSharedTermCanBeStopped) {
 
 TEST_F(WriterFixture, StopRequestAndSilentRunWriteNothing) {
   Cell term = Str("f", {Atom("a")});
-  e.StopRequest = true;
+  e.RequestStop();
   EXPECT_FALSE(e.WriteCell(term));
   e.PutText("x", 1, true);
   EXPECT_EQ(e.OutputTokenCount, 0);
   EXPECT_EQ(s.host.output, "");
 
-  e.StopRequest = false;
+  e.WithdrawStop();
   e.SilentRun = true;
   EXPECT_TRUE(e.WriteCell(term));
   e.FlushTokens();
