@@ -10,6 +10,7 @@
 #include <tuple>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,13 @@ void TWebPrologModule::WebModuleCreate() {
   }
   WebProlog.Open();
   FProgramDir = path.parent_path().string();
+  // An installed program's prolog/ and data/ are where the web server's configuration says.
+  if (const char* dir = std::getenv("VORNEX_DIR"); dir && *dir) {
+    FProgramDir = dir;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(FProgramDir, ec))
+      std::fprintf(stderr, "Vornex: VORNEX_DIR %s is not a directory\n", dir);
+  }
   WebProlog.SetDataDir(FProgramDir + "/data");
 }
 

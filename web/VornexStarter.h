@@ -23,6 +23,7 @@ struct TServiceSettings {
 
 // The web module: one action, "/goProlog", answered from a compiled program in the
 // "prolog" directory beside the program. Programs' own files live in "data" beside it.
+// The environment variable VORNEX_DIR names another directory that holds both.
 class TWebPrologModule {
  public:
   // `programPath`: the real path of the running program.

@@ -273,6 +273,17 @@ TEST_F(Requests, CrossOriginCallsOnlyFromListedOrigins) {
   EXPECT_TRUE(TServiceSettings::Read([](const char*) { return nullptr; }, "/nonexistent").allowedOrigins.empty());
 }
 
+// An installed program is not beside its files: the web server names their directory.
+TEST_F(Requests, FilesFromTheDirectoryTheServerNames) {
+  std::map<std::string, std::string> get = {
+      {"REQUEST_METHOD", "GET"}, {"QUERY_STRING", "myPrologFile=demo.Prolog&myQuery=" + Encode("?- member(X, [a]).")}};
+  const std::string installed = (dir.root / "cgi-bin" / "Vornex").string();
+  EXPECT_EQ(Ask(get, "", installed).content, Error("demo.Prolog does not exit."));
+  ::setenv("VORNEX_DIR", dir.root.c_str(), 1);
+  EXPECT_EQ(Ask(get, "", installed).content, "<yes X=\"a\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n");
+  ::unsetenv("VORNEX_DIR");
+}
+
 TEST_F(Requests, ElementsAndHelpers) {
   TWebPrologModule module(dir.Program());
   std::vector<std::string> list;
