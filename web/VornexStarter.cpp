@@ -91,8 +91,10 @@ TServiceSettings TServiceSettings::Read(const cgi::EnvFunction& env, const std::
   s.dumpLimit = ByteSetting(env, "VORNEX_DUMP_LIMIT", s.dumpLimit);
   s.dataLimit = ByteSetting(env, "VORNEX_DATA_LIMIT", s.dataLimit);
   if (const char* text = env("VORNEX_ALLOWED_ORIGINS")) AddOrigins(s.allowedOrigins, text);
-  if (!programDir.empty()) {
-    std::ifstream in(programDir + "/allowed-origins");
+  const char* filesDir = env("VORNEX_DIR");
+  const std::string dir = filesDir && *filesDir ? filesDir : programDir;
+  if (!dir.empty()) {
+    std::ifstream in(dir + "/allowed-origins");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     AddOrigins(s.allowedOrigins, text);
   }

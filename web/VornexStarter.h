@@ -9,7 +9,7 @@
 namespace quorvel {
 
 // What the web server may set for the service, from its environment (and the file
-// "allowed-origins" beside the program): bounds of one request and who may call it.
+// "allowed-origins" beside the program, or in VORNEX_DIR): bounds of one request and who may call it.
 struct TServiceSettings {
   double timeLimit = 30;          // VORNEX_TIME_LIMIT: seconds, more than 0 and at most 30
   size_t answerLimit = 10 << 20;  // VORNEX_ANSWER_LIMIT: bytes of answers and printout

@@ -282,6 +282,11 @@ TEST_F(Requests, FilesFromTheDirectoryTheServerNames) {
   ::setenv("VORNEX_DIR", dir.root.c_str(), 1);
   EXPECT_EQ(Ask(get, "", installed).content, "<yes X=\"a\" printout=\"\" serial=\"1\" total=\"1\" /> \r\n");
   ::unsetenv("VORNEX_DIR");
+  dir.WriteFile(dir.root / "allowed-origins", "http://a.test\n");
+  const std::string root = dir.root.string();
+  auto env = [&](const char* name) { return std::string(name) == "VORNEX_DIR" ? root.c_str() : nullptr; };
+  EXPECT_EQ(TServiceSettings::Read(env, (dir.root / "cgi-bin").string()).allowedOrigins,
+            std::vector<std::string>{"http://a.test"});
 }
 
 TEST_F(Requests, ElementsAndHelpers) {
