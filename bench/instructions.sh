@@ -15,7 +15,8 @@ count() {  # instructions of one run of bench(<size>) in <program>.pl
   valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$1" "$here/$2.pl" < "$query" 2>&1 >/dev/null |
     awk '/I +refs/ { gsub(",", "", $NF); print $NF }'
 }
-sizes=(nrev:3000 tak:6 fib:4 queens:4 crypt:25 zebra:20 primes:12 qsort:1000 hanoi:30 join:25 deriv:8000 deep:30000)
+sizes=(nrev:3000 tak:6 fib:4 queens:4 crypt:25 zebra:20 primes:12 qsort:1000 hanoi:30 join:25 deriv:8000 deep:30000
+       rewrite:200 match:60 sieve:5 meta:100 parse:1000 puzzle:200 prover:300 search:10)
 logs=0 n=0
 for entry in "${sizes[@]}"; do
   program=${entry%%:*} size=${entry##*:}

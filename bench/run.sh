@@ -11,8 +11,10 @@ quorvel="${1:-$here/../build/bin/quorvel}"
 [ -x "$quorvel" ] || bash "$here/../scripts/build.sh" >/dev/null
 [ -x /usr/bin/time ] || { echo "bench/run.sh needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
-# program, goal argument; the classic set first, then the memory rows
+# program, goal argument; the classic set first, then programs of other kinds (unification with =,
+# retract, type tests, deep backtracking over many clauses), then the memory rows
 classic=(nrev:30000 tak:60 fib:40 queens:35 crypt:250 zebra:200 primes:120 qsort:10000 hanoi:300 join:250 deriv:80000 deep:300000)
+widened=(rewrite:2000 match:600 sieve:50 meta:1000 parse:10000 puzzle:2000 prover:3000 search:100)
 memory=(count:10000000 deep:1000000)
 nrev_inferences=496  # per run of nrev/2 on 30 elements
 
@@ -86,6 +88,7 @@ row() {  # name:argument; adds the ratios to the named arrays
         ratios[i]+=" $r"
         if [ "$name" != deep ]; then shallow[i]+=" $r"; fi
       fi
+      if [ "$2" = widened ]; then wide[i]+=" $r"; fi
       r=$(awk -v r="$r" 'BEGIN { printf "%.2f", r }')
     fi
     printf ' %9s' "$r"
@@ -108,7 +111,7 @@ mean_row() {
   printf '\n'
 }
 
-declare -a ratios shallow
+declare -a ratios shallow wide
 nrev_lips=-
 header program
 for r in "${classic[@]}"; do row "$r" classic; done
@@ -117,5 +120,9 @@ mean_row 'geometric mean' ratios
 # or more from machine to machine), and ours is near the clock's resolution: the mean without it
 mean_row 'without deep' shallow
 printf '\nquorvel naive reverse: %s M LIPS (with the repetition loop counted as overhead)\n\n' "$nrev_lips"
+header 'other kinds'
+for r in "${widened[@]}"; do row "$r" widened; done
+mean_row 'geometric mean' wide
+printf '\n'
 header memory
 for r in "${memory[@]}"; do row "$r" memory; done
