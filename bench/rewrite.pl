@@ -36,9 +36,10 @@ leaf(5, times(one, x)).
 size(T, 1) :- atomic(T), !.
 size(neg(A), S) :- !, size(A, S1), S is S1 + 1.
 size(T, S) :- arg(1, T, A), arg(2, T, B), size(A, SA), size(B, SB), S is SA + SB + 1.
-all :- gen(7, 1, T), normal(T, _), gen(7, 2, U), normal(U, _), gen(7, 3, V), normal(V, _).
+all([]).
+all([T|Ts]) :- normal(T, _), all(Ts).
 upto(L, H, L) :- L =< H.
 upto(L, H, X) :- L < H, L1 is L + 1, upto(L1, H, X).
-run(K) :- upto(1, K, _), all, fail.
-run(_).
-bench(K) :- run(K), gen(7, 1, T), normal(T, N), size(N, 121).
+run(K, Ts) :- upto(1, K, _), all(Ts), fail.
+run(_, _).
+bench(K) :- gen(7, 1, T), gen(7, 2, U), gen(7, 3, V), gen(8, 4, W), run(K, [T, U, V, W]), normal(T, N), size(N, 121).

@@ -46,7 +46,8 @@ run() {  # system program argument
   case $1 in
     quorvel) expect='^\*\* yes' measure sh -c "printf '?- %s.\\n' '$goal' | '$quorvel' '$file'" ;;
     swi) expect= measure swipl -q -g "$goal, halt" -t 'halt(1)' "$file" ;;
-    gnu) expect= measure env GLOBALSZ=1048576 gprolog --init-goal "(consult('$file'), $goal -> halt ; halt(1))" ;;
+    # (an exception would leave GNU Prolog at its top level, which ends with status 0 at the end of its input)
+    gnu) expect= measure env GLOBALSZ=1048576 gprolog --init-goal "(catch((consult('$file'), $goal), _, halt(2)) -> halt ; halt(1))" ;;
   esac
 }
 

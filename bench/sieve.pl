@@ -1,6 +1,6 @@
 % sieve of Eratosthenes over asserted candidates: each prime retracts its multiples, most of them gone already
 fill(I, N) :- I > N, !.
-fill(I, N) :- assert(cand(I)), I1 is I + 1, fill(I1, N).
+fill(I, N) :- assertz(cand(I)), I1 is I + 1, fill(I1, N).
 strike(M, N, _) :- M > N, !.
 strike(M, N, P) :- drop(M), M1 is M + P, strike(M1, N, P).
 drop(M) :- retract(cand(M)), !.

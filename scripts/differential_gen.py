@@ -638,12 +638,68 @@ class Session:
                                            v, op, bound), max(est, 1)
         return args_text('tbl', [head[0], sc.fresh()] + extra), 1
 
+    def eq_term(self, sc, depth, names):
+        """A term for =, ==, \\= and \\==: mostly compound terms without
+        arithmetic, and now and then one with it inside (an operator sequence,
+        a tuple, an arithmetic function or an operator's name as a functor)."""
+        rng = self.rng
+        kind = weighted(rng, [('var', 3), ('const', 3), ('struct', 5 if depth > 0 else 0),
+                              ('list', 1.5 if depth > 0 else 0), ('expr', 0.7), ('func', 0.5),
+                              ('tuple', 0.3 if depth > 0 else 0)])
+        if kind == 'var':
+            if names and rng.random() < 0.6:
+                return rng.choice(names)
+            v = sc.fresh().name
+            names.append(v)
+            return v
+        if kind == 'const':
+            return text(const(rng))
+        if kind == 'struct':
+            return '%s(%s)' % (rng.choice(FUNCTORS),
+                               ', '.join(self.eq_term(sc, depth - 1, names) for _ in range(rng.randint(1, 3))))
+        if kind == 'list':
+            return '[%s]' % ', '.join(self.eq_term(sc, depth - 1, names) for _ in range(rng.randint(0, 3)))
+        if kind == 'expr':
+            a = rng.choice([str(small_int(rng, False)), rng.choice(ATOMS)] + names[:2])
+            b = rng.choice([str(small_int(rng, False)), rng.choice(ATOMS), '0', '1'])
+            return '%s %s %s' % (a, rng.choice(['+', '-', '*', '/', 'mod']), b) if depth < 2 else \
+                '(%s %s %s)' % (a, rng.choice(['+', '-', '*']), b)
+        if kind == 'func':
+            f = rng.choice(['sin', 'abs', 'sqr', 'floor', 'val', 'char', 'mod', 'div', '+', '-'])
+            arg = rng.choice([str(small_int(rng, False)), rng.choice(ATOMS), 'x'] + names[:1])
+            return "%s(%s)" % (f if f.isalpha() else "'%s'" % f, arg) if f not in ('mod', 'div') else \
+                '%s(%s, %d)' % (f, arg, rng.randint(1, 4))
+        return '(%s)' % ', '.join(self.eq_term(sc, 0, names) for _ in range(rng.randint(2, 3)))
+
+    def eq_query(self, sc):
+        """Unification and identity of generated terms, with the results printed."""
+        rng = self.rng
+        names = []
+        t1 = self.eq_term(sc, rng.randint(1, 3), names)
+        t2 = self.eq_term(sc, rng.randint(1, 3), names) if rng.random() < 0.6 else t1
+        r = rng.random()
+        if r < 0.3:
+            return '%s = %s' % (t1, t2)
+        if r < 0.45:
+            return '%s == %s' % (t1, t2)
+        if r < 0.55:
+            return '%s \\== %s' % (t1, t2)
+        if r < 0.65:
+            return '%s \\= %s' % (t1, t2)
+        u, w = sc.fresh().name, sc.fresh().name
+        op = rng.choice(['==', '\\==', '=', '\\='])
+        if r < 0.8:
+            return '%s = %s, %s = %s, (%s %s %s -> print(yes) ; print(no)), nl' % (u, t1, w, t2, u, op, w)
+        return '%s = %s, %s = %s, %s %s %s' % (u, t1, w, u, u, op, w)
+
     def query(self):
         rng = self.rng
         sc = Scope()
         kind = weighted(rng, [('call', 25), ('conj', 12), ('build', 12), ('control', 10),
                               ('arith', 8), ('table', 8 if self.table else 0),
-                              ('lib', 12), ('dyn', 8), ('cut', 5)])
+                              ('lib', 12), ('dyn', 8), ('cut', 5), ('eq', 12)])
+        if kind == 'eq':
+            return self.eq_query(sc)
         if kind == 'call':
             return self.query_call(sc, [])[0]
         if kind == 'conj':

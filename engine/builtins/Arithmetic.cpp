@@ -583,6 +583,8 @@ Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cel
   else if (executor == BuiltinGreaterOrEqual) result = Compare(engine, x, y, GreaterOrEqual);
   else if (executor == BuiltinUnify) result = Result(UnifyEvaluated(engine, x, y));
   else if (executor == BuiltinNotUnifiable) result = Result(!UnifyEvaluated(engine, x, y));
+  else if (executor == BuiltinIdentical) result = Result(IdenticalEvaluated(engine, x, y));
+  else if (executor == BuiltinNotIdentical) result = Result(!IdenticalEvaluated(engine, x, y));
   else return Shortcut::None;
   return result == BuiltinResult::Succeed ? Shortcut::Succeed : Shortcut::Fail;
 }
@@ -595,6 +597,15 @@ InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row) {
   if (row->executor == BuiltinGreater) return InlineBuiltinKind::Greater;
   if (row->executor == BuiltinGreaterOrEqual) return InlineBuiltinKind::GreaterOrEqual;
   if (row->executor == BuiltinUnify) return InlineBuiltinKind::Unify;
+  if (row->executor == BuiltinNotUnifiable) return InlineBuiltinKind::NotUnify;
+  if (row->executor == BuiltinIdentical) return InlineBuiltinKind::Identical;
+  if (row->executor == BuiltinNotIdentical) return InlineBuiltinKind::NotIdentical;
+  if (row->executor == BuiltinVar) return InlineBuiltinKind::Var;
+  if (row->executor == BuiltinNovar) return InlineBuiltinKind::Novar;
+  if (row->executor == BuiltinAtom) return InlineBuiltinKind::Atom;
+  if (row->executor == BuiltinAtomic) return InlineBuiltinKind::Atomic;
+  if (row->executor == BuiltinInteger) return InlineBuiltinKind::Integer;
+  if (row->executor == BuiltinNumber) return InlineBuiltinKind::Number;
   if (row->executor == BuiltinTrue) return InlineBuiltinKind::True;
   if (row->executor == BuiltinFail) return InlineBuiltinKind::Fail;
   return InlineBuiltinKind::None;

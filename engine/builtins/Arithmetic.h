@@ -70,8 +70,13 @@ inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
 }
 
 // The light built-ins the run loop takes itself (TEngine::InlineBuiltin): is/2 and the four
-// comparisons on plain numbers, =/2, true and fail, by the row's executor; None for every other row.
-enum class InlineBuiltinKind : uint8_t { None, Is, Less, LessOrEqual, Greater, GreaterOrEqual, Unify, True, Fail };
+// comparisons on plain numbers, =/2, ==/2 and their negations, true and fail, the type tests, by the
+// row's executor; None for every other row.
+enum class InlineBuiltinKind : uint8_t {
+  None, Is, Less, LessOrEqual, Greater, GreaterOrEqual, Unify, NotUnify, Identical, NotIdentical,
+  True, Fail,  // the two of arity 0
+  Var, Novar, Atom, Atomic, Integer, Number,  // the type tests, of arity 1
+};
 InlineBuiltinKind InlineBuiltinOf(const BuiltinRow* row);
 
 // The comparison of two number values that a comparison built-in makes (on doubles, or on two

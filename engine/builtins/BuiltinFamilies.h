@@ -1,9 +1,11 @@
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "Arithmetic.h"
 #include "machine/Engine.h"
 
 namespace quorvel {
@@ -63,14 +65,33 @@ using BuiltinExecutor = BuiltinResult (*)(BuiltinContext&);
 bool SignedNumber(TEngine& engine, Cell c, double* value = nullptr);
 // The value of a number or a signed number.
 std::optional<double> NumericValue(TEngine& engine, Cell c);
+// What the type test var/1, novar/1, atom/1, atomic/1, integer/1 or number/1 finds of its argument c
+// (dereferenced); the executors and the run loop's own step of them both ask here.
+[[gnu::always_inline]] inline bool TypeTestHolds(TEngine& engine, InlineBuiltinKind test, Cell c) {
+  switch (test) {
+    case InlineBuiltinKind::Var: return c.tag == REF;
+    case InlineBuiltinKind::Novar: return c.tag != REF;
+    case InlineBuiltinKind::Atom: return c.tag == ATOM;
+    case InlineBuiltinKind::Atomic: return c.tag == ATOM || c.tag == NUM || SignedNumber(engine, c);
+    case InlineBuiltinKind::Number: return c.tag == NUM || SignedNumber(engine, c);
+    case InlineBuiltinKind::Integer: {
+      double v;
+      if (c.tag == NUM) v = engine.NumberValue(c.value);
+      else if (!SignedNumber(engine, c, &v)) return false;
+      return std::fabs(v) <= 2147483647.0 && std::floor(v) == v;
+    }
+    default: return false;
+  }
+}
 
 // is/2, the four comparisons, =/2 and \=/2 on their two dereferenced arguments: their executors
 // are these applied to the snapshot, and the built-in call runs them without one where nothing
 // would show the difference (Arithmetic.cpp). None for any other executor; nothing is done then.
 enum class Shortcut { None, Succeed, Fail };
 Shortcut ArithmeticShortcut(TEngine& engine, BuiltinExecutor executor, const Cell& x, const Cell& y);
-// =/2 on two cells, both sides evaluated (TypeBuiltins.cpp).
+// =/2 and ==/2 on two cells, both sides evaluated (TypeBuiltins.cpp).
 bool UnifyEvaluated(TEngine& engine, Cell x, Cell y);
+bool IdenticalEvaluated(TEngine& engine, Cell x, Cell y);
 
 // Every executor named in Catalogue.def, by family.
 #define BUILTIN(number, name, least, most, exact, callArity, flow, id) BuiltinResult Builtin##id(BuiltinContext&);

@@ -57,6 +57,18 @@ int TEngine::LookupAtomOperator(int32_t atom, bool first) {
   return entry;
 }
 
+int TEngine::LookupFunctorOperator(int32_t symbol) {
+  const int entry = Operators.Lookup(ReadTerm(symbol).name, 0);
+  if (symbol <= 0 || symbol >= TableLimit) return entry;
+  if (functorOperatorStamp_ != FunctorOperatorStamp()) {
+    functorOperators_.clear();
+    functorOperatorStamp_ = FunctorOperatorStamp();
+  }
+  if (symbol >= static_cast<int32_t>(functorOperators_.size())) functorOperators_.resize(symbol + 1, -1);
+  functorOperators_[symbol] = entry;
+  return entry;
+}
+
 namespace {
 
 ExpressionNode Leaf(Cell c) {
@@ -79,7 +91,6 @@ ExpressionNode Parse(TEngine& engine, int32_t start, int count, int maxPrecedenc
 // Parsing recurses on the term's structure; a cyclic or very deep term stops here.
 // A term whose subterms are shared (X = Y + Y, Y = Z + Z, ...) is small on the heap
 // but expands to a tree twice as large per level, so the tree's size is bounded too.
-constexpr int MaxParseDepth = 2000;
 struct Deeper {
   int& depth;
   bool tooLarge;
@@ -102,7 +113,7 @@ ExpressionNode ParseTerm(TEngine& engine, int32_t address, int maxPrecedence) {
       node.kind = ExpressionNode::FunctionNode;
       node.cell = functor;
       node.source = c;
-      node.op = engine.Operators.Lookup(name, 0);
+      node.op = engine.OperatorOfFunctor(functor.tag);
       bool raw = name == "val";
       node.children.reserve(functor.value);
       for (int32_t k = 1; k <= functor.value; ++k)

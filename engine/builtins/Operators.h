@@ -59,6 +59,9 @@ struct ExpressionNode {
   std::vector<ExpressionNode> children;
 };
 
+// Parsing recurses on the term's structure; a term deeper than this is taken as it stands there.
+constexpr int MaxParseDepth = 2000;
+
 // Parse the `count` cells from heap address `start` with the given maximum precedence.
 // Errors are reported through the engine and give a leaf holding the atom operator_error.
 ExpressionNode ParseExpression(TEngine& engine, int32_t start, int count, int maxPrecedence);

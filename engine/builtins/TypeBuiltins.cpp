@@ -24,28 +24,82 @@ std::optional<double> NumericValue(TEngine& e, Cell c) {
   return std::nullopt;
 }
 
-BuiltinResult BuiltinVar(BuiltinContext& call) { return Result(call.Arg(1).tag == REF); }
+BuiltinResult BuiltinVar(BuiltinContext& call) { return Result(TypeTestHolds(call.engine, InlineBuiltinKind::Var, call.Arg(1))); }
 
-BuiltinResult BuiltinNovar(BuiltinContext& call) { return Result(call.Arg(1).tag != REF); }
+BuiltinResult BuiltinNovar(BuiltinContext& call) {
+  return Result(TypeTestHolds(call.engine, InlineBuiltinKind::Novar, call.Arg(1)));
+}
 
-BuiltinResult BuiltinAtom(BuiltinContext& call) { return Result(call.Arg(1).tag == ATOM); }
+BuiltinResult BuiltinAtom(BuiltinContext& call) { return Result(TypeTestHolds(call.engine, InlineBuiltinKind::Atom, call.Arg(1))); }
 
 BuiltinResult BuiltinAtomic(BuiltinContext& call) {
-  Cell c = call.Arg(1);
-  return Result(c.tag == ATOM || c.tag == NUM || SignedNumber(call.engine, c));
+  return Result(TypeTestHolds(call.engine, InlineBuiltinKind::Atomic, call.Arg(1)));
 }
 
 BuiltinResult BuiltinInteger(BuiltinContext& call) {
-  std::optional<double> v = NumericValue(call.engine, call.Arg(1));
-  return Result(v && std::fabs(*v) <= 2147483647.0 && std::floor(*v) == *v);
+  return Result(TypeTestHolds(call.engine, InlineBuiltinKind::Integer, call.Arg(1)));
 }
 
-BuiltinResult BuiltinNumber(BuiltinContext& call) { return Result(NumericValue(call.engine, call.Arg(1)).has_value()); }
+BuiltinResult BuiltinNumber(BuiltinContext& call) {
+  return Result(TypeTestHolds(call.engine, InlineBuiltinKind::Number, call.Arg(1)));
+}
 
 namespace {
 
+// Whether the term c (dereferenced), parsed and evaluated, gives c itself with nothing reported:
+// as the parse reads it, a tree of compounds whose functors name no operator-table entry and
+// whose leaves are not sequences or tuples, within the parse's depth and node limits.
+class SelfEvaluation {
+ public:
+  explicit SelfEvaluation(TEngine& engine) : e_(engine) {}
+  bool Holds(Cell c) {
+    switch (c.tag) {
+      case REF: return e_.ReadHeap(c.value) == c;
+      case SEQ:
+      case TUP: return false;
+      case STR:
+        nodes_ = 2;  // (the parse's first nodes: the range and the term)
+        return nodes_ <= e_.Limits.expressionNodes && Term(c, 2);
+      default: return true;
+    }
+  }
+
+ private:
+  // c: a compound at the parse's depth `depth`. The parse counts one node for each argument it
+  // reads, and beyond its depth takes an argument as it stands.
+  bool Term(Cell c, int depth) {
+    const int64_t limit = e_.Limits.expressionNodes;
+    for (;;) {
+      const Cell functor = e_.ReadHeap(c.value);
+      if (e_.OperatorOfFunctor(functor.tag) != 0) return false;
+      if (nodes_ + functor.value > limit) return false;  // the parse reports the term too large
+      nodes_ += functor.value;
+      if (++depth > MaxParseDepth) return true;
+      Cell last{};
+      for (int32_t k = 1; k <= functor.value; ++k) {
+        const Cell a = e_.ReadHeap(e_.Deref(c.value + k));
+        if (a.tag == SEQ || a.tag == TUP) return false;
+        if (a.tag != STR) continue;
+        if (k == functor.value) last = a;  // (the last one without a deeper call: long chains)
+        else if (!Term(a, depth)) return false;
+      }
+      if (last.tag != STR) return true;
+      c = last;
+    }
+  }
+
+  TEngine& e_;
+  int64_t nodes_ = 0;
+};
+
 // Both sides of =, ==, \= and \==, evaluated.
 std::pair<Cell, Cell> EvaluatedSides(TEngine& e, Cell x, Cell y) {
+  // terms that evaluate to themselves: the same cells pushed, without the parse
+  if (SelfEvaluation self(e); self.Holds(x) && self.Holds(y)) {
+    e.PushHeap(x);
+    e.PushHeap(y);
+    return {x, y};
+  }
   e.PushHeap(x);
   int32_t first = e.H;
   e.PushHeap(y);
@@ -69,26 +123,19 @@ bool Identical(TEngine& e, Cell a, Cell b) {
 }  // namespace
 
 bool UnifyEvaluated(TEngine& engine, Cell x, Cell y) {
-  // an unbound variable or a term that is not compound evaluates to itself: the same cells are
-  // pushed without the evaluation
-  auto itself = [&engine](Cell c) {
-    if (c.tag == REF) return engine.ReadHeap(c.value) == c;
-    return c.tag != STR && c.tag != SEQ && c.tag != TUP;
-  };
-  if (itself(x) && itself(y)) {
-    engine.PushHeap(x);
-    engine.PushHeap(y);
-    return UnifyPushed(engine, x, y);
-  }
   auto [a, b] = EvaluatedSides(engine, x, y);
   return UnifyPushed(engine, a, b);
+}
+
+bool IdenticalEvaluated(TEngine& engine, Cell x, Cell y) {
+  auto [a, b] = EvaluatedSides(engine, x, y);
+  return Identical(engine, a, b);
 }
 
 BuiltinResult BuiltinUnify(BuiltinContext& call) { return Result(UnifyEvaluated(call.engine, call.Arg(1), call.Arg(2))); }
 
 BuiltinResult BuiltinIdentical(BuiltinContext& call) {
-  auto [a, b] = EvaluatedSides(call.engine, call.Arg(1), call.Arg(2));
-  return Result(Identical(call.engine, a, b));
+  return Result(IdenticalEvaluated(call.engine, call.Arg(1), call.Arg(2)));
 }
 
 BuiltinResult BuiltinNotUnifiable(BuiltinContext& call) {
@@ -96,8 +143,7 @@ BuiltinResult BuiltinNotUnifiable(BuiltinContext& call) {
 }
 
 BuiltinResult BuiltinNotIdentical(BuiltinContext& call) {
-  auto [a, b] = EvaluatedSides(call.engine, call.Arg(1), call.Arg(2));
-  return Result(!Identical(call.engine, a, b));
+  return Result(!IdenticalEvaluated(call.engine, call.Arg(1), call.Arg(2)));
 }
 
 }  // namespace quorvel

@@ -285,6 +285,15 @@ class TEngine : public TMachineStore {
     return LookupAtomOperator(atom, first);
   }
 
+  // The operator-table entry a functor's name has (first of any arity, as the parse of a compound
+  // looks it up); remembered until a symbol's name or the operator table changes.
+  [[gnu::always_inline]] int OperatorOfFunctor(int32_t symbol) {
+    if (static_cast<uint32_t>(symbol) < functorOperators_.size() && functorOperatorStamp_ == FunctorOperatorStamp()) {
+      if (const int cached = functorOperators_[symbol]; cached >= 0) return cached;
+    }
+    return LookupFunctorOperator(symbol);
+  }
+
   // Call sites of functor/arg/=.. with a pending second answer.
   std::vector<int32_t> BuiltinRedoList;
 
@@ -856,6 +865,12 @@ class TEngine : public TMachineStore {
   void NumbersChanged(int32_t first);
 
   int LookupAtomOperator(int32_t atom, bool first);
+  int LookupFunctorOperator(int32_t symbol);
+  uint64_t FunctorOperatorStamp() const {
+    return NameStamp() + Operators.Stamp() + static_cast<uint64_t>(CodeGeneration());
+  }
+  std::vector<int> functorOperators_;  // by symbol: entry, or -1 when not looked up
+  uint64_t functorOperatorStamp_ = 0;
   std::vector<std::array<int, 2>> atomOperators_;  // by atom: entry, or -1 when not looked up
   uint64_t atomOperatorStamp_ = 0;
   uint64_t atomOperatorTable_ = 0;

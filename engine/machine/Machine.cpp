@@ -97,16 +97,23 @@ bool TEngine::UnifyConstant(Cell wanted) {
     Fail();
     return -1;
   };
+  const auto test = static_cast<InlineBuiltinKind>(kind);
   if (arity != 2) {
-    if (arity != 0 || kind < static_cast<int>(InlineBuiltinKind::True)) return 0;
-    CallArity = 0;
-    return exit(kind == static_cast<int>(InlineBuiltinKind::True));
+    if (arity == 0 && (test == InlineBuiltinKind::True || test == InlineBuiltinKind::Fail)) {
+      CallArity = 0;
+      return exit(test == InlineBuiltinKind::True);
+    }
+    if (arity != 1 || kind < static_cast<int>(InlineBuiltinKind::Var)) return 0;
+    const Cell x = DerefCell(A[1]);
+    CallArity = 1;
+    A[1] = x;
+    return exit(TypeTestHolds(*this, test, x));
   }
   const Cell x = DerefCell(A[1]);
   const Cell y = DerefCell(A[2]);
   if (H + 2 >= Limits.heap) return 0;
   bool holds = true;
-  switch (static_cast<InlineBuiltinKind>(kind)) {
+  switch (test) {
     case InlineBuiltinKind::Is: {
       if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return 0;
       PushHeap(y);
@@ -131,6 +138,9 @@ bool TEngine::UnifyConstant(Cell wanted) {
       if (const int plain = UnifyPlainCells(x, y); plain >= 0) holds = plain == 1;
       else holds = UnifyEvaluated(*this, x, y);
       break;
+    case InlineBuiltinKind::NotUnify: holds = !UnifyEvaluated(*this, x, y); break;
+    case InlineBuiltinKind::Identical: holds = IdenticalEvaluated(*this, x, y); break;
+    case InlineBuiltinKind::NotIdentical: holds = !IdenticalEvaluated(*this, x, y); break;
     default: return 0;  // true and fail take no arguments
   }
   CallArity = 2;

@@ -174,6 +174,7 @@ void TMachineStore::WriteTerm(int32_t n, const Term& t) {
   if (n <= symbolTop_) Unindex(n);
   ++termStamp_;
   Term& slot = symbols_.At(n);
+  if (slot.name != t.name) ++nameStamp_;
   slot = t;
   arities_[n] = t.arity;
   NoteCode(n, t.code);

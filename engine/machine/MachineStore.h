@@ -325,6 +325,8 @@ class TMachineStore {
   uint64_t TermStamp() const { return termStamp_; }
   // Changes whenever an atom number gets a name or loses it.
   uint64_t AtomStamp() const { return atomStamp_; }
+  // Changes whenever a symbol record gets another name (with CodeGeneration, for every table reset).
+  uint64_t NameStamp() const { return nameStamp_; }
 
   // Each code cell holds its instruction as stored and, in an allocate cell, what the engine derived
   // from the clause it starts: ClauseBitsKnown, and ClauseBitFrameless when the clause runs without
@@ -431,6 +433,7 @@ class TMachineStore {
   uint64_t codeStamp_ = 1;
   uint64_t termStamp_ = 1;
   uint64_t atomStamp_ = 1;
+  uint64_t nameStamp_ = 1;
 
   PagedStore<Term, 512, TableLimit / 512> symbols_;
   PagedStore<std::string, 512, TableLimit / 512> atoms_;

@@ -120,6 +120,54 @@ TEST(ControlBuiltins, EqualityEvaluatesBothSides) {
   });
 }
 
+// Terms with no arithmetic in them are unified and compared as they stand, the others evaluated first;
+// both leave the same cells (the variables made after them keep their addresses).
+TEST(ControlBuiltins, EqualityOnCompoundTermsEvaluatesOnlyWhatHoldsArithmetic) {
+  ExpectAnswers({}, {
+      {"?- X = f(1 + 2, a).", "X = f(3, a) | ** yes"},
+      {"?- f(sin(0), Y) = f(Z, b).", "Y = b | Z = 0 | ** yes"},
+      {"?- X = g(abs(a), floor(2.5)).", "X = g(abs(a), 2) | ** yes"},
+      {"?- X = h(t(mod(7, 2)), val(a)), Y = k(_).", "X = h(t(1), 97) | Y = k(_24) | _1 = _24 | ** yes"},
+      {"?- X = f(Y), Y = 1 + 2, Z = f(3), X = Z.", "X = f(3) | Y = 3 | Z = f(3) | ** yes"},
+      {"?- X = f(Y), Y = (1, 2), X == f((1, 2)).", "** no"},
+      {"?- X = h(t(1), [a, b]), Y = X, X == Y, Z = g(_).",
+       "X = h(t(1), [a, b]) | Y = h(t(1), [a, b]) | Z = g(_29) | _1 = _29 | ** yes"},
+      {"?- X = h(t(1), [a, b]), Y = h(t(1), [a, b]), X \\== Y, Z = g(_).",
+       "X = h(t(1), [a, b]) | Y = h(t(1), [a, b]) | Z = g(_41) | _1 = _41 | ** yes"},
+      {"?- f(X, g(Y)) \\= f(a, g(b)).", "** no"},
+      {"?- f(X, g(1 + 1)) = f(a, g(2)).", "X = a | ** yes"},
+      {"?- p(q(r)) \\== p(q(r)).", "** yes"},
+      {"?- X = f(Y, Z), Y == Y, Z \\== Y.", "X = f(_3, _4) | Y = _3 | Z = _4 | ** yes"},
+  });
+}
+
+// The evaluation's limit on the size of a term holds for terms without arithmetic too: a term of
+// one node more than it is reported as the evaluation reports it.
+TEST(ControlBuiltins, EqualityKeepsTheEvaluationsSizeLimit) {
+  // 2 + 3 + 3 * 2 nodes: the range, the term, its arguments and theirs
+  const std::string term = "f(g(a, b), h(c, d), k(e, W))";
+  for (const char* other : {"X", "1 + 2"}) {  // (with 1 + 2 the term is evaluated in full)
+    for (int limit : {11, 10}) {
+      Session s;
+      s.engine.Limits.expressionNodes = limit;
+      s.Type("?- " + term + " == " + other + ".");
+      EXPECT_EQ(s.host.runErrors.size(), limit == 11 ? 0u : 1u) << other << " " << limit;
+    }
+  }
+}
+
+// Deeper than the evaluation reads, a term is taken as it stands.
+TEST(ControlBuiltins, EqualityOnDeepTerms) {
+  ExpectAnswers({"deep(0, T, T) :- !.", "deep(N, T0, T) :- M is N - 1, deep(M, s(T0), T).",
+                 "same(N) :- deep(N, z, T), deep(N, z, U), T = U, T == T, T \\== U.",
+                 "sum(N) :- deep(N, 1 + 2, T), deep(N, 3, U), T = U."},
+                {
+                    {"?- same(3000).", "** yes"},
+                    {"?- sum(3000).", "** no"},
+                    {"?- sum(10).", "** yes"},
+                });
+}
+
 TEST(ControlBuiltins, Ordchr) {
   ExpectAnswers({}, {
       {"?- ordchr(C, 65).", "C = 'A' | ** yes"},
