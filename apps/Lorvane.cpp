@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quorvel");
   QApplication::setOrganizationName("Quorvel");
+  QApplication::setDesktopFileName("lorvane");  // the menu entry a Wayland desktop matches the windows to
   quorvel::TQtAskUser ask;
   quorvel::TFrameForm frame(ask);
   ask.SetParent(&frame);

@@ -30,6 +30,9 @@ for ref in $(cat "$doc"/*.html 2>/dev/null | grep -o '\(href\|src\)="[^"#:]*' | 
   [ -z "$ref" ] || [ -e "$doc/$ref" ] || fail "the manual links to $ref, which is not installed"
 done
 
+for name in quorvel Lorvane Vornex; do  # as `man NAME` finds them
+  MANPATH="$usr/share/man" man -w "$name" >/dev/null 2>&1 || fail "man $name finds no page"
+done
 for page in "$usr"/share/man/man1/*.1.gz; do
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
   [ -z "$warnings" ] || fail "man --warnings $(basename "$page"): $warnings"
@@ -39,6 +42,12 @@ if command -v desktop-file-validate >/dev/null; then
     out="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate $(basename "$entry"): $out"
   done
 fi
+for entry in "$usr"/share/applications/*.desktop; do  # the program and the icon each entry names are there
+  program="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")"
+  icon="$(sed -n 's/^Icon=//p' "$entry")"
+  [ -x "$usr/bin/$program" ] || fail "$(basename "$entry") starts $program, which is not in usr/bin"
+  [ -e "$usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$(basename "$entry") shows the icon $icon, which is not installed"
+done
 
 work="$(mktemp -d)"
 pid=""
