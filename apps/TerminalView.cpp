@@ -30,6 +30,8 @@ void TerminalView::Print() {
       case DisplayLine::Console:
         if (!interactive_ || text.find_first_not_of(' ') == std::string::npos) continue;
         break;
+      case DisplayLine::Error:
+        continue;  // on standard error already
       case DisplayLine::Output:
         break;
     }

@@ -2,6 +2,8 @@
 #include "MDIFrame.h"
 
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QTextEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
@@ -31,6 +33,86 @@ TCodeEditor::TCodeEditor(QWidget* parent) : QPlainTextEdit(parent), gutter_(new 
     else gutter_->update(0, rect.y(), gutter_->width(), rect.height());
   });
   setViewportMargins(GutterWidth(), 0, 0, 0);
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TCodeEditor::MatchBrackets);
+}
+
+void TCodeEditor::SetHighlights(const QString& kind, const QList<QTextEdit::ExtraSelection>& selections) {
+  highlights_[kind] = selections;
+  QList<QTextEdit::ExtraSelection> all;
+  for (const auto& list : highlights_) all += list;
+  setExtraSelections(all);
+}
+
+namespace {
+// The position of the bracket that pairs with the one at `at`, or -1; quoted texts and comments are not looked into.
+int PartnerBracket(const QString& text, int at) {
+  static const QString opening = "([{", closing = ")]}";
+  const QChar c = text[at];
+  const bool forward = opening.contains(c);
+  const QChar partner = forward ? closing[opening.indexOf(c)] : opening[closing.indexOf(c)];
+  int depth = 0;
+  // Bounded: a bracket in a long file looks no further than a clause could reach.
+  const int limit = 20000;
+  for (int i = at, steps = 0; i >= 0 && i < text.size() && steps < limit; i += forward ? 1 : -1, ++steps) {
+    if (text[i] == c) ++depth;
+    else if (text[i] == partner && --depth == 0) return i;
+  }
+  return -1;
+}
+}  // namespace
+
+void TCodeEditor::MatchBrackets() {
+  QList<QTextEdit::ExtraSelection> found;
+  const QString text = document()->toPlainText();
+  const int caret = textCursor().position();
+  static const QString brackets = "()[]{}";
+  int at = -1;
+  if (caret < text.size() && brackets.contains(text[caret])) at = caret;
+  else if (caret > 0 && brackets.contains(text[caret - 1])) at = caret - 1;
+  if (at >= 0) {
+    const int partner = PartnerBracket(text, at);
+    QTextCharFormat format;
+    format.setBackground(partner >= 0 ? QColor(200, 230, 255) : QColor(255, 210, 210));
+    for (int p : {at, partner}) {
+      if (p < 0) continue;
+      QTextEdit::ExtraSelection s;
+      s.cursor = QTextCursor(document());
+      s.cursor.setPosition(p);
+      s.cursor.setPosition(p + 1, QTextCursor::KeepAnchor);
+      s.format = format;
+      found << s;
+    }
+  }
+  SetHighlights("brackets", found);
+}
+
+void TCodeEditor::NewLineKeepingIndent() {
+  QTextCursor cursor = textCursor();
+  const QString line = cursor.block().text();
+  int indent = 0;
+  while (indent < line.size() && indent < cursor.positionInBlock() && (line[indent] == ' ' || line[indent] == '\t'))
+    ++indent;
+  cursor.insertText("\n" + line.left(indent));
+  setTextCursor(cursor);
+}
+
+void TCodeEditor::keyPressEvent(QKeyEvent* event) {
+  const bool listShown = CompletionShown && CompletionShown();
+  const int key = event->key();
+  if (listShown && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab)) {
+    event->ignore();  // the list takes them
+    return;
+  }
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  if (((key == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) || (key == Qt::Key_Space && control)) &&
+      CompleteWord && CompleteWord())
+    return;
+  if (key == Qt::Key_Space && control) return;
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    NewLineKeepingIndent();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
 }
 
 int TCodeEditor::GutterWidth() const {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "CodeEditor.h"
+#include "WordCompleter.h"
 #include "MDIFrame.h"
 #include "core/UiTexts.h"
 
@@ -30,7 +31,7 @@ TEditForm::TEditForm(TFrameForm& frame, int slot) : frame_(frame), slot_(slot) {
   setAttribute(Qt::WA_DeleteOnClose);
   editor_ = new TCodeEditor(this);
   editor_->setObjectName("Editor");
-  editor_->setFont(QFont("Courier New", 10));
+  editor_->setFont(frame_.EditorFont());
   editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
   editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -56,6 +57,10 @@ TEditForm::TEditForm(TFrameForm& frame, int slot) : frame_(frame), slot_(slot) {
   connect(&replaceTimer_, &QTimer::timeout, this, &TEditForm::ReplaceTick);
   connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TEditForm::ReportPosition);
   connect(editor_, &TCodeEditor::FilesDropped, &frame_, &TFrameForm::OpenGiven);
+  completer_ = new TWordCompleter(editor_);
+  completer_->GatherNames = [this](TCompletionNames& names) { frame_.GatherNames(names); };
+  editor_->CompleteWord = [this] { return completer_->Complete(); };
+  editor_->CompletionShown = [this] { return completer_->ListShown(); };
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu popup(this);
@@ -189,6 +194,10 @@ void TEditForm::Print() { frame_.Ask().PrintLines(filePath_, Lines()); }
 
 void TEditForm::PrinterSetup() { frame_.Ask().PrintSetup(); }
 
+void TEditForm::Undo() { editor_->undo(); }
+void TEditForm::Redo() { editor_->redo(); }
+bool TEditForm::CanUndo() const { return editor_->document()->isUndoAvailable(); }
+bool TEditForm::CanRedo() const { return editor_->document()->isRedoAvailable(); }
 void TEditForm::Cut() { editor_->cut(); }
 void TEditForm::Copy() { editor_->copy(); }
 void TEditForm::Paste() { editor_->paste(); }
@@ -198,6 +207,10 @@ void TEditForm::SelectAll() { editor_->selectAll(); }
 bool TEditForm::CanPaste() const {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   return data && data->hasText();
+}
+
+QString TEditForm::NameAtCaret() const {
+  return NameAt(editor_->textCursor());
 }
 
 bool TEditForm::HasSelection() const { return editor_->textCursor().hasSelection(); }
@@ -227,6 +240,16 @@ void TEditForm::CloseFindDialog() { findDialog_->close(); }
 void TEditForm::CloseReplaceDialog() { replaceDialog_->close(); }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  // F1 on a name is the editor's own key, ahead of the main window's Help > Contents.
+  if (watched == editor_ && event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    event->accept();
+    return true;
+  }
+  if (watched == editor_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    frame_.HelpOn(NameAtCaret());
+    return true;
+  }
   if (watched == editor_ && event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
     bool control = key->modifiers() & Qt::ControlModifier;

@@ -15,6 +15,7 @@ namespace quorvel {
 class TFrameForm;
 class TCodeEditor;
 class TPrologHighlighter;
+class TWordCompleter;
 
 // A source editor window: one Prolog file, its find and replace dialogs.
 class TEditForm : public QWidget, public TEditorWindow {
@@ -46,6 +47,10 @@ class TEditForm : public QWidget, public TEditorWindow {
   void FocusEditor();
   void SetColouring(bool on);
   bool CanPaste() const;
+  bool CanUndo() const;
+  bool CanRedo() const;
+  // The name under or before the caret, for F1 and completion; empty when there is none.
+  QString NameAtCaret() const;
   bool HasSelection() const;
   void ReportPosition();
   void CloseFindDialog();
@@ -59,6 +64,8 @@ class TEditForm : public QWidget, public TEditorWindow {
   void SaveAsCommand() { SaveAs(); }
   void Print();
   void PrinterSetup();
+  void Undo();
+  void Redo();
   void Cut();
   void Copy();
   void Paste();
@@ -87,6 +94,7 @@ class TEditForm : public QWidget, public TEditorWindow {
   QMdiSubWindow* subWindow_;
   TCodeEditor* editor_;
   TPrologHighlighter* highlighter_ = nullptr;
+  TWordCompleter* completer_;
   TFindDialog* findDialog_;
   TFindDialog* replaceDialog_;
   TTextSearch search_;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QFont>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QLabel>
@@ -25,11 +27,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CodeEditor.h"
 #include "HelpWindow.h"
 #include "MDIEdit.h"
 #include "ProblemList.h"
 #include "RControl.h"
 #include "about.h"
+#include "core/Completion.h"
 #include "core/ProjectFile.h"
 #include "core/UiTexts.h"
 #include "qofolder.h"
@@ -62,6 +66,7 @@ TFrameForm::TFrameForm(TAskUser& ask, QWidget* parent) : QMainWindow(parent), as
   std::setlocale(LC_NUMERIC, "C");
   setObjectName("FrameForm");
   setWindowTitle(UiText(Ui::FrameCaption));
+  QApplication::setWindowIcon(QIcon(":/icons/lorvane.png"));
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
@@ -116,16 +121,27 @@ void TFrameForm::CreateActions() {
     editorOnly_ << action;
     return action;
   };
+  // Icons come from the desktop's theme; without one the tool bar shows the texts alone.
+  auto themed = [](QAction* action, const char* icon) { action->setIcon(QIcon::fromTheme(icon)); };
   newAct_ = make("&New", &TFrameForm::FileNew);
   newAct_->setToolTip("File New");
+  newAct_->setShortcut(QKeySequence::New);
+  themed(newAct_, "document-new");
   openAct_ = make("&Open...", &TFrameForm::FileOpen);
   openAct_->setToolTip("File Open");
+  openAct_->setShortcut(QKeySequence::Open);
+  themed(openAct_, "document-open");
   closeAct_ = onEditor("&Close", &TEditForm::CloseWindow);
   saveAct_ = onEditor("&Save", &TEditForm::SaveCommand);
   saveAct_->setToolTip("File Save");
+  saveAct_->setShortcut(QKeySequence::Save);
+  themed(saveAct_, "document-save");
   saveAsAct_ = onEditor("Save &as...", &TEditForm::SaveAsCommand);
+  saveAsAct_->setShortcut(QKeySequence("Ctrl+Shift+S"));
   printAct_ = onEditor("&Print", &TEditForm::Print);
   printAct_->setToolTip("File Print");
+  printAct_->setShortcut(QKeySequence::Print);
+  themed(printAct_, "document-print");
   printSetupAct_ = onEditor("Pri&nter setup...", &TEditForm::PrinterSetup);
   exitAct_ = new QAction("E&xit", this);
   connect(exitAct_, &QAction::triggered, this, &QWidget::close);
@@ -133,19 +149,30 @@ void TFrameForm::CreateActions() {
   newProjectAct_ = make("New Project", &TFrameForm::OpenProject);
   openProjectAct_ = make("&Open  Project", &TFrameForm::OpenProject);
   openProjectAct_->setToolTip("Open Project");
+  themed(openProjectAct_, "folder-open");
   editProjectAct_ = make("&Edit  Project ", &TFrameForm::EditProject);
   editProjectAct_->setToolTip("Edit Project");
+  themed(editProjectAct_, "document-properties");
   closeProjectAct_ = make("&Close  Project", &TFrameForm::CloseProject);
 
+  undoAct_ = onEditor("&Undo", &TEditForm::Undo);
+  undoAct_->setShortcut(QKeySequence::Undo);
+  themed(undoAct_, "edit-undo");
+  redoAct_ = onEditor("&Redo", &TEditForm::Redo);
+  redoAct_->setShortcut(QKeySequence::Redo);
+  themed(redoAct_, "edit-redo");
   cutAct_ = onEditor("Cu&t", &TEditForm::Cut);
+  themed(cutAct_, "edit-cut");
   cutAct_->setShortcut(QKeySequence("Ctrl+X"));
   cutAct_->setToolTip("Cut");
   copyAct_ = onEditor("&Copy", &TEditForm::Copy);
   copyAct_->setShortcut(QKeySequence("Ctrl+C"));
   copyAct_->setToolTip("Copy");
+  themed(copyAct_, "edit-copy");
   pasteAct_ = onEditor("&Paste", &TEditForm::Paste);
   pasteAct_->setShortcut(QKeySequence("Ctrl+V"));
   pasteAct_->setToolTip("Paste");
+  themed(pasteAct_, "edit-paste");
   deleteAct_ = onEditor("De&lete", &TEditForm::Delete);
   deleteAct_->setShortcut(QKeySequence("Ctrl+D"));
   selectAllAct_ = onEditor("Select &all", &TEditForm::SelectAll);
@@ -161,15 +188,25 @@ void TFrameForm::CreateActions() {
   // The editor's own key handler runs Find, Replace and Search Again; the items only name the keys.
   findAct_ = onEditor("&Find                 Ctrl+F", &TEditForm::Find);
   findAct_->setToolTip("Find");
+  themed(findAct_, "edit-find");
   replaceAct_ = onEditor("&Replace          Ctrl+R", &TEditForm::Replace);
   replaceAct_->setToolTip("Replace");
+  themed(replaceAct_, "edit-find-replace");
   searchAgainAct_ = onEditor("&Search Again   F3", &TEditForm::SearchAgain);
   searchAgainAct_->setToolTip("Search again");
+  themed(searchAgainAct_, "go-down");
 
   buildAct_ = make("&Build", &TFrameForm::Build);
   buildAct_->setToolTip("Build");
+  themed(buildAct_, "system-run");
+  buildFileAct_ = make("Build &Current File", &TFrameForm::BuildCurrentFile);
+  buildFileAct_->setShortcut(QKeySequence(Qt::Key_F9));
+  buildFileAct_->setToolTip("Build the file being edited and run it");
   runAct_ = make("&Run", &TFrameForm::Run);
   runAct_->setToolTip("Run");
+  themed(runAct_, "media-playback-start");
+  editorFontAct_ = make("&Editor Font...", &TFrameForm::ChooseEditorFont);
+  consoleFontAct_ = make("&Console Font...", &TFrameForm::ChooseConsoleFont);
 
   tileHAct_ = new QAction("Tile &Horizontally", this);
   connect(tileHAct_, &QAction::triggered, this, [this] { Tile(Qt::Horizontal); });
@@ -188,9 +225,12 @@ void TFrameForm::CreateActions() {
   });
   closeAllAct_ = make("Clo&se All", &TFrameForm::CloseAll);
   closeAllAct_->setToolTip("Close All");
+  themed(closeAllAct_, "window-close");
   nextAct_ = make("&Next        Ctrl + Tab", &TFrameForm::NextWindow);
 
   contentsAct_ = make("&Contents", &TFrameForm::HelpContents);
+  contentsAct_->setShortcut(QKeySequence::HelpContents);
+  themed(contentsAct_, "help-contents");
   aboutAct_ = make("&About", &TFrameForm::About);
   exitTopAct_ = new QAction("E&xit", this);
   connect(exitTopAct_, &QAction::triggered, this, &QWidget::close);
@@ -217,11 +257,16 @@ void TFrameForm::CreateMenus() {
   recentProjectsMenu_ = projectMenu_->addMenu("Recent &Projects");
 
   editMenu_ = menuBar()->addMenu("&Edit");
+  editMenu_->addAction(undoAct_);
+  editMenu_->addAction(redoAct_);
+  editMenu_->addSeparator();
   for (QAction* a : {cutAct_, copyAct_, pasteAct_, deleteAct_, selectAllAct_}) editMenu_->addAction(a);
   editMenu_->addSeparator();
   editMenu_->addAction(colouringAct_);
   connect(editMenu_, &QMenu::aboutToShow, this, [this] {
     if (TEditForm* form = ActiveForm()) {
+      undoAct_->setEnabled(form->CanUndo());
+      redoAct_->setEnabled(form->CanRedo());
       pasteAct_->setEnabled(form->CanPaste());
       for (QAction* a : {cutAct_, copyAct_, deleteAct_}) a->setEnabled(form->HasSelection());
     }
@@ -234,13 +279,16 @@ void TFrameForm::CreateMenus() {
 
   runMenu_ = menuBar()->addMenu("&Run");
   runMenu_->addAction(buildAct_);
+  runMenu_->addAction(buildFileAct_);
   runMenu_->addAction(runAct_);
 
+  settingsMenu_ = menuBar()->addMenu("Se&ttings");
+  settingsMenu_->addAction(editorFontAct_);
+  settingsMenu_->addAction(consoleFontAct_);
+
   windowMenu_ = menuBar()->addMenu("&Window");
-  for (QAction* a : {tileHAct_, tileVAct_, cascadeAct_, arrangeAct_}) windowMenu_->addAction(a);
-  windowMenu_->addSeparator();
-  windowMenu_->addAction(closeAllAct_);
-  windowMenu_->addAction(nextAct_);
+  connect(windowMenu_, &QMenu::aboutToShow, this, &TFrameForm::UpdateWindowMenu);
+  UpdateWindowMenu();
 
   helpMenu_ = menuBar()->addMenu("&Help");
   helpMenu_->addAction(contentsAct_);
@@ -252,9 +300,9 @@ void TFrameForm::CreateToolBar() {
   QToolBar* bar = addToolBar("Tools");
   bar->setObjectName("ToolBar");
   bar->setMovable(false);
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   auto button = [bar](QAction* action, const QString& label) {
-    auto* shown = new QAction(label, bar);
+    auto* shown = new QAction(action->icon(), label, bar);
     shown->setToolTip(action->toolTip());
     QObject::connect(shown, &QAction::triggered, action, &QAction::trigger);
     QObject::connect(action, &QAction::enabledChanged, shown, &QAction::setEnabled);
@@ -584,7 +632,27 @@ void TFrameForm::BuildProject() {
   console_->BuildAndRun(ProjectPath, ProjectSourcePaths(ProjectPath, projectFolder_->Entries()));
 }
 
-void TFrameForm::Run() { console_->Run(); }
+void TFrameForm::Run() {
+  // The console is open beside the editors: it comes back instead of a second one starting.
+  if (console_->isVisible()) {
+    console_->ShowAgain();
+    return;
+  }
+  console_->Run();
+}
+
+void TFrameForm::BuildCurrentFile() {
+  if (console_->isVisible()) {
+    console_->ShowAgain();
+    console_->Reload();
+    return;
+  }
+  TEditForm* form = ActiveForm();
+  if (!form) return;
+  DisableBuildRun();
+  console_->BuildFile(form->Slot());
+  progress_->setValue(0);
+}
 
 void TFrameForm::ShowProblems(const std::vector<BuildProblem>& problems) {
   problems_->Show(problems);
@@ -605,14 +673,26 @@ void TFrameForm::CancelCompiling() {
 
 // ---- help
 
-void TFrameForm::HelpContents() {
-  QString manual = QString::fromStdString(HelpFileName);
-  if (!QFileInfo::exists(manual)) {
+bool TFrameForm::ShowManual() {
+  if (!manual_) manual_ = new TManualWindow(this);
+  if (!manual_->Open(QString::fromStdString(HelpFileName))) {
     ask_.ShowError(UiText(Ui::ManualMissing, HelpFileName));
-    return;
+    return false;
   }
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-    ask_.ShowError(UiText(Ui::NoManualViewer, HelpFileName));
+  manual_->ShowOver(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+  return true;
+}
+
+void TFrameForm::HelpContents() { ShowManual(); }
+
+void TFrameForm::GatherNames(TCompletionNames& names) const {
+  names.AddProgram(console_->Model().engine());
+  for (int i = 1; i <= slots_.SlotCount(); ++i)
+    if (TEditForm* form = Editor(i)) names.AddSource(form->Lines());
+}
+
+void TFrameForm::HelpOn(const QString& name) {
+  if (ShowManual()) manual_->ShowEntry(name);
 }
 
 void TFrameForm::About() {
@@ -650,12 +730,83 @@ void TFrameForm::UpdateRecentMenus() {
 
 bool TFrameForm::SyntaxColouring() const { return colouringAct_->isChecked(); }
 
+// ---- fonts
+
+namespace {
+constexpr const char* EditorFontKey = "editorFont";
+constexpr const char* ConsoleFontKey = "consoleFont";
+
+QFont SettingFont(const char* key, const QFont& otherwise) {
+  QFont font;
+  return font.fromString(QSettings().value(key).toString()) ? font : otherwise;
+}
+
+// The font dialog on the setting `key`; true when a font was chosen and kept.
+bool ChooseSetting(TAskUser& ask, const char* key, const QFont& current) {
+  std::string font = current.toString().toStdString();
+  if (!ask.ChooseFont(font)) return false;
+  QFont chosen;
+  if (!chosen.fromString(QString::fromStdString(font))) return false;
+  QSettings().setValue(key, chosen.toString());
+  return true;
+}
+}  // namespace
+
+QFont TFrameForm::EditorFont() const { return SettingFont(EditorFontKey, QFont("Courier New", 10)); }
+
+bool TFrameForm::ConsoleFontChosen() const { return QSettings().contains(ConsoleFontKey); }
+
+QFont TFrameForm::ConsoleFont() const { return SettingFont(ConsoleFontKey, QFont("Courier New", 10)); }
+
+void TFrameForm::ChooseEditorFont() {
+  if (!ChooseSetting(ask_, EditorFontKey, EditorFont())) return;
+  for (int i = 1; i <= slots_.SlotCount(); ++i)
+    if (TEditForm* form = Editor(i)) form->Editor()->setFont(EditorFont());
+}
+
+void TFrameForm::ChooseConsoleFont() {
+  if (ChooseSetting(ask_, ConsoleFontKey, ConsoleFont())) console_->Display()->setFont(ConsoleFont());
+}
+
+// ---- the Window menu: the arrangements, then every open window, as Qt's MDI example lists them
+
+void TFrameForm::UpdateWindowMenu() {
+  windowMenu_->clear();
+  for (QAction* a : {tileHAct_, tileVAct_, cascadeAct_, arrangeAct_}) windowMenu_->addAction(a);
+  windowMenu_->addSeparator();
+  windowMenu_->addAction(closeAllAct_);
+  windowMenu_->addAction(nextAct_);
+  const auto windows = mdi_->subWindowList();
+  if (!windows.isEmpty() || (console_ && console_->isVisible())) windowMenu_->addSeparator();
+  for (int i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* window = windows[i];
+    auto* form = qobject_cast<TEditForm*>(window->widget());
+    const QString name = form ? form->windowTitle().remove("[*]") : window->windowTitle();
+    QAction* a = windowMenu_->addAction((i < 9 ? QString("&%1 ").arg(i + 1) : QString("%1 ").arg(i + 1)) + name);
+    a->setCheckable(true);
+    a->setChecked(window == mdi_->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, window] {
+      if (window->isMinimized()) window->showNormal();
+      mdi_->setActiveSubWindow(window);
+    });
+  }
+  if (console_ && console_->isVisible()) {
+    QAction* a = windowMenu_->addAction(console_->windowTitle());
+    connect(a, &QAction::triggered, console_, &TRunBox::ShowAgain);
+  }
+}
+
 // ---- closing
 
 void TFrameForm::closeEvent(QCloseEvent* event) {
   // A query still runs below this handler: stop it and let the console close once it has returned.
   if (console_->Busy()) {
     console_->close();
+    event->ignore();
+    return;
+  }
+  // A console open beside the editors closes first.
+  if (console_->isVisible() && !console_->close()) {
     event->ignore();
     return;
   }

@@ -13,6 +13,7 @@ class QMdiSubWindow;
 class QMenu;
 class QMimeData;
 class QProgressBar;
+class QFont;
 class QPushButton;
 
 namespace quorvel {
@@ -22,7 +23,9 @@ class TAboutBox;
 class TProjectFolder;
 class TRunBox;
 class TProblemList;
+class TManualWindow;
 struct BuildProblem;
+class TCompletionNames;
 
 // The local files named by a drag and drop, empty when there are none.
 QStringList DroppedFiles(const QMimeData* data);
@@ -61,6 +64,16 @@ class TFrameForm : public QMainWindow {
   void CloseEveryReplaceDialog();
   void AddRecentFile(const QString& path);
   bool SyntaxColouring() const;
+  // The fonts chosen in Settings; the windows' own fonts when none was chosen.
+  QFont EditorFont() const;
+  bool ConsoleFontChosen() const;
+  QFont ConsoleFont() const;
+  TManualWindow* Manual() const { return manual_; }
+  // The manual at the built-in `name`'s entry (F1), at its contents when it has none.
+  void HelpOn(const QString& name);
+  // What completion offers: the console's program, the built-ins and the open editors' names.
+  void GatherNames(TCompletionNames& names) const;
+  QMenu* WindowMenu() const { return windowMenu_; }
   void ShowCursorPosition(int line, int column);
   // The last build's problems below the editors, shown when there are any.
   void ShowProblems(const std::vector<BuildProblem>& problems);
@@ -91,7 +104,12 @@ class TFrameForm : public QMainWindow {
   void EditProject();
   void CloseProject();
   void Build();
+  // Builds the active editor's text, saved or not, as a project of that one file (F9); with the console
+  // open beside the editors, brings it back and reloads what it was built from.
+  void BuildCurrentFile();
   void Run();
+  void ChooseEditorFont();
+  void ChooseConsoleFont();
   void CancelCompiling();
   void NextWindow();
   void Tile(Qt::Orientation orientation);
@@ -110,6 +128,9 @@ class TFrameForm : public QMainWindow {
   void CreateToolBar();
   void UpdateMenus();
   void UpdateRecentMenus();
+  void UpdateWindowMenu();
+  // Opens the manual in its window, above the window that is modal now; false (after telling the user) when it cannot.
+  bool ShowManual();
   void RunBuild();
   TEditForm* ActiveForm() const;
   QStringList Recent(const char* key) const;
@@ -126,6 +147,7 @@ class TFrameForm : public QMainWindow {
   QLabel* position_ = nullptr;
   TProblemList* problems_ = nullptr;
   class QDockWidget* problemsDock_ = nullptr;
+  TManualWindow* manual_ = nullptr;
   bool buildStarted_ = false;
   bool destroying_ = false;
 
@@ -133,9 +155,11 @@ class TFrameForm : public QMainWindow {
   QMenu *recentFilesMenu_, *recentProjectsMenu_;
   QAction *newAct_, *openAct_, *closeAct_, *saveAct_, *saveAsAct_, *printAct_, *printSetupAct_, *exitAct_;
   QAction *newProjectAct_, *openProjectAct_, *editProjectAct_, *closeProjectAct_;
-  QAction *cutAct_, *copyAct_, *pasteAct_, *deleteAct_, *selectAllAct_, *colouringAct_;
+  QAction *undoAct_, *redoAct_, *cutAct_, *copyAct_, *pasteAct_, *deleteAct_, *selectAllAct_, *colouringAct_;
   QAction *findAct_, *replaceAct_, *searchAgainAct_;
-  QAction *buildAct_, *runAct_;
+  QAction *buildAct_, *buildFileAct_, *runAct_;
+  QAction *editorFontAct_, *consoleFontAct_;
+  QMenu* settingsMenu_;
   QAction *tileHAct_, *tileVAct_, *cascadeAct_, *arrangeAct_, *closeAllAct_, *nextAct_;
   QAction *contentsAct_, *aboutAct_, *exitTopAct_;
   QList<QAction*> editorOnly_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -87,6 +88,15 @@ bool TQtAskUser::PrintLines(const std::string& title, const std::vector<std::str
   printer.setDocName(Q(title));
   document.print(&printer);
   return true;
+}
+
+bool TQtAskUser::ChooseFont(std::string& font) {
+  QFont start;
+  if (!start.fromString(Q(font))) start = QFont("Courier New", 10);
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, start, parent_, "Font");
+  if (ok) font = chosen.toString().toStdString();
+  return ok;
 }
 
 bool TQtAskUser::PrintSetup() {

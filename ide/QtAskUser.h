@@ -21,6 +21,7 @@ class TQtAskUser : public TAskUser {
   bool ChooseSaveFile(FileChoice& choice) override;
   bool PrintLines(const std::string& title, const std::vector<std::string>& lines) override;
   bool PrintSetup() override;
+  bool ChooseFont(std::string& font) override;
 
   // "Quorvel files (*.prl)|*.prl|All files|*.*" as Qt writes it: "Quorvel files (*.prl);;All files (*.*)".
   static QString QtFilter(const std::string& filter);

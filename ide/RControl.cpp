@@ -28,6 +28,7 @@
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "ProblemList.h"
+#include "WordCompleter.h"
 
 namespace quorvel {
 
@@ -50,9 +51,11 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   display_->setObjectName("RunInterface");
   QFont courier("Courier New");
   courier.setPixelSize(13);
-  display_->setFont(courier);
+  display_->setFont(frame_.ConsoleFontChosen() ? frame_.ConsoleFont() : courier);
   display_->setLineWrapMode(QPlainTextEdit::NoWrap);
   display_->installEventFilter(this);
+  completer_ = new TWordCompleter(display_);
+  completer_->GatherNames = [this](TCompletionNames& names) { frame_.GatherNames(names); };
 
   tree_ = new QTreeWidget;
   tree_->setObjectName("TreeView1");
@@ -105,7 +108,10 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   centre->addWidget(display_);
   centre->setStretchFactor(1, 1);
   problems_ = new TProblemList;
-  problems_->Open = [this](const BuildProblem& p) { frame_.OpenProblem(p); };
+  problems_->Open = [this](const BuildProblem& p) {
+    ShowEditors();
+    frame_.OpenProblem(p);
+  };
   problems_->hide();
   auto* bottom = new QSplitter(Qt::Horizontal);
   bottom->addWidget(list_);
@@ -146,10 +152,17 @@ void TRunBox::CreateMenus() {
   add(file, "Save &As...", [this] { SaveAs(); });
   add(file, "&Print...", [this] { Print(); });
   add(file, "P&rint Setup...", [this] { frame_.Ask().PrintSetup(); });
+  reload_ = add(file, "&Reload", [this] { Reload(); });
+  reload_->setShortcuts({QKeySequence("Ctrl+R"), QKeySequence(Qt::Key_F5)});
+  reload_->setToolTip("Build the files again, as they are in their editors, keeping this display");
+  QAction* editors = add(file, "Show &Editors", [this] { ShowEditors(); }, false);
+  editors->setShortcut(QKeySequence("Ctrl+E"));
+  file->addSeparator();
   add(file, "&Close", [this] { close(); });
   QMenu* settings = bar->addMenu("&Settings");
   add(settings, "Erase Result Display", [this] { EraseDisplay(); });
   add(settings, "&Refresh", [this] { Refresh(); });
+  add(settings, "&Font...", [this] { frame_.ChooseConsoleFont(); });
   QMenu* debug = bar->addMenu("&Debug");
   traceAll_ = add(debug, "Trace &All", [this] { console_.TraceAllClauses(); });
   trace_ = add(debug, "&Trace", [this] { console_.TraceSucceeded(); });
@@ -166,22 +179,86 @@ bool TRunBox::Busy() const {
   return console_.FState == TRunConsole::Loading || console_.FState == TRunConsole::Running;
 }
 
-void TRunBox::Run() {
-  console_.StartQoProlog(1);
+void TRunBox::ExecConsole() {
+  setWindowModality(Qt::ApplicationModal);
+  show();
   display_->setFocus();
-  exec();
+  QEventLoop loop;
+  openLoop_ = &loop;
+  loop.exec(QEventLoop::DialogExec);
+  openLoop_ = nullptr;
+}
+
+void TRunBox::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!switching_ && openLoop_) openLoop_->quit();
+}
+
+void TRunBox::Run() {
+  if (isVisible()) return ShowAgain();
+  console_.StartQoProlog(1);
+  ExecConsole();
+  ResetForNextStart();
 }
 
 void TRunBox::BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files) {
+  if (isVisible()) return ShowAgain();
   buildStopped_ = false;
   console_.BuildAndRun(projectPath, files);
   if (!buildStopped_ && console_.engine()) {
     frame_.AnimateProgress(30, 16, 3, 0);
     frame_.AnimateProgress(15, 16, 2, 0);
-    display_->setFocus();
-    exec();
+    ExecConsole();
   }
   frame_.ProgressBar()->setValue(0);
+  ResetForNextStart();
+}
+
+void TRunBox::BuildFile(int slot) {
+  TEditForm* form = frame_.Editor(slot);
+  if (!form || isVisible()) return;
+  buildSlot_ = slot;
+  const std::string path = form->FilePath();
+  BuildAndRun(path, {path});
+}
+
+void TRunBox::Reload() {
+  if (console_.FState != TRunConsole::Ready) return;
+  TakeEdits();
+  console_.Reload();
+  display_->moveCursor(QTextCursor::End);
+  display_->setFocus();
+}
+
+void TRunBox::ShowEditors() {
+  if (!isVisible()) return;
+  if (isModal()) {
+    switching_ = true;
+    hide();
+    setWindowModality(Qt::NonModal);
+    show();
+    switching_ = false;
+  }
+  lower();
+  frame_.raise();
+  frame_.activateWindow();
+}
+
+void TRunBox::ShowAgain() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+  display_->setFocus();
+}
+
+void TRunBox::ResetForNextStart() {
+  // What belongs to one session goes with it.
+  filter_->clear();
+  runTime_->clear();
+  frame_.ProgressBar()->setValue(0);
+  buildSlot_ = 0;
+  draft_.clear();
+  historyAt_ = static_cast<int>(history_.size());
 }
 
 void TRunBox::Submit(const QString& line) {
@@ -244,9 +321,9 @@ void TRunBox::TakeEdits() {
 
 void TRunBox::EnterPressed() {
   TakeEdits();
+  RememberInput();
   console_.Enter();
-  QFont courier("Courier New", 10);
-  display_->setFont(courier);
+  display_->setFont(frame_.ConsoleFontChosen() ? frame_.ConsoleFont() : QFont("Courier New", 10));
   display_->moveCursor(QTextCursor::End);
   if (closeAfterRun_) {
     closeAfterRun_ = false;
@@ -258,6 +335,27 @@ bool TRunBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::Resize) KeepHeight100();
   if (watched == display_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    const bool listed = completer_->ListShown();
+    if (listed && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape ||
+                   key->key() == Qt::Key_Tab)) {
+      event->ignore();  // the list takes them
+      return true;
+    }
+    if (key->key() == Qt::Key_F1) {
+      frame_.HelpOn(NameAtCaret());
+      return true;
+    }
+    const bool ready = console_.FState == TRunConsole::Ready;
+    const bool control = key->modifiers() & Qt::ControlModifier;
+    if (ready && ((key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) ||
+                  (key->key() == Qt::Key_Space && control))) {
+      if (display_->textCursor().position() >= InputStart() && completer_->Complete()) return true;
+      if (control) return true;
+    }
+    if (ready && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier &&
+        HistoryKey(key->key()))
+      return true;
+    if (ready && KeepTranscript(key)) return true;
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && console_.FState == TRunConsole::Ready) {
       TakeEdits();
       if (console_.InputComplete()) {
@@ -299,6 +397,96 @@ bool TRunBox::KeyReleased(int key) {
   return false;
 }
 
+void TRunBox::keyPressEvent(QKeyEvent* event) {
+  // Escape dismisses things; it does not end a session.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+// ---- the input line: history and the transcript above it
+
+int TRunBox::InputStart() const {
+  QTextBlock marker = display_->document()->findBlockByNumber(console_.FInputStart);
+  if (!marker.isValid()) return display_->document()->characterCount() - 1;
+  QTextBlock next = marker.next();
+  return next.isValid() ? next.position() : marker.position() + marker.length() - 1;
+}
+
+void TRunBox::ReplaceInput(const QString& text) {
+  QTextCursor cursor(display_->document());
+  QTextBlock marker = display_->document()->findBlockByNumber(console_.FInputStart);
+  cursor.movePosition(QTextCursor::End);
+  if (marker.isValid() && marker.next().isValid()) {
+    cursor.setPosition(InputStart(), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+  } else {
+    cursor.insertText("\n" + text);
+  }
+  display_->setTextCursor(cursor);
+}
+
+QString TRunBox::NameAtCaret() const {
+  return NameAt(display_->textCursor());
+}
+
+bool TRunBox::HistoryKey(int key) {
+  QTextCursor cursor = display_->textCursor();
+  const int first = console_.FInputStart + 1;
+  if (cursor.position() < InputStart()) return false;  // moving about the transcript, as reading it
+  const bool onFirst = cursor.blockNumber() <= first;
+  const bool onLast = !cursor.block().next().isValid();
+  const int count = static_cast<int>(history_.size());
+  historyAt_ = std::clamp(historyAt_, 0, count);
+  if (key == Qt::Key_Up) {
+    if (!onFirst) return false;
+    if (historyAt_ > 0) {
+      if (historyAt_ == count) {
+        QTextCursor input(display_->document());
+        input.movePosition(QTextCursor::End);
+        input.setPosition(InputStart(), QTextCursor::KeepAnchor);
+        draft_ = display_->document()->findBlockByNumber(console_.FInputStart).next().isValid() ? input.selectedText().replace(QChar::ParagraphSeparator, '\n') : QString();
+      }
+      ReplaceInput(history_[--historyAt_]);
+    }
+    return true;  // never up into the transcript from the input line
+  }
+  if (!onLast || historyAt_ >= count) return false;
+  ++historyAt_;
+  ReplaceInput(historyAt_ == count ? draft_ : history_[historyAt_]);
+  return true;
+}
+
+void TRunBox::RememberInput() {
+  QStringList lines;
+  for (size_t i = console_.FInputStart + 1; i < console_.Display.size(); ++i)
+    lines << QString::fromStdString(console_.Display[i].text);
+  while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+  const QString input = lines.join('\n');
+  if (!input.trimmed().isEmpty() && (history_.isEmpty() || history_.last() != input)) history_ << input;
+  historyAt_ = static_cast<int>(history_.size());
+  draft_.clear();
+}
+
+bool TRunBox::KeepTranscript(QKeyEvent* key) {
+  QTextCursor cursor = display_->textCursor();
+  const int start = InputStart();
+  const int from = cursor.selectionStart();
+  const bool erasing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+  if (erasing) {
+    const bool joinsMarker = !cursor.hasSelection() && key->key() == Qt::Key_Backspace && from <= start;
+    return from < start || joinsMarker;
+  }
+  const bool inserting = (!key->text().isEmpty() && key->text()[0].isPrint()) || key->matches(QKeySequence::Paste) ||
+                         key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->matches(QKeySequence::Cut);
+  if (!inserting || from >= start) return false;
+  if (key->matches(QKeySequence::Cut)) return true;
+  display_->moveCursor(QTextCursor::End);
+  return false;
+}
+
 void TRunBox::keyReleaseEvent(QKeyEvent* event) {
   if (!KeyReleased(event->key())) QDialog::keyReleaseEvent(event);
 }
@@ -316,7 +504,6 @@ void TRunBox::Save() {
   out.close();
   // The display stays as it is either way; the user learns that nothing was written.
   if (!out) frame_.Ask().ShowError(UiText(Ui::CanNotSave, FResultFileName));
-  setWindowTitle(UiText(Ui::SavedConsoleCaption));
 }
 
 void TRunBox::SaveAs() {
@@ -406,7 +593,10 @@ void TRunBox::Pause(int milliseconds) {
 }
 
 void TRunBox::StateChanged() {
-  status_->setText(QString::fromStdString(console_.StatusText));
+  QString status = QString::fromStdString(console_.StatusText);
+  if (console_.FState == TRunConsole::Ready && !console_.AddedClause.empty())
+    status += "   " + QString::fromStdString(console_.AddedClause);
+  status_->setText(status);
   const bool running = console_.FState == TRunConsole::Running;
   const char* colour = running ? "red" : console_.FState == TRunConsole::Loading ? "green" : "blue";
   status_->setStyleSheet(QString("background: white; color: %1").arg(colour));
@@ -419,11 +609,17 @@ void TRunBox::StateChanged() {
   traceAll_->setEnabled(!running && console_.TraceAllEnabled());
   trace_->setEnabled(!running && console_.TraceAllEnabled());
   noTrace_->setEnabled(!running && console_.NoTraceEnabled());
+  reload_->setEnabled(console_.CanReload());
 }
 
 void TRunBox::CloseConsole() {
   buildStopped_ = true;
   done(0);
+}
+
+int TRunBox::SourceSlot(const std::string& path) const {
+  TEditForm* built = buildSlot_ ? frame_.Editor(buildSlot_) : nullptr;
+  return built && built->FilePath() == path ? buildSlot_ : frame_.FindOpenEditor(path);
 }
 
 void TRunBox::ProblemsChanged() {
@@ -438,7 +634,7 @@ void TRunBox::BuildFinished() {
 }
 
 bool TRunBox::ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) {
-  int slot = frame_.FindOpenEditor(path);
+  int slot = SourceSlot(path);
   if (slot == 0) return false;
   lines = frame_.Editor(slot)->Lines();
   return true;
@@ -447,7 +643,7 @@ bool TRunBox::ReadOpenEditor(const std::string& path, std::vector<std::string>& 
 void TRunBox::ShowSourceLine(const std::string& path, const std::vector<std::string>& lines, int line,
                              bool openNew) {
   (void)openNew;
-  int slot = frame_.FindOpenEditor(path);
+  int slot = SourceSlot(path);
   if (slot == 0) {
     if ((slot = frame_.NewEditorWindow()) == 0) return;
     frame_.Editor(slot)->SetSource(path, lines);
@@ -470,6 +666,11 @@ void TRunBox::resizeEvent(QResizeEvent* event) {
 }
 
 void TRunBox::closeEvent(QCloseEvent* event) {
+  // The user's own close (the window's button) asks as F6 does while a query runs.
+  if (Busy() && event->spontaneous() && !frame_.Ask().Confirm(UiText(Ui::ConfirmExit))) {
+    event->ignore();
+    return;
+  }
   // The machine is still running below this handler: stop it and close once it has returned.
   if (Busy()) {
     console_.RequestStop();

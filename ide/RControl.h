@@ -5,6 +5,7 @@
 #include "core/RunConsole.h"
 
 class QAction;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,6 +18,7 @@ namespace quorvel {
 class TFrameForm;
 class TBuildDistributionFile;
 class TProblemList;
+class TWordCompleter;
 
 // The run console window: a view of TRunConsole. The display is also where the user
 // types, below the last marker line; the window applies the console's line changes
@@ -40,6 +42,17 @@ class TRunBox : public QDialog, public ConsoleView {
 
   void Run();
   void BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files);
+  // Build Current File: the editor in `slot`, saved or not, as a project of that one file.
+  void BuildFile(int slot);
+  // The last build's files again, below the display (File > Reload).
+  void Reload();
+  // Lets the user work in the editors while the console stays open: it stops being modal and the
+  // main window comes to the front.
+  void ShowEditors();
+  // The console in front again, ready for typing.
+  void ShowAgain();
+  const QStringList& History() const { return history_; }
+  QAction* ReloadAction() const { return reload_; }
   // Types a line at the end of the display and presses Enter, as the user would.
   void Submit(const QString& line);
   QString DisplayText() const;
@@ -67,10 +80,12 @@ class TRunBox : public QDialog, public ConsoleView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void reject() override { close(); }
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void CreateMenus();
@@ -83,6 +98,16 @@ class TRunBox : public QDialog, public ConsoleView {
   void JumpToRow(QTreeWidgetItem* item);
   void ApplyFilter();
   void KeepHeight100();
+  // Where typing goes: the start of the line below the input marker (the document's end while there is none).
+  int InputStart() const;
+  void ReplaceInput(const QString& text);
+  // Up and Down on the input's first and last line go through the earlier inputs.
+  bool HistoryKey(int key);
+  void RememberInput();
+  // A key that would change the transcript above the input: text keys move to the input first, others are dropped.
+  bool KeepTranscript(QKeyEvent* key);
+  void ResetForNextStart();
+  QString NameAtCaret() const;
 
   TFrameForm& frame_;
   TRunConsole console_;
@@ -103,6 +128,17 @@ class TRunBox : public QDialog, public ConsoleView {
   int lines_ = 0;  // display lines the widget holds from the console
   bool buildStopped_ = false;
   bool closeAfterRun_ = false;
+  QStringList history_;
+  int historyAt_ = 0;
+  int buildSlot_ = 0;  // the editor a Build Current File reads, 0 for a project build
+  TWordCompleter* completer_ = nullptr;
+  QAction* reload_ = nullptr;
+  QString draft_;  // the input being typed when Up went to the earlier ones
+  QEventLoop* openLoop_ = nullptr;  // runs while the console is open, modal or not
+  bool switching_ = false;   // hidden only to change its modality
+  // Shows the console modally and returns when it closes.
+  void ExecConsole();
+  int SourceSlot(const std::string& path) const;
 };
 
 }  // namespace quorvel

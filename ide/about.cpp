@@ -26,6 +26,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   layout->addWidget(product);
   layout->addWidget(version);
   layout->addWidget(ok, 0, Qt::AlignCenter);
+  // As large as its text needs, whatever the font.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 }  // namespace quorvel

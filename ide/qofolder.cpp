@@ -123,6 +123,11 @@ TProjectFolder::TProjectFolder(TFrameForm& frame) : QDialog(&frame), frame_(fram
   loadAllTimer_.setInterval(5);
   connect(&loadAllTimer_, &QTimer::timeout, this, &TProjectFolder::LoadAll);
 
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    RefreshFiles();
+    // A folder that went away leaves its parent shown.
+    if (!QDir(directory_).exists()) SetDirectory(QFileInfo(directory_).absolutePath());
+  });
   SetDirectory(QDir::currentPath());
 }
 
@@ -134,7 +139,9 @@ void TProjectFolder::showEvent(QShowEvent* event) {
 void TProjectFolder::SetDirectory(const QString& directory) {
   QDir dir(directory);
   if (!dir.exists()) return;
+  if (!directory_.isEmpty()) watcher_.removePath(directory_);
   directory_ = dir.canonicalPath();
+  watcher_.addPath(directory_);
   directoryName_->setText(directory_);
   directories_->clear();
   if (!dir.isRoot()) directories_->addItem("..");
@@ -143,8 +150,13 @@ void TProjectFolder::SetDirectory(const QString& directory) {
 }
 
 void TProjectFolder::RefreshFiles() {
+  const QListWidgetItem* current = fileList_->currentItem();
+  const QString selected = current && current->isSelected() ? current->text() : QString();
   fileList_->clear();
   fileList_->addItems(QDir(directory_).entryList({filter_->currentText()}, QDir::Files, QDir::Name));
+  // The selection survives a refresh while its file does.
+  const auto again = fileList_->findItems(selected, Qt::MatchExactly);
+  if (!selected.isEmpty() && !again.isEmpty()) fileList_->setCurrentItem(again.first());
 }
 
 void TProjectFolder::RefreshList() {

@@ -1,6 +1,7 @@
 // The project manager window (form ProjectFolder): the file browser and the project's list.
 #pragma once
 #include <QDialog>
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ class TProjectFolder : public QDialog {
   QPushButton *addButton_, *addAllButton_, *removeButton_, *removeAllButton_, *newFileButton_, *editButton_,
       *cancelButton_, *buildButton_;
   QTimer timer1_, loadAllTimer_;
+  QFileSystemWatcher watcher_;  // the shown folder: its file list follows what is saved into it
 };
 
 }  // namespace quorvel

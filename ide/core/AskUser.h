@@ -44,6 +44,11 @@ class TAskUser {
     return false;
   }
   virtual bool PrintSetup() { return false; }
+  // A font dialog that starts at `font` (family and size, as the settings keep it); false when cancelled.
+  virtual bool ChooseFont(std::string& font) {
+    (void)font;
+    return false;
+  }
 };
 
 }  // namespace quorvel

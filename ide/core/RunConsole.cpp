@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace quorvel {
 
@@ -104,9 +105,13 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
 
 // ---- states
 
+void TRunConsole::TakeQueryTime() {
+  LastQuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - queryStart_).count();
+}
+
 void TRunConsole::SetReady() {
-  if (FState == Running)
-    LastQuerySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - queryStart_).count();
+  if (FState == Running && !timedAtError_) TakeQueryTime();
+  timedAtError_ = false;
   FState = Ready;
   StatusText = warning_.empty() ? std::string(UiText(Ui::StatusReady)) : warning_;
   warning_.clear();
@@ -121,6 +126,7 @@ void TRunConsole::SetLoading() {
 
 void TRunConsole::SetRunning() {
   queryStart_ = std::chrono::steady_clock::now();
+  queryRan_ = true;
   FState = Running;
   StatusText = UiText(Ui::StatusRunning);
   view_.StateChanged();
@@ -183,6 +189,7 @@ void TRunConsole::Enter(bool unfinished) {
   }
   FNextInput = FInputStart + 1;
   FLastInput = static_cast<int>(Display.size()) - 1;
+  AddedClause.clear();
   if (FLastInput > FInputStart && TrimControls(Display[FLastInput].text).empty()) --FLastInput;
   BeginInput(ConsoleLines);
   RunQoProlog();
@@ -247,7 +254,7 @@ bool TRunConsole::OpenNextProjectFile() {
   }
   PumpMessages();
   if (FProjectIndex == 0) {
-    ClearDisplay();
+    if (!reloading_) ClearDisplay();
     Append(UiText(Ui::ProjectFileHeading), DisplayLine::Console);
     Append("  " + projectPath_, DisplayLine::Console);
     Append(UiText(Ui::ProjectSourcesHeading), DisplayLine::Console);
@@ -276,25 +283,53 @@ bool TRunConsole::OpenNextProjectFile() {
   return true;
 }
 
-void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files) {
+void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files, bool keepDisplay) {
   projectPath_ = projectPath;
   projectFiles_ = files;
   BeginInput(ProjectLines);
   FSourceLine = 0;
   FProjectIndex = 0;
-  StartQoProlog(2);
+  reloading_ = keepDisplay;
+  StartEngine(!keepDisplay);
+  FBuilding = true;
   callSites_.Clear();
   recordingCalls_ = true;
   sentenceLine_ = -1;
   sentenceCode_ = engine_->GetCodeTop();
   const int result = RunQoProlog();
   recordingCalls_ = false;
+  reloading_ = false;
   if (result != 0 && engine_) {
     auto undefined = callSites_.UndefinedCalls(*engine_);
     Problems.insert(Problems.end(), undefined.begin(), undefined.end());
   }
   view_.ProblemsChanged();
   if (result == 0) view_.BuildFinished();
+}
+
+void TRunConsole::Reload() {
+  if (!CanReload()) return;
+  AddedClause.clear();
+  Append("", DisplayLine::Console);
+  BuildAndRun(std::string(projectPath_), std::vector<std::string>(projectFiles_), true);
+  // A build that stopped at an error shows no prompt of its own; the console stays open for the next try.
+  if (engine_ && (Display.empty() || Display.back().text != PromptMarker)) {
+    FBuilding = false;
+    EndPendingLine();
+    ShowPrompt();
+    FInputStart = static_cast<int>(Display.size()) - 1;
+  }
+}
+
+void TRunConsole::NoteAddedClause() {
+  const bool query = std::exchange(queryRan_, false);
+  if (FBuilding || !engine_ || query) return;
+  for (int32_t r = engine_->SymbolTop(); r > symbolsBefore_; --r) {
+    const Term& t = engine_->ReadTerm(r);
+    if (t.clause < 1 || t.code <= 0 || t.name.empty()) continue;
+    AddedClause = UiText(Ui::AddedClause, {std::to_string(t.clause), t.name + "/" + std::to_string(t.arity)});
+    return;
+  }
 }
 
 void TRunConsole::RecordCallSites() {
@@ -317,23 +352,27 @@ void TRunConsole::ShowErrorLine() {
 // ---- running
 
 void TRunConsole::StartQoProlog(int kind) {
-  errorLine_ = 0;
-  FBuilding = false;
-  coding_.reset();
-  engine_ = std::make_unique<TEngine>(*this);
-  coding_ = std::make_unique<TCoding>(*engine_);
-  ClearDisplay();
-  FPartialLine.clear();
-  Views.Clear();
-  view_.ViewsChanged();
-  Problems.clear();
-  view_.ProblemsChanged();
+  StartEngine(true);
   if (kind == 1) {
     BeginInput(ConsoleLines);
     ResetInputArea();
   } else {
     FBuilding = true;
   }
+}
+
+void TRunConsole::StartEngine(bool clearDisplay) {
+  errorLine_ = 0;
+  FBuilding = false;
+  coding_.reset();
+  engine_ = std::make_unique<TEngine>(*this);
+  coding_ = std::make_unique<TCoding>(*engine_);
+  if (clearDisplay) ClearDisplay();
+  FPartialLine.clear();
+  Views.Clear();
+  view_.ViewsChanged();
+  Problems.clear();
+  view_.ProblemsChanged();
 }
 
 void TRunConsole::EndPendingLine() {
@@ -346,9 +385,12 @@ void TRunConsole::EndPendingLine() {
 
 int TRunConsole::RunQoProlog() {
   SetLoading();
+  if (engine_) symbolsBefore_ = engine_->SymbolTop();
   int result = coding_->RunSubmittedInput(
       [this] {
         if (recordingCalls_) RecordCallSites();
+        NoteAddedClause();
+        symbolsBefore_ = engine_->SymbolTop();
         if (!FBuilding) EndPendingLine();
       },
       [this] {
@@ -416,6 +458,8 @@ void TRunConsole::StopQoProlog() {
 
 void TRunConsole::ReleaseEngine() {
   FState = Closed;
+  LastQuerySeconds = -1;
+  AddedClause.clear();
   EndInput();
   if (coding_) coding_->HaltRequested = true;
   coding_.reset();
@@ -479,6 +523,14 @@ void TRunConsole::ShowRunError(int code, const std::string& message) {
     return;
   }
   EndInput();
+  if (FState == Running) {
+    // Into the transcript as well, so that a saved result holds it.
+    TakeQueryTime();
+    timedAtError_ = true;
+    if (!FPartialLine.empty()) Append(std::exchange(FPartialLine, std::string()), DisplayLine::Output);
+    Append(message, DisplayLine::Error);
+    ShowAppended();
+  }
   ask_.ShowError(message);
 }
 

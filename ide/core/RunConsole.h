@@ -60,7 +60,8 @@ class ConsoleView {
 // One line of the display and where it came from.
 struct DisplayLine {
   // Completed: engine output whose pending partial line the console ended with one blank.
-  enum Origin : uint8_t { Typed, Output, Console, Marker, Completed };
+  // Error: a run-time error's message, also shown in its box.
+  enum Origin : uint8_t { Typed, Output, Console, Marker, Completed, Error };
   std::string text;
   Origin origin = Output;
 };
@@ -82,7 +83,13 @@ class TRunConsole : public Host {
   // Lifecycle.
   void StartQoProlog(int kind);  // 1: run (ready for typing), 2: build (the caller goes on)
   int RunQoProlog();             // -1 normally, 0 when a stop flag ended the run
-  void BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files);
+  // `keepDisplay`: the build's lines go below the display instead of in place of it (Reload).
+  void BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files, bool keepDisplay = false);
+  // Builds the last build's files again into a fresh program, as reconsult replaces one, below the
+  // display instead of in place of it; open editors' texts are read as a build reads them.
+  void Reload();
+  bool CanReload() const { return FState == Ready && engine_ && !projectFiles_.empty(); }
+  const std::vector<std::string>& BuiltFiles() const { return projectFiles_; }
   void StopQoProlog();           // closing the console
   void ReleaseEngine();
 
@@ -144,6 +151,8 @@ class TRunConsole : public Host {
   std::string StatusText;
   // How long the last query ran, in seconds; negative before the first.
   double LastQuerySeconds = -1;
+  // What the last submission's clauses added, as "Added clause 5 of ancestor/2"; empty when it added none.
+  std::string AddedClause;
   PredicateViews Views;
   // What the last build found: its error, a missing file, predicates called but defined nowhere.
   std::vector<BuildProblem> Problems;
@@ -201,6 +210,15 @@ class TRunConsole : public Host {
   int sentenceLine_ = -1;
   int32_t sentenceCode_ = 0;
   void RecordCallSites();
+  void NoteAddedClause();
+  // A fresh engine pair, as every start and build makes one.
+  void StartEngine(bool clearDisplay);
+  int32_t symbolsBefore_ = 0;  // the symbol table's top before the sentence being read
+  bool reloading_ = false;
+  bool queryRan_ = false;  // the sentence being read was a query (the clauses it asserts are not typed ones)
+  // A run-time error's box stays open while the query's time is taken: the time stops at the error.
+  bool timedAtError_ = false;
+  void TakeQueryTime();
   void AddProblem(const std::string& text, int column);
   std::chrono::steady_clock::time_point queryStart_;
   std::string warning_;  // the run's last warning, shown on the status line when it ends

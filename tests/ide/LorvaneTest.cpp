@@ -15,7 +15,16 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QAbstractItemView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTextBrowser>
 #include <QAction>
+#include <QLayout>
+#include <QSettings>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +39,7 @@
 #include "ProblemList.h"
 #include "RControl.h"
 #include "ScriptedAskUser.h"
+#include "about.h"
 #include "qofolder.h"
 
 using namespace quorvel;
@@ -648,14 +658,261 @@ class LorvaneTest : public QObject {
     QVERIFY2(answer.contains("X = 7.5\nY = 1.5\n"), qPrintable(answer));
   }
 
-  void helpContentsOpensTheManual() {
+  // Help > Contents shows the manual in a window of Lorvane's own, not through a desktop browser.
+  void helpContentsShowsTheManualInItsOwnWindow() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "Open");
     frame->HelpContents();
     QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(catcher.urls.size(), 1);
-    QVERIFY(catcher.urls[0].toLocalFile().endsWith("/manual.html"));
+    QVERIFY(catcher.urls.isEmpty());
     QVERIFY(ask->errors.empty());
+    TManualWindow* manual = frame->Manual();
+    QVERIFY(manual && manual->isVisible());
+    QVERIFY(manual->Browser()->source().toLocalFile().endsWith("/manual.html"));
+    QStringList sections;
+    for (int i = 0; i < manual->Contents()->topLevelItemCount(); ++i) sections << manual->Contents()->topLevelItem(i)->text(0);
+    QVERIFY2(sections.contains("7. The run console"), qPrintable(sections.join('|')));
+    QVERIFY(manual->FindInPage("reconsult"));
+    QCOMPARE(manual->Browser()->textCursor().selectedText(), QString("reconsult"));
+    QVERIFY(!manual->FindInPage("no such words here"));
+
+    // F1 on a built-in's name in the editor opens its entry.
+    Editor(1)->Editor()->setPlainText("p(X) :- atomic(X).");
+    QTextCursor at = Editor(1)->Editor()->textCursor();
+    at.setPosition(10);
+    Editor(1)->Editor()->setTextCursor(at);
+    QTest::keyClick(Editor(1)->Editor(), Qt::Key_F1);
+    QTextCursor entry = manual->Browser()->textCursor();
+    QCOMPARE(entry.selectedText(), QString("atomic"));
+    QVERIFY(entry.block().text().startsWith("atomic(X)"));
+
+    frame->HelpFileName = Path("missing.html").toStdString();
+    frame->Manual()->Browser()->clear();
+    frame->HelpContents();
+    QCOMPARE(ask->errors, std::vector<std::string>{"The manual " + Path("missing.html").toStdString() + " is missing."});
+  }
+
+  void theDesktopsKeysAndTheWindowMenu() {
+    TEditForm* form = Editor(1);
+    form->SetSource(Path("keys.prl").toStdString(), {});
+    QTest::keyClicks(form->Editor(), "p(1).");
+    QTest::keyClick(form->Editor(), Qt::Key_S, Qt::ControlModifier);
+    QFile saved(Path("keys.prl"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("p(1).\n"));
+    QVERIFY(!form->IsModified());
+
+    // Undo and Redo are in the Edit menu with their keys.
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    for (QAction* a : frame->findChildren<QAction*>()) {
+      if (a->text() == "&Undo") undo = a;
+      if (a->text() == "&Redo") redo = a;
+    }
+    QVERIFY(undo && redo);
+    QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    undo->trigger();
+    QCOMPARE(Text(form), QString(""));
+    redo->trigger();
+    QCOMPARE(Text(form), QString("p(1)."));
+
+    QTest::keyClick(form->Editor(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(frame->Slots().SlotCount(), 2);
+    QCOMPARE(frame->ActiveEditor(), 2);
+    ask->fileNames = {""};
+    QTest::keyClick(Editor(2)->Editor(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(ask->dialogs.back().title, std::string("Open"));
+
+    // The Window menu lists the open windows, the active one checked; choosing one shows it.
+    emit frame->WindowMenu()->aboutToShow();
+    QStringList listed;
+    QAction* first = nullptr;
+    for (QAction* a : frame->WindowMenu()->actions())
+      if (a->isCheckable()) {
+        listed << a->text() + (a->isChecked() ? " *" : "");
+        if (!first) first = a;
+      }
+    QCOMPARE(listed, (QStringList{"&1 keys.prl", "&2 Untitled *"}));
+    first->trigger();
+    QCOMPARE(frame->ActiveEditor(), 1);
+
+    QTest::keyClick(Editor(1)->Editor(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(Editor(1), nullptr);
+    QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
+  }
+
+  void theEditorMatchesBracketsAndKeepsTheIndent() {
+    TCodeEditor* editor = Editor(1)->Editor();
+    editor->setPlainText("p(X) :-\n    q([X, (a)]).");
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(14);  // before "["
+    editor->setTextCursor(cursor);
+    QList<int> marked;
+    for (const auto& s : editor->extraSelections()) marked << s.cursor.selectionStart();
+    QCOMPARE(marked, (QList<int>{14, 21}));
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "r");
+    QCOMPARE(Text(Editor(1)), QString("p(X) :-\n    q([X, (a)]).\n    r"));
+  }
+
+  void completionOffersTheProgramsTheBuiltinsAndTheOpenFilesNames() {
+    TCodeEditor* editor = Editor(1)->Editor();
+    editor->setPlainText("ancestor(X, Y) :- parent(X, Y).\nanc");
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(Text(Editor(1)).split('\n').last(), QString("ancestor"));
+    // Several candidates: a list, Enter takes the chosen one.
+    editor->insertPlainText(" :- ato");
+    QTest::keyClick(editor, Qt::Key_Space, Qt::ControlModifier);
+    auto* popup = qobject_cast<QAbstractItemView*>(QApplication::activePopupWidget());
+    QVERIFY(popup);
+    QStringList offered;
+    for (int r = 0; r < popup->model()->rowCount(); ++r) offered << popup->model()->index(r, 0).data().toString();
+    QVERIFY2(offered.contains("atom") && offered.contains("atomic"), qPrintable(offered.join(',')));
+    popup->setCurrentIndex(popup->model()->index(offered.indexOf("atomic"), 0));
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(Text(Editor(1)).split('\n').last(), QString("ancestor :- atomic"));
+    // Tab after no name is a tab.
+    editor->insertPlainText(" ");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QVERIFY(Text(Editor(1)).endsWith("atomic \t"));
+  }
+
+  // A typed file to an answer in one key; an edit while the console stays open, F9 again, the new answer.
+  void buildCurrentFileThenEditAndReload() {
+    TEditForm* form = Editor(1);
+    form->Editor()->setPlainText("colour(red).");
+    QStringList answers;
+    bool typedInEditor = false, escapeKept = false;
+    QString status;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QVERIFY(run);
+      run->Submit("?- colour(C).");
+      answers << run->DisplayText();
+      QTest::keyClick(run->Display(), Qt::Key_Escape);
+      escapeKept = run->isVisible();
+      run->Submit("shade(dark).");
+      status = run->findChild<QLineEdit*>("StatusBar")->text();
+      run->ShowEditors();
+      QVERIFY(!QApplication::activeModalWidget());
+      QTRY_VERIFY(frame->isActiveWindow());
+      QTest::keyClick(form->Editor(), Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClick(form->Editor(), Qt::Key_Return);
+      QTest::keyClicks(form->Editor(), "colour(blue).");
+      typedInEditor = Text(form) == "colour(red).\ncolour(blue).";
+      frame->ShowEditor(1);
+      QTest::keyClick(form->Editor(), Qt::Key_F9);  // back to the console, reloaded
+      QTRY_VERIFY(run->isActiveWindow());
+      run->Submit("?- colour(C).");
+      answers << run->DisplayText();
+      run->close();
+    });
+    QTest::keyClick(form->Editor(), Qt::Key_F9);
+    QVERIFY(ask->errors.empty());
+    QVERIFY(escapeKept);
+    QVERIFY(typedInEditor);
+    QVERIFY2(answers[0].contains("C = red\n** yes") && !answers[0].contains("blue"), qPrintable(answers[0]));
+    QVERIFY2(answers[1].startsWith(answers[0]), "the transcript stays");
+    QVERIFY2(answers[1].contains("C = red\n** yes\n\nC = blue\n** yes"), qPrintable(answers[1]));
+    QVERIFY2(status.endsWith("Added clause 1 of shade/1"), qPrintable(status));
+    QVERIFY(frame->BuildRunEnabled());
+    QCOMPARE(Text(form), QString("colour(red).\ncolour(blue)."));
+  }
+
+  void theConsolesInputLineHistoryAndTranscript() {
+    QStringList steps;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      QPlainTextEdit* display = run->Display();
+      TypeInto(display, "p(1).");
+      TypeInto(display, "?- p(X).");
+      QTest::keyClick(display, Qt::Key_Return);
+      QTest::keyClick(display, Qt::Key_Up);
+      steps << display->document()->lastBlock().text();
+      QTest::keyClick(display, Qt::Key_Up);
+      steps << display->document()->lastBlock().text();
+      QTest::keyClick(display, Qt::Key_Down);
+      QTest::keyClick(display, Qt::Key_Down);
+      steps << display->document()->lastBlock().text();
+      // The transcript is read-only: typing there goes to the input line, erasing there does nothing.
+      const QString before = run->DisplayText();
+      QTextCursor cursor(display->document()->findBlockByNumber(1));
+      display->setTextCursor(cursor);
+      QTest::keyClick(display, Qt::Key_Delete);
+      QTest::keyClick(display, Qt::Key_Backspace);
+      QCOMPARE(run->DisplayText(), before);
+      QTest::keyClicks(display, "?- p(Y).");
+      QTest::keyClick(display, Qt::Key_Return);
+      steps << (run->DisplayText().contains("?- p(Y).\n\nY = 1\n** yes") ? "answered" : run->DisplayText());
+      // Completion on the input line from the loaded program.
+      QTest::keyClick(display, Qt::Key_Return);
+      QTest::keyClicks(display, "?- ordc");
+      QTest::keyClick(display, Qt::Key_Tab);
+      steps << display->document()->lastBlock().text();
+      run->close();
+    });
+    frame->Run();
+    QCOMPARE(steps, (QStringList{"?- p(X).", "p(1).", "", "answered", "?- ordchr"}));
+  }
+
+  void aRunTimeErrorIsInTheTranscriptAndTheSessionsStateGoesWithIt() {
+    QString display, caption;
+    WhenModal([&](QWidget* modal) {
+      auto* run = qobject_cast<TRunBox*>(modal);
+      run->Submit("deep(N) :- M is N + 1, deep(M), true.");
+      run->Model().engine()->Limits.frames = 50000;
+      run->Submit("?- deep(0).");
+      display = run->DisplayText();
+      run->Filter()->setText("de");
+      ask->fileNames = {Path("result.txt").toStdString()};
+      run->SaveAs();
+      caption = run->windowTitle();
+      frame->ProgressBar()->setValue(12);
+      run->close();
+    });
+    frame->Run();
+    QCOMPARE(ask->errors, std::vector<std::string>{"-- Heap-Stack Overflow --"});
+    QVERIFY2(display.contains("?- deep(0).\n-- Heap-Stack Overflow --\n"), qPrintable(display));
+    QFile result(Path("result.txt"));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QVERIFY(result.readAll().contains("-- Heap-Stack Overflow --"));
+    QCOMPARE(caption, QString("Quorvel Run"));
+    QVERIFY(frame->Console()->Filter()->text().isEmpty());
+    QVERIFY(frame->Console()->RunTime().isEmpty());
+    QCOMPARE(frame->ProgressBar()->value(), 0);
+  }
+
+  void theProjectManagersFileListFollowsTheFolder() {
+    TProjectFolder* folder = frame->ProjectFolder();
+    QVERIFY(QDir(dir.path()).mkpath("watched"));
+    folder->SetDirectory(Path("watched"));
+    QCOMPARE(folder->FileList()->count(), 0);
+    WriteFile(Path("watched/new.prl"), "p.\n");
+    QTRY_COMPARE(folder->FileList()->count(), 1);
+    QCOMPARE(folder->FileList()->item(0)->text(), QString("new.prl"));
+  }
+
+  void iconsFontsAndTheAboutBox() {
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QToolBar* bar = frame->findChild<QToolBar*>("ToolBar");
+    for (QAction* a : bar->actions())
+      if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+        QVERIFY2(!button->text().isEmpty() || !button->icon().isNull(), qPrintable(a->toolTip()));
+    QVERIFY(frame->AboutBox()->layout()->sizeConstraint() == QLayout::SetFixedSize);
+
+    ask->fonts = {"DejaVu Sans Mono,15,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"};
+    frame->ChooseEditorFont();
+    QCOMPARE(Editor(1)->Editor()->font().pointSize(), 15);
+    frame->FileNew();
+    QCOMPARE(Editor(2)->Editor()->font().pointSize(), 15);
+    ask->fonts = {"DejaVu Sans Mono,13,-1,5,400,0,0,0,0,0,0,0,0,0,0,1"};
+    frame->ChooseConsoleFont();
+    QCOMPARE(frame->Console()->Display()->font().pointSize(), 13);
+    QVERIFY(frame->ConsoleFontChosen());
+    QSettings().clear();
   }
 };
 

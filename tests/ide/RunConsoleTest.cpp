@@ -420,5 +420,76 @@ TEST_F(ProjectBuild, CallsOfPredicatesDefinedNowhereAreListedWithTheirPlace) {
                                              "missing/1 is called but defined nowhere|" + b + ":5:4"}));
 }
 
+// Reload replaces the program with the sources as they are now, below the transcript it keeps.
+TEST_F(ProjectBuild, ReloadRebuildsTheFilesBelowTheDisplay) {
+  auto a = Write("a.prl", "p(1).\n");
+  ScriptedUi ui;
+  TRunConsole console(ui, ui);
+  console.BuildAndRun("p.ntr", {a});
+  console.Type("p(typed).");
+  console.Type("?- p(X).");
+  console.Enter();
+  const size_t before = console.Display.size();
+  ui.editors[a] = {"p(2).", "p(3)."};
+  ASSERT_TRUE(console.CanReload());
+  console.Reload();
+  ASSERT_TRUE(ui.errors.empty()) << ui.errors[0];
+  EXPECT_EQ(console.Display[1].text, "  p.ntr") << "the first build's lines stay";
+  EXPECT_EQ(console.Display[before + 1].text, "Project File : ");
+  EXPECT_EQ(console.Display.back().text, TRunConsole::PromptMarker);
+  EXPECT_EQ(console.FInputStart, static_cast<int>(console.Display.size()) - 1);
+  EXPECT_EQ(console.engine()->CountClauses(console.engine()->FindPredicate("p", 1)), 2) << "the typed clause went with the old program";
+  console.Type("?- p(X).");
+  console.Enter();
+  std::vector<std::string> answers;
+  for (const auto& l : console.Display)
+    if (l.text.rfind("X = ", 0) == 0) answers.push_back(l.text);
+  EXPECT_EQ(answers, (std::vector<std::string>{"X = 1", "X = typed", "X = 2", "X = 3"}));
+
+  // An error stops the reload: its box and place as a build's, and the console stays ready for the fix.
+  ui.editors[a] = {"p(4).", "foo bar baz."};
+  console.Reload();
+  EXPECT_EQ(ui.errors, (std::vector<std::string>{"Error: parentheses are needed"}));
+  EXPECT_EQ(console.FState, TRunConsole::Ready);
+  EXPECT_EQ(console.Display.back().text, TRunConsole::PromptMarker);
+  ui.editors[a] = {"p(5)."};
+  console.Reload();
+  console.Type("?- p(X).");
+  console.Enter();
+  answers.clear();
+  for (const auto& l : console.Display)
+    if (l.text.rfind("X = ", 0) == 0) answers.push_back(l.text);
+  EXPECT_EQ(answers.back(), "X = 5");
+
+  TRunConsole empty(ui, ui);
+  empty.StartQoProlog(1);
+  EXPECT_FALSE(empty.CanReload()) << "nothing was built";
+}
+
+TEST(RunConsole, TheStatusNamesThePredicateATypedClauseExtends) {
+  Console c;
+  c.Submit({"anc(a, b).", "anc(b, c)."});
+  EXPECT_EQ(c.console.AddedClause, "Added clause 2 of anc/2");
+  c.Submit({"?- assert(anc(c, d))."});
+  EXPECT_EQ(c.console.AddedClause, "") << "a query adds no typed clause";
+  c.Submit({"x(1) :- anc(a, b)."});
+  EXPECT_EQ(c.console.AddedClause, "Added clause 1 of x/1");
+}
+
+TEST(RunConsole, ARunTimeErrorGoesIntoTheDisplayToo) {
+  Console c;
+  c.Submit({"deep(N) :- M is N + 1, deep(M), true."});
+  c.console.engine()->Limits.frames = 50000;
+  c.console.Type("?- print(going), deep(0).");
+  c.console.Enter();
+  ASSERT_EQ(c.ui.errors, (std::vector<std::string>{"-- Heap-Stack Overflow --"}));
+  auto t = c.Texts();
+  auto at = std::find(t.begin(), t.end(), "-- Heap-Stack Overflow --");
+  ASSERT_NE(at, t.end());
+  EXPECT_EQ(*(at - 1), "going") << "the partial line before it is kept";
+  EXPECT_EQ(c.console.Display[at - t.begin()].origin, DisplayLine::Error);
+  EXPECT_EQ(t.back(), TRunConsole::PromptMarker);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -14,6 +14,7 @@ class TScriptedAskUser : public TAskUser {
   std::deque<Answer> answers;         // Yes when the script runs out
   std::deque<std::string> fileNames;  // an empty name, or none left, cancels the dialog
   std::vector<FileChoice> dialogs;
+  std::deque<std::string> fonts;  // the fonts chosen in font dialogs; none left cancels
 
   void ShowError(const std::string& m) override { errors.push_back(m); }
   void ShowInformation(const std::string& m) override { infos.push_back(m); }
@@ -30,6 +31,13 @@ class TScriptedAskUser : public TAskUser {
   bool PrintLines(const std::string& title, const std::vector<std::string>& lines) override {
     printed.push_back(title);
     (void)lines;
+    return true;
+  }
+
+  bool ChooseFont(std::string& font) override {
+    if (fonts.empty()) return false;
+    font = fonts.front();
+    fonts.pop_front();
     return true;
   }
 
