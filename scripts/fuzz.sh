@@ -8,7 +8,7 @@ dir="$root/build-fuzz"
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DQUORVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-ninja -C "$dir"
+ninja -C "$dir" ${QUORVEL_JOBS:+-j"$QUORVEL_JOBS"}
 while read -r target; do
   [ -n "$target" ] || continue
   corpus="$dir/corpus/$target"
