@@ -1,0 +1,21 @@
+// Starts quorvel-lsp for the dialect's files and stops it with the editor.
+const vscode = require('vscode');
+const { LanguageClient, TransportKind } = require('vscode-languageclient/node');
+
+let client;
+
+function activate(context) {
+  const command = vscode.workspace.getConfiguration('quorvel').get('serverPath', 'quorvel-lsp');
+  const server = { command, args: ['--stdio'], transport: TransportKind.stdio };
+  client = new LanguageClient('quorvel', 'Quorvel', { run: server, debug: server }, {
+    documentSelector: [{ scheme: 'file', language: 'quorvel' }],
+  });
+  context.subscriptions.push(client);
+  return client.start();
+}
+
+function deactivate() {
+  return client ? client.stop() : undefined;
+}
+
+module.exports = { activate, deactivate };
