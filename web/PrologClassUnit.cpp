@@ -1,5 +1,7 @@
 #include "PrologClassUnit.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "ConvertXMLUnit.h"
@@ -42,6 +44,7 @@ void TPcom::Open() {
   FLoaded = false;
   if (!engine_) {
     engine_ = std::make_unique<TEngine>(*this);
+    engine_->UseSmallPages();
     coding_ = std::make_unique<TCoding>(*engine_);
     RegisterWebBuiltins(*engine_);
   }
@@ -66,6 +69,12 @@ int TPcom::LoadProgram(const std::string& path) {
     FireErrorEvent();
     return 0;
   }
+  const FileStamp stamp = StampOf(path);
+  if (KeepsCleanImage && loadedPath_ == path && loadedStamp_ == stamp) {
+    FLoaded = true;
+    return 1;
+  }
+  loadedPath_.clear();
   if (!LoadCompiledFile(*engine_, path)) {
     EndInput();
     QueryError = WebText(WebMsg::CapFileCorrupted, {path});
@@ -73,8 +82,19 @@ int TPcom::LoadProgram(const std::string& path) {
     FireErrorEvent();
     return 0;
   }
+  if (KeepsCleanImage) {
+    loadedPath_ = path;
+    loadedStamp_ = stamp;
+  }
   FLoaded = true;
   return 1;
+}
+
+TPcom::FileStamp TPcom::StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_ino)};
 }
 
 void TPcom::RunQuery(const std::string& text) {

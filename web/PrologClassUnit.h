@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ class TPcom : public Host {
   void Open();
   void ResetBuffers();
   int LoadProgram(const std::string& path);
+  // Set where no query ever runs on this component's engine (a FastCGI parent, whose
+  // requests each run in a copy of the process): loading a file that has not changed
+  // since it was loaded keeps the clean image already there.
+  bool KeepsCleanImage = false;
   void RunQuery(const std::string& text);
   bool RunLoop();
   // Cuts query text into lines; false with the message in QueryError. With KeepTextBytes,
@@ -103,6 +108,11 @@ class TPcom : public Host {
 
  private:
   void Flush(int lineEnds);
+  struct FileStamp {
+    int64_t modified = 0, size = -1, inode = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const std::string& path);
   void StopEngine();
   void Keep(size_t bytes);
 
@@ -110,6 +120,8 @@ class TPcom : public Host {
   std::unique_ptr<TCoding> coding_;
   std::string currentLine_;
   std::string dataDir_;
+  std::string loadedPath_;  // the clean image's file, when KeepsCleanImage
+  FileStamp loadedStamp_;
   double timeLimit_ = 0;
   std::chrono::steady_clock::time_point deadline_{};
   bool timedOut_ = false;

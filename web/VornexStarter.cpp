@@ -115,9 +115,7 @@ TWebPrologModule::TWebPrologModule(const std::string& programPath, const TServic
     WebPrologAnswersReady(sender, code, serial, result, printout);
   };
   WebProlog.OnOneAnswerReady = [this](void* sender, int total) { WebPrologOneAnswerReady(sender, total); };
-  WebProlog.SetTimeLimit(settings.timeLimit);
-  WebProlog.SetAnswerLimit(settings.answerLimit);
-  WebProlog.SetDumpLimits(settings.dumpLimit, settings.dataLimit);
+  ApplySettings(settings);
 }
 
 bool TWebPrologModule::ServiceLimitHit() const {
@@ -233,6 +231,37 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   if (!sent_) SendError(ServiceLimitHit() ? WebProlog.FLastError : std::string(WebText(WebMsg::NoAnswer)));
   FAnswerList.clear();
   handled = true;
+}
+
+std::string TWebPrologModule::ProgramFileOf(const cgi::Request& request) {
+  const cgi::Fields& fields = request.method == "POST" ? request.contentFields : request.queryFields;
+  return Unquote(cgi::FieldValue(fields, "myPrologFile"));
+}
+
+void TWebPrologModule::ApplySettings(const TServiceSettings& settings) {
+  settings_ = settings;
+  WebProlog.SetTimeLimit(settings.timeLimit);
+  WebProlog.SetAnswerLimit(settings.answerLimit);
+  WebProlog.SetDumpLimits(settings.dumpLimit, settings.dataLimit);
+}
+
+bool TWebPrologModule::PrepareProgram(const std::string& prologFile) {
+  WebModuleCreate();
+  const std::string path = FProgramDir + "/prolog/" + prologFile;
+  std::error_code ec;
+  if (!nameAccepted_ || !IsPlainFileName(prologFile) || !std::filesystem::is_regular_file(path, ec)) return false;
+  WebProlog.KeepsCleanImage = true;
+  return WebProlog.LoadProgram(path) == 1;
+}
+
+cgi::Response TWebPrologModule::FailureResponse(const cgi::Request& request, bool timedOut) {
+  sent_ = false;
+  response_ = cgi::Response{};
+  json_ = WantsJson(request);
+  if (timedOut) Reject("time_limit", 503, WebText(WebMsg::QueryOutOfTime));
+  else Reject("run", 500, WebText(WebMsg::EndedWithoutAnswer));
+  AddOriginHeaders(request);
+  return response_;
 }
 
 bool TWebPrologModule::LoadNamedProgram(const std::string& prologFile) {
@@ -538,6 +567,7 @@ int RunVornex() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   std::error_code ec;
   std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
+  if (!IsStartedByCgi()) return RunFastCgi(ec ? std::string() : self.string());
   const cgi::EnvFunction env = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
   const TServiceSettings settings = TServiceSettings::Read(env, ec ? std::string() : self.parent_path().string());
   const double limit = settings.timeLimit;

@@ -52,6 +52,9 @@ class TWebPrologModule {
 
   // The program file a request names (for a FastCGI parent that loads it ahead).
   static std::string ProgramFileOf(const cgi::Request& request);
+  // Loads the program file ahead of requests and keeps its clean image; false when it cannot.
+  bool PrepareProgram(const std::string& prologFile);
+  void ApplySettings(const TServiceSettings& settings);
   // The answer to `request` when it could not be served at all (the process serving it died).
   cgi::Response FailureResponse(const cgi::Request& request, bool timedOut);
 
@@ -82,6 +85,13 @@ class TWebPrologModule {
 };
 
 // The program: reads the request from the environment and standard input, writes the response.
+// Started by a web server as a FastCGI application (standard input a listening socket), it
+// serves request after request instead.
 int RunVornex();
+// True unless standard input is a FastCGI listening socket.
+bool IsStartedByCgi();
+// The FastCGI loop: each request is served by a copy of this process (fork) that holds the
+// clean image of its program, so nothing one request does reaches the next.
+int RunFastCgi(const std::string& programPath);
 
 }  // namespace quorvel

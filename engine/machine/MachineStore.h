@@ -306,6 +306,11 @@ class TMachineStore {
   }
 
   // Queue of input lines not yet read.
+  // Heap and frames in small pages, for a host whose queries are short (the web service).
+  void UseSmallPages() {
+    heap_.PreferSmallPages();
+    frames_.PreferSmallPages();
+  }
   void QueueLine(std::string text) {
     longLinesQueued_ = longLinesQueued_ || text.size() > static_cast<size_t>(MaxLineLength);
     inputLines_.push_back(std::move(text));

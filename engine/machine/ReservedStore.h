@@ -31,6 +31,8 @@ class ReservedStore {
   // Ask for large pages: a store that streams through its memory (the heap of a long
   // deterministic run) then takes one fault per 2 MB instead of one per 4 KB.
   void PreferLargePages() { madvise(data_, Bytes, MADV_HUGEPAGE); }
+  // Back to small pages: for short runs a 2 MB page costs more to clear than it saves.
+  void PreferSmallPages() { madvise(data_, Bytes, MADV_NOHUGEPAGE); }
 
   T& operator[](int32_t n) { return data_[n]; }
   const T& operator[](int32_t n) const { return data_[n]; }
