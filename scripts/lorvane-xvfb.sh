@@ -1,6 +1,7 @@
 # Sourced by the scripts that drive Lorvane under Xvfb: a scratch folder in $work, removed at exit
 # with Xvfb and Lorvane, and start_lorvane SCREEN PROGRAM LOG, which starts Xvfb on a free display
-# and the program on it (its process in $app); window PATTERN and focus ID for driving it.
+# and the program on it (its process in $app); window PATTERN and focus ID for driving it;
+# console_text LINE [COUNT] to read the run console.
 work="$(mktemp -d)"
 xvfb="" app=""
 cleanup() {
@@ -33,3 +34,17 @@ window() {
   echo "$id"
 }
 focus() { xdotool windowfocus --sync "$1" 2>/dev/null || true; sleep 0.6; }
+
+# The focused run console's text, read through the clipboard, once it holds the line $1 (at least $2 times).
+console_text() {
+  local text=""
+  for _ in $(seq 20); do
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    text="$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)"
+    [ "$(grep -cxF -- "$1" <<<"$text" || true)" -ge "${2:-1}" ] && break
+    sleep 0.5
+  done
+  xdotool key ctrl+End
+  printf '%s\n' "$text"
+}

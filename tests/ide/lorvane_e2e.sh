@@ -15,19 +15,6 @@ query='?- grandparent(tom, W).'
 
 start_lorvane 1280x800x24 "$lorvane" "$work/lorvane.log"
 
-# The console's text once it holds the line $1 (at least $2 times).
-console_text() {
-  local text=""
-  for _ in $(seq 20); do
-    xdotool key ctrl+a ctrl+c
-    sleep 0.3
-    text="$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)"
-    [ "$(grep -cxF -- "$1" <<<"$text" || true)" -ge "${2:-1}" ] && break
-    sleep 0.5
-  done
-  xdotool key ctrl+End
-  printf '%s\n' "$text"
-}
 fail=0
 expect() {  # expect TEXT LINE...: each LINE is a whole line of TEXT
   local text="$1"
