@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Vornex behind a real lighttpd on a free loopback port, started per request (CGI) and kept
 # (FastCGI): the same GET, POST and JSON requests to
-# "/goProlog", 50 at once, a looping query stopped by the time limit, and (when
-# chromium is installed) the demo page in a headless browser.
+# "/goProlog", 50 at once, a looping query stopped by the time limit; under FastCGI
+# isolation between requests and a store limit. (browser.sh drives the pages.)
 #   integration.sh VORNEX QUORVEL SOURCE_DIR
 set -uo pipefail
 vornex="$1" quorvel="$2" src="$3"
@@ -128,19 +128,6 @@ request_table() {
 
 start_server "$src/deploy/lighttpd.conf.in"
 request_table
-# the page in a real browser: the query from the address runs and its answers are rendered
-browser="$(command -v chromium || command -v chromium-browser || true)"
-if [ -n "$browser" ]; then
-  url="$base/?myPrologFile=demo.Prolog&myQuery=%3F-%20grandparent(tom%2C%20X)."
-  dom="$(timeout 60 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$run/chrome" \
-    --virtual-time-budget=10000 --dump-dom "$url" 2>/dev/null)"
-  for want in '<td>1 of 2</td><td>X = ann</td>' '<td>2 of 2</td><td>X = pat</td>'; do
-    grep -qF "$want" <<<"$dom" || { echo "FAIL browser: $want not in the page"; failures=$((failures + 1)); }
-  done
-else
-  echo "chromium is not installed: browser check skipped"
-fi
-
 stop_server
 
 # the program checks its own file name, found through its real path
