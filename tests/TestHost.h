@@ -74,6 +74,21 @@ struct BasicSession {
 
 using Session = BasicSession<TestHost>;
 
+// The output of one query, blank lines dropped and the rest joined with " | ".
+inline std::string Answers(Session& s, const std::string& query) {
+  s.host.output.clear();
+  s.Type(query);
+  std::string joined;
+  size_t from = 0;
+  for (size_t end; (end = s.host.output.find('\n', from)) != std::string::npos || from < s.host.output.size(); from = end + 1) {
+    if (end == std::string::npos) end = s.host.output.size();
+    if (end == from) continue;
+    if (!joined.empty()) joined += " | ";
+    joined += s.host.output.substr(from, end - from);
+  }
+  return joined;
+}
+
 // A fresh session whose helpers build terms on the heap; each gives a cell or an address.
 struct HeapFixture : ::testing::Test {
   Session s;

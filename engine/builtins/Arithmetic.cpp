@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "BuiltinFamilies.h"
@@ -12,7 +13,7 @@ namespace quorvel {
 namespace {
 
 // The arithmetic operators by name; user entries of other names compute nothing.
-enum class ArithOp { None, Plus, Minus, Times, Divide, Mod, Div };
+enum class ArithOp { None, Plus, Minus, Times, Divide, Mod, Div, IntDiv, Rem, Shl, Shr, Power, Caret, BitAnd, BitOr, Xor, BitNot };
 
 ArithOp OperatorOf(const OperatorTable& table, int op) {
   const std::string& name = table.Entry(op).name;
@@ -25,8 +26,32 @@ ArithOp OperatorOf(const OperatorTable& table, int op) {
     char a = FoldCase(name[0]), b = FoldCase(name[1]), c = FoldCase(name[2]);
     if (a == 'M' && b == 'O' && c == 'D') return ArithOp::Mod;
     if (a == 'D' && b == 'I' && c == 'V') return ArithOp::Div;
+    if (a == 'R' && b == 'E' && c == 'M') return ArithOp::Rem;
+    if (a == 'X' && b == 'O' && c == 'R') return ArithOp::Xor;
   }
+  static const std::pair<const char*, ArithOp> symbols[] = {
+      {"//", ArithOp::IntDiv}, {"<<", ArithOp::Shl},    {">>", ArithOp::Shr},   {"**", ArithOp::Power},
+      {"^", ArithOp::Caret},   {"/\\", ArithOp::BitAnd}, {"\\/", ArithOp::BitOr}, {"\\", ArithOp::BitNot}};
+  for (const auto& [text, op] : symbols)
+    if (name == text) return op;
   return ArithOp::None;
+}
+
+// Set while a value is evaluated where a number is asked for: pi and e are constants there.
+thread_local bool ArithmeticConstants = false;
+
+// + - * / also compute on terms that are not numbers (symbolic arithmetic).
+bool IsSymbolic(ArithOp op) {
+  return op == ArithOp::Plus || op == ArithOp::Minus || op == ArithOp::Times || op == ArithOp::Divide;
+}
+
+// Integer operations on values within 64-bit integers; false for others.
+bool Integers(double a, double b, int64_t& x, int64_t& y) {
+  constexpr double Limit = 9.2e18;
+  if (a != std::floor(a) || b != std::floor(b) || std::fabs(a) > Limit || std::fabs(b) > Limit) return false;
+  x = static_cast<int64_t>(a);
+  y = static_cast<int64_t>(b);
+  return true;
 }
 
 // A matrix or vector read from a tuple: its elements row by row, dereferenced.
@@ -44,7 +69,7 @@ class Evaluator {
   // `sideBySide`: the node is one of several terms written side by side, where a
   // parenthesised number is a one-element row of a column vector and stays a tuple.
   Cell Evaluate(const ExpressionNode& node, bool sideBySide = false) {
-    if (node.kind == ExpressionNode::Leaf) return node.cell;
+    if (node.kind == ExpressionNode::Leaf) return Constant(node.cell);
     size_t n = node.children.size();
     Cell small[4];
     std::vector<Cell> large;
@@ -66,6 +91,15 @@ class Evaluator {
       return Elements(node.cell.tag, r, n);
     }
     return Function(node, r, n, unchanged);
+  }
+
+  // The constants pi and e where a number is asked for (is/2 and the comparisons, not =/2).
+  Cell Constant(Cell c) {
+    if (c.tag != ATOM || !ArithmeticConstants) return c;
+    const std::string& name = e_.AtomName(c.value);
+    if (name == "pi") return Number(3.14159265358979323846);
+    if (name == "e") return Number(2.71828182845904523536);
+    return c;
   }
 
   // A sequence of numbers joined by binary arithmetic operators, computed the way
@@ -168,6 +202,8 @@ class Evaluator {
     if (n == 1) {
       if (op == ArithOp::Plus) return r[0];
       if (op == ArithOp::Minus) return Number(-Value(r[0]));
+      int64_t x, y;
+      if (op == ArithOp::BitNot && Integers(Value(r[0]), 0, x, y)) return Number(static_cast<double>(~x));
       return Cell{};
     }
     if (n != 2) return Cell{};
@@ -185,6 +221,24 @@ class Evaluator {
         auto x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
         return Number(static_cast<double>(op == ArithOp::Mod ? x % y : x / y));
       }
+      case ArithOp::Power:
+      case ArithOp::Caret: {
+        int64_t x, y;
+        if (op == ArithOp::Caret && Integers(a, b, x, y) && y < 0 && x != 1 && x != -1) return Atom("undefined");
+        return Number(std::pow(a, b));
+      }
+      default: break;
+    }
+    int64_t x, y;
+    if (!Integers(a, b, x, y)) return Atom("undefined");
+    switch (op) {
+      case ArithOp::IntDiv: return y == 0 ? Atom("undefined") : Number(static_cast<double>(x / y));
+      case ArithOp::Rem: return y == 0 ? Atom("undefined") : Number(static_cast<double>(x % y));
+      case ArithOp::Shl: return Number(static_cast<double>(y >= 0 && y < 63 ? x << y : 0));
+      case ArithOp::Shr: return Number(static_cast<double>(y >= 0 && y < 63 ? x >> y : x < 0 ? -1 : 0));
+      case ArithOp::BitAnd: return Number(static_cast<double>(x & y));
+      case ArithOp::BitOr: return Number(static_cast<double>(x | y));
+      case ArithOp::Xor: return Number(static_cast<double>(x ^ y));
       default: return Cell{};
     }
   }
@@ -390,7 +444,7 @@ class Evaluator {
     if (numbers) {
       Cell c = Compute(op, r, n);
       if (c.tag != 0) return c;
-    } else if (n == 2 && op != ArithOp::None && op != ArithOp::Mod && op != ArithOp::Div) {
+    } else if (n == 2 && IsSymbolic(op)) {
       int32_t top = e_.H;
       Cell c = Symbolic(op, r[0], r[1]);
       if (!SameElements(node.source, c)) return c;
@@ -411,6 +465,9 @@ class Evaluator {
     if (entry.kind == OperatorEntry::Function && n > 0) {
       Cell c = FunctionValue(node.op, r, n, numbers);
       if (c.tag != 0) return c;
+    } else if (node.op == 0 && numbers && node.cell.tag >= FirstSymbol) {
+      Cell c = NamedFunction(e_.ReadTerm(node.cell.tag).name, r, n);
+      if (c.tag != 0) return c;
     } else if (entry.kind == OperatorEntry::Operator && numbers && (n == 1 || n == 2)) {
       // +(1, 2) computes as 1 + 2 does
       int op = table.Lookup(e_.ReadTerm(node.cell.tag).name, static_cast<int>(n));
@@ -422,6 +479,40 @@ class Evaluator {
     e_.PushHeap(node.cell);
     for (size_t i = 0; i < n; ++i) e_.PushHeap(r[i]);
     return Cell{STR, functor};
+  }
+
+  // The standard functions that are not in the operator table (so they never act as operators).
+  Cell NamedFunction(const std::string& name, const Cell* r, size_t n) {
+    const double a = Value(r[0]), b = n > 1 ? Value(r[1]) : 0;
+    if (n == 1) {
+      if (name == "truncate" || name == "integer") return Number(name == "integer" ? std::round(a) : std::trunc(a));
+      if (name == "round") return Number(std::round(a));
+      if (name == "ceiling") return Number(std::ceil(a));
+      if (name == "sign") return Number(a > 0 ? 1 : a < 0 ? -1 : 0);
+      if (name == "float" || name == "float_integer_part") return Number(name == "float" ? a : std::trunc(a));
+      if (name == "float_fractional_part") return Number(a - std::trunc(a));
+      if (name == "log") return a <= 0 ? Atom("undefined") : Number(std::log(a));
+      if (name == "tan") return Number(std::tan(a));
+      if (name == "atan") return Number(std::atan(a));
+      if (name == "asin" || name == "acos") return Number(name == "asin" ? std::asin(a) : std::acos(a));
+      if (name == "succ") return Number(a + 1);
+      if (name == "msb" && a >= 1) return Number(std::floor(std::log2(a)));
+      return Cell{};
+    }
+    if (n != 2) return Cell{};
+    if (name == "min") return a <= b ? r[0] : r[1];
+    if (name == "max") return a >= b ? r[0] : r[1];
+    if (name == "atan2" || name == "atan") return Number(std::atan2(a, b));
+    if (name == "log") return a <= 0 || b <= 0 ? Atom("undefined") : Number(std::log(b) / std::log(a));
+    if (name == "copysign") return Number(std::copysign(a, b));
+    int64_t x, y;
+    if (name == "gcd" && Integers(a, b, x, y)) {
+      x = x < 0 ? -x : x;
+      y = y < 0 ? -y : y;
+      while (y != 0) x = std::exchange(y, x % y);
+      return Number(static_cast<double>(x));
+    }
+    return Cell{};
   }
 
   Cell FunctionValue(int op, const Cell* r, size_t n, bool numbers) {
@@ -530,6 +621,16 @@ Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c) {
   return EvaluateCompound(engine, address, c);
 }
 
+Cell EvaluateNumber(TEngine& engine, int32_t address) {
+  Cell c = engine.ReadHeap(engine.Deref(address));
+  if (c.tag != STR && c.tag != SEQ && c.tag != TUP && c.tag != ATOM) return c;
+  const bool outer = ArithmeticConstants;
+  ArithmeticConstants = true;
+  Cell value = c.tag == ATOM ? Evaluator(engine).Constant(c) : EvaluateCompoundTerm(engine, address, c);
+  ArithmeticConstants = outer;
+  return value;
+}
+
 Cell NumberCell(TEngine& engine, double value) {
   if (std::isnan(value)) return Cell{ATOM, engine.InternAtom("undefined")};
   if (std::isinf(value)) return Cell{ATOM, engine.InternAtom("infinite")};
@@ -547,7 +648,7 @@ BuiltinResult IsOnValues(TEngine& engine, Cell x, Cell y) {
     left = EvaluateTerm(engine, engine.H);
   }
   engine.PushHeap(y);
-  Cell value = EvaluateTerm(engine, engine.H);
+  Cell value = EvaluateNumber(engine, engine.H);
   if (x.tag == REF) {
     engine.WriteHeap(x.value, value);
     engine.TrailBinding(x.value);
@@ -558,9 +659,9 @@ BuiltinResult IsOnValues(TEngine& engine, Cell x, Cell y) {
 
 BuiltinResult Compare(TEngine& engine, Cell x, Cell y, InlineBuiltinKind comparison) {
   engine.PushHeap(x);
-  Cell a = EvaluateTerm(engine, engine.H);
+  Cell a = EvaluateNumber(engine, engine.H);
   engine.PushHeap(y);
-  Cell b = EvaluateTerm(engine, engine.H);
+  Cell b = EvaluateNumber(engine, engine.H);
   if (a.tag != NUM || b.tag != NUM) return BuiltinResult::Fail;
   return Result(NumbersCompare(comparison, engine.NumberValue(a.value), engine.NumberValue(b.value)));
 }

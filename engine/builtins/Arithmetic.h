@@ -9,6 +9,9 @@ namespace quorvel {
 // EvaluateTerm of a compound term c found at the address.
 Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c);
 
+// EvaluateTerm where a number is asked for (is/2 and the comparisons): pi and e are numbers there.
+Cell EvaluateNumber(TEngine& engine, int32_t address);
+
 // Evaluate the term at a heap address: a number, a symbolic expression, or the term itself.
 inline Cell EvaluateTerm(TEngine& engine, int32_t address) {
   Cell c = engine.ReadHeap(engine.Deref(address));

@@ -1,5 +1,7 @@
 #include "Operators.h"
 
+#include <type_traits>
+
 namespace quorvel {
 
 namespace {
@@ -31,6 +33,14 @@ void OperatorTable::Reset() {
     entries_.push_back(OperatorEntry{OperatorEntry::Operator, o.name, o.arity, o.precedence, o.left, o.right});
   for (const char* name : {"sin", "cos", "ln", "exp", "abs", "sqr", "sqrt", "arctan", "floor", "char", "val"})
     entries_.push_back(OperatorEntry{OperatorEntry::Function, name, 1, 300, 'x', 'x'});
+  // the standard arithmetic operators beyond the dialect's own
+  const std::remove_reference_t<decltype(operators[0])> standard[] = {
+      {"//", 2, 400, 'y', 'x'},  {"rem", 2, 400, 'y', 'x'}, {"<<", 2, 400, 'y', 'x'}, {">>", 2, 400, 'y', 'x'},
+      {"**", 2, 200, 'x', 'x'},  {"^", 2, 200, 'x', 'y'},   {"/\\", 2, 500, 'y', 'x'}, {"\\/", 2, 500, 'y', 'x'},
+      {"xor", 2, 500, 'y', 'x'}, {"\\", 1, 200, 0, 'y'},
+  };
+  for (const auto& o : standard)
+    entries_.push_back(OperatorEntry{OperatorEntry::Operator, o.name, o.arity, o.precedence, o.left, o.right});
   predefined_ = Count();
 }
 

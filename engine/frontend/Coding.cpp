@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace quorvel {
 
@@ -216,6 +217,7 @@ void TCoding::RunTopLevel(int mode) {
   bool lastLine = false;
   bool begun = false;  // a line with tokens has been read
   int parenDepth = 0, bracketDepth = 0;
+  std::vector<Token> declaration;  // slot 0 unused while read
 
   auto gather = [&](int from, int to) {
     for (int i = from; i <= to; ++i) {
@@ -270,6 +272,17 @@ void TCoding::RunTopLevel(int mode) {
     }
 
     if (TokenCount >= 1 && TopLevelCommand()) return;
+    if (!begun && TokenCount >= 1 && StartsDeclaration()) declaration.assign(1, Token{});
+    if (!declaration.empty()) {  // a directive the front end takes itself, read to its end mark
+      declaration.insert(declaration.end(), Tokens.begin() + 1, Tokens.begin() + TokenCount + 1);
+      begun = begun || TokenCount > 0;
+      if (TokenCount == 0 || Tokens[TokenCount].kind != TK_END) continue;
+      declaration.erase(declaration.begin());
+      AbandonSentence();
+      SourceText.clear();
+      RunDeclaration(declaration);
+      return;
+    }
     if (TokenCount == 0 && mode == FileInput) {
       if (!begun) break;
       // a line inside a block comment or a quoted text is not an empty line
@@ -362,6 +375,7 @@ bool TCoding::TopLevelCommand() {
   if (word == "clear" && TokenCount == 2 && Tokens[2].kind == TK_END) {
     if (Engine.BuiltinCompiling || CompileOnly) return true;
     AbandonSentence();
+    loaded_.clear();
     Engine.ResetAfterQuery();
     Engine.ClearCode(0);
     ClauseMark = 0;
@@ -399,6 +413,7 @@ void TCoding::ConsultCommand() {
   } else {
     Engine.ResetAfterQuery();
     Engine.ClearCode(0);
+    loaded_.clear();
     ClauseMark = 0;
     Engine.host().ClearProgramViews();
   }
@@ -445,6 +460,8 @@ void TCoding::ConsultFile(std::string fileName) {
     return;
   }
   if (text.find('\0') != std::string::npos) return refuse(Msg::FileNotText);
+  if (text.compare(0, 2, "#!") == 0) text[0] = '%';  // a script's first line
+  loaded_.insert(identity.string());
   consulting_.push_back(identity);
   ConsultText(fileName, std::move(text));
   consulting_.pop_back();
@@ -460,6 +477,8 @@ void TCoding::ConsultText(const std::string& fileName, std::string text) {
   std::istream* outer = fileInput_;
   std::string outerName = std::move(fileName_);
   int outerLine = fileLine_;
+  auto outerGoals = std::move(initialization_);
+  initialization_.clear();
   fileInput_ = &lines;
   fileName_ = fileName;
   fileLine_ = 0;
@@ -470,6 +489,9 @@ void TCoding::ConsultText(const std::string& fileName, std::string text) {
   fileInput_ = outer;
   fileName_ = std::move(outerName);
   fileLine_ = outerLine;
+  auto goals = std::exchange(initialization_, std::move(outerGoals));
+  for (const auto& [goal, thenHalt] : goals)
+    if (!HaltRequested) RunGoal(goal, thenHalt);
   WriteOut(1, MessageText(StopFlags() ? Msg::No : Msg::Yes));
 }
 

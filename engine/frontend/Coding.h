@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,13 @@ class TCoding : public TLexical {
   void ConsultFile(std::string fileName);
   // Consult `text` as the file `fileName`, as ConsultFile does once it has read the file.
   void ConsultText(const std::string& fileName, std::string text);
+  // Directives and queries the front end takes itself (Declarations.cpp).
+  bool StartsDeclaration() const;
+  void RunDeclaration(const std::vector<Token>& tokens);
+  void LoadFile(const std::string& spec, bool once);
+  void RunGoal(const std::string& goal, bool thenHalt);
+  std::string TokensText(const std::vector<Token>& tokens);
+  std::string FileSpecText(const std::vector<Token>& item);
   // The console driver for a submitted input: read sentences in console mode
   // until the input runs out, an error is shown or halt is asked for. The console
   // tidies its display after each sentence and before the input is closed.
@@ -211,6 +219,8 @@ class TCoding : public TLexical {
   int markLine_ = 0;  // the line an open mark's report names, when not the line last read
   static constexpr size_t MaxConsultDepth = 64;
   std::vector<std::filesystem::path> consulting_;  // the files being consulted, outermost first
+  std::set<std::string> loaded_;                   // every file consulted since the last clear
+  std::vector<std::pair<std::string, bool>> initialization_;  // the file's initialization goals, halt after
   bool sentenceOpen_ = false;          // input ran out inside a sentence
   int mode_ = ConsoleInput;            // where the sentence is read from
 };

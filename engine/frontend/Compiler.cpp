@@ -168,6 +168,15 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
       part.erase(part.begin() + 1);
       --m;
     }
+    // \+ G fails when G has a solution, G taken whole (inside a negated group, twice negated)
+    std::vector<int32_t> negations;
+    while (m >= 3 && part[1].kind == TK_ATOM && part[1].text == "\\+") {
+      part.erase(part.begin() + 1);
+      --m;
+      negations.push_back(Emit(OP_mark_or, 0));
+      if (partNegate) negations.push_back(Emit(OP_mark_or, 0));
+      partNegate = false;
+    }
     if (m >= 3 && part[1].kind == TK_OPEN && part[m - 1].kind == TK_CLOSE && Encloses(part, 1, m - 1)) {
       if (!CompileSegment(partNegate, part, m)) return false;
     } else {
@@ -177,6 +186,8 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
       NegationPending = partNegate;
       if (!CompileGoal()) return false;
     }
+    for (auto mark = negations.rbegin(); mark != negations.rend(); ++mark)
+      Patch(*mark, OP_mark_or, Emit(OP_unmark_fail) + 1);
     if (ifThen && t[end].kind == TK_ARROW) Emit(OP_unmark);
     start = end + 1;
   }

@@ -151,21 +151,32 @@ bool TLexical::ReadByClass(char c) {
       PutSymbol(static_cast<unsigned char>(c), std::string_view(&c, 1));
       SkipBlanks();
       return true;
-    case '!': case '#': case '$': case '&': case '<': case '^':
-    case '{': case '}': case '~': case '@': case '`':
+    case '!': case '#': case '$': case '&': case '^':
+    case '{': case '}': case '~': case '`':
       PutSymbol(TK_ATOM, std::string_view(&c, 1));
+      return true;
+    case '<':
+      PutSymbol(TK_ATOM, next == '<' ? "<<" : "<");
+      return true;
+    case '@':
+      if (next == '<') PutSymbol(TK_ATOM, "@<");
+      else if (next == '>') PutSymbol(TK_ATOM, At(LinePos + 2) == '=' ? "@>=" : "@>");
+      else if (next == '=' && At(LinePos + 2) == '<') PutSymbol(TK_ATOM, "@=<");
+      else PutSymbol(TK_ATOM, "@");
       return true;
     case '/':
       if (next == '*') {
         InComment = true;
         LinePos += 2;
+      } else if (next == '/' || next == '\\') {
+        PutSymbol(TK_ATOM, next == '/' ? "//" : "/\\");
       } else {
         PutSymbol(TK_ATOM, "/");
       }
       return true;
     case '*':
       if (next == '/') return Error(Msg::MissingCommentStart);
-      PutSymbol(TK_ATOM, "*");
+      PutSymbol(TK_ATOM, next == '*' ? "**" : "*");
       return true;
     case '"':
     case '\'': {
@@ -190,16 +201,21 @@ bool TLexical::ReadByClass(char c) {
     case '\\':
       if (next == '=' && At(LinePos + 2) == '=') PutSymbol(TK_ATOM, "\\==");
       else if (next == '=') PutSymbol(TK_ATOM, "\\=");
+      else if (next == '+') PutSymbol(TK_ATOM, "\\+");
+      else if (next == '/') PutSymbol(TK_ATOM, "\\/");
       else PutSymbol(TK_ATOM, "\\");
       return true;
     case '=':
-      if (next == '=') PutSymbol(TK_ATOM, "==");
+      if (next == ':' && At(LinePos + 2) == '=') PutSymbol(TK_ATOM, "=:=");
+      else if (next == '\\' && At(LinePos + 2) == '=') PutSymbol(TK_ATOM, "=\\=");
+      else if (next == '=') PutSymbol(TK_ATOM, "==");
       else if (next == '<') PutSymbol(TK_ATOM, "=<");
       else if (next == '.' && At(LinePos + 2) == '.') PutSymbol(TK_ATOM, "=..");
       else PutSymbol(TK_ATOM, "=");
       return true;
     case '>':
       if (next == '=') PutSymbol(TK_ATOM, ">=");
+      else if (next == '>') PutSymbol(TK_ATOM, ">>");
       else PutSymbol(TK_ATOM, ">");
       return true;
     case '+':
@@ -213,6 +229,7 @@ bool TLexical::ReadByClass(char c) {
         return true;
       }
       if (next == '>') PutSymbol(TK_ARROW, "->");
+      else if (next == '-' && At(LinePos + 2) == '>') PutSymbol(TK_ATOM, "-->");
       else PutSymbol(TK_ATOM, "-");
       SkipBlanks();
       return true;
@@ -264,6 +281,7 @@ bool TLexical::ReadNumber(std::string text) {
   };
 
   digits();
+  if ((text == "0" || text == "+0" || text == "-0") && At(LinePos) == '\'') return ReadCharCode(text[0] == '-');
   const size_t integerLength = text.size();
   bool fraction = false, exponent = false, negativeExponent = false;
   if (At(LinePos) == '.' && IsDigit(At(LinePos + 1))) {
@@ -290,6 +308,30 @@ bool TLexical::ReadNumber(std::string text) {
     Put(TK_NUMBER, text);
   else
     Put(TK_NUMBER, LongNumberText(text, integerLength, fraction, exponent, value));
+  return true;
+}
+
+// 0'c: the code of the character c (an escape such as \\n, or a quote written twice, for one).
+bool TLexical::ReadCharCode(bool negative) {
+  int pos = LinePos + 1, code = static_cast<unsigned char>(At(pos));
+  int length = 1;
+  if (code == '\\') {
+    static constexpr std::string_view From = "ntrabfve0\\'\"`s", To = "\n\t\r\a\b\f\v\x1b\0\\'\"` ";
+    size_t k = From.find(At(pos + 1));
+    if (k == std::string_view::npos) return Error(Msg::DigitsBeforeName);
+    code = static_cast<unsigned char>(To[k]);
+    length = 2;
+  } else if (code == '\'') {
+    if (At(pos + 1) == '\'') length = 2;
+  } else if (code >= 0xC0) {  // a UTF-8 sequence gives its code point
+    length = code >= 0xF0 ? 4 : code >= 0xE0 ? 3 : 2;
+    code &= 0x3F >> (length - 1);
+    for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(At(pos + k)) & 0x3F);
+  } else if (code < ' ' || pos > LastPos()) {
+    return Error(Msg::DigitsBeforeName);
+  }
+  LinePos = pos + length;
+  Put(TK_NUMBER, std::to_string(negative ? -code : code));
   return true;
 }
 

@@ -49,6 +49,7 @@ class TLexical {
   bool ReadName();
   bool ReadNumber(std::string text);
   bool ReadEndMark();
+  bool ReadCharCode(bool negative);
   void ReadQuoted();
   void Put(uint16_t kind, const std::string& text);
   void PutSymbol(uint16_t kind, std::string_view text);

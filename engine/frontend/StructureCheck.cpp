@@ -9,7 +9,8 @@ namespace {
 bool IsComparison(const std::string& text) {
   return text == "=" || text == "==" || text == "\\=" || text == "\\==" || text == "<" ||
          text == "=<" || text == ">" || text == ">=" || text == "is" || text == "iS" ||
-         text == "=..";
+         text == "=.." || text == "=:=" || text == "=\\=" || text == "@<" || text == "@>" || text == "@=<" ||
+         text == "@>=";
 }
 
 bool IsOpening(uint16_t kind) { return kind == TK_OPEN || kind == TK_OPEN_LIST; }

@@ -490,6 +490,11 @@ void TEngine::TidyTrailEntries() {
 }
 
 void TEngine::Answer() {
+  if (QuietAnswers) {
+    P = QueryEnd + 2;
+    FlushTokens();
+    return;
+  }
   if ((B <= 1 && E <= QueryFrameLimit) || Failed) {
     P = QueryEnd + 2;
     if (!(Failed && Answered)) ReportAnswer();

@@ -363,6 +363,7 @@ class TEngine : public TMachineStore {
  public:
   bool BuiltinCompiling = false;  // a built-in is adding a clause: output is captured
   bool SilentRun = false;         // a directive is running: output is discarded
+  bool QuietAnswers = false;      // a goal run after loading: its output shows, its first answer ends it unprinted
  private:
   bool stopRequest_ = false;
  public:

@@ -118,7 +118,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
       if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return 0;
       PushHeap(y);
       Cell value = y.tag == NUM ? y : SmallSum(*this, y);
-      if (value.tag == 0) value = EvaluateCompoundTerm(*this, H, y);
+      if (value.tag == 0) value = EvaluateNumber(*this, H);  // pi and e are numbers here
       WriteHeap(x.value, value);
       TrailBinding(x.value);
       break;

@@ -8,21 +8,8 @@
 namespace quorvel {
 namespace {
 
+using testing::Answers;
 using testing::Session;
-
-// The answers of one query, blank lines dropped and the rest joined with " | ".
-std::string Answers(Session& s, const std::string& query) {
-  s.host.output.clear();
-  s.Type(query);
-  std::istringstream lines(s.host.output);
-  std::string line, joined;
-  while (std::getline(lines, line)) {
-    if (line.empty()) continue;
-    if (!joined.empty()) joined += " | ";
-    joined += line;
-  }
-  return joined;
-}
 
 struct Case {
   const char* query;

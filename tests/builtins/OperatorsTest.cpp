@@ -12,7 +12,11 @@ using testing::Session;
 
 TEST(OperatorsTable, PredefinedEntriesAndLookup) {
   OperatorTable t;
-  EXPECT_EQ(t.Count(), 19);
+  // the dialect's 19 entries, then the standard arithmetic operators
+  EXPECT_EQ(t.Count(), 29);
+  EXPECT_EQ(t.PredefinedCount(), 29);
+  EXPECT_EQ(t.Lookup("//", 2), 20);
+  EXPECT_EQ(t.Entry(t.Lookup("\\", 0)).arity, 1);
   EXPECT_EQ(t.Lookup("+", 2), OperatorTable::Plus);
   EXPECT_EQ(t.Lookup("-", 1), OperatorTable::UnaryMinus);
   EXPECT_EQ(t.Lookup("-", 0), OperatorTable::Minus) << "any arity: the first entry";
@@ -32,14 +36,15 @@ TEST(OperatorsTable, PredefinedEntriesAndLookup) {
 
 TEST(OperatorsTable, AddAppendsAndTheFirstEntryWins) {
   OperatorTable t;
-  EXPECT_EQ(t.Add({OperatorEntry::Operator, "+", 2, 100, 'y', 'x'}), 20);
+  const int n = t.PredefinedCount();
+  EXPECT_EQ(t.Add({OperatorEntry::Operator, "+", 2, 100, 'y', 'x'}), n + 1);
   EXPECT_EQ(t.Lookup("+", 2), OperatorTable::Plus);
-  EXPECT_EQ(t.Add({OperatorEntry::Operator, "foo", 2, 700, 'x', 'x'}), 21);
-  EXPECT_EQ(t.Lookup("FOO", 0), 21);
+  EXPECT_EQ(t.Add({OperatorEntry::Operator, "foo", 2, 700, 'x', 'x'}), n + 2);
+  EXPECT_EQ(t.Lookup("FOO", 0), n + 2);
   while (t.Count() < OperatorTable::MaxEntries) t.Add({OperatorEntry::Operator, "bar", 1, 10, 0, 'y'});
   EXPECT_EQ(t.Add({OperatorEntry::Operator, "baz", 1, 10, 0, 'y'}), 0) << "the table is full";
   t.Reset();
-  EXPECT_EQ(t.Count(), 19);
+  EXPECT_EQ(t.Count(), n);
   EXPECT_EQ(t.Lookup("foo", 0), 0);
 }
 
@@ -215,7 +220,7 @@ TEST(OperatorsDeclaration, BadSpecifierStopsTheRunAndDeclaresNothing) {
     Session s;
     std::string out = Console(s, std::string("?- op(700, ") + type + ", foo), X = 1.");
     EXPECT_EQ(out, "!-- Error: Specifier is wrong in op/3 --") << type;
-    EXPECT_EQ(s.engine.Operators.Count(), 19) << type;
+    EXPECT_EQ(s.engine.Operators.Count(), s.engine.Operators.PredefinedCount()) << type;
   }
 }
 
@@ -223,7 +228,7 @@ TEST(OperatorsDeclaration, WrongArgumentKindsFail) {
   for (const char* query : {"?- op(a, xfx, foo).", "?- op(700, X, foo).", "?- op(700, xfx, 3)."}) {
     Session s;
     EXPECT_EQ(Console(s, query), "\n** no\n") << query;
-    EXPECT_EQ(s.engine.Operators.Count(), 19) << query;
+    EXPECT_EQ(s.engine.Operators.Count(), s.engine.Operators.PredefinedCount()) << query;
   }
 }
 

@@ -12,6 +12,7 @@
 namespace quorvel {
 namespace {
 
+using testing::Answers;
 using testing::Session;
 
 // A file in a fresh folder, removed with the object.
@@ -103,6 +104,85 @@ TEST(Extensions, TypedClausesAreReportedToTheHost) {
   Folder f;
   s.coding.ConsultFile(f.Write("more.prl", "ancestor(a, b).\n"));
   EXPECT_EQ(s.host.typedClauses.size(), 2u);  // consulted clauses are not typed ones
+}
+
+struct Case {
+  const char* input;
+  const char* output;
+};
+
+// Each case in a fresh session after `program`: the query's output as Answers joins it.
+void ExpectCases(const std::vector<std::string>& program, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Session s;
+    if (!program.empty()) s.Type(program);
+    EXPECT_EQ(Answers(s, c.input), c.output) << c.input;
+  }
+}
+
+TEST(Extensions, StandardComparisonsNegationAndCodes) {
+  ExpectCases({"p(X) :- \\+ X = 1.", "q(L) :- \\+ (L = [X|_], X > 3).", "r(X) :- not(\\+ X = a)."},
+              {
+                  {"?- 1 + 2 =:= 3.", "** yes"},
+                  {"?- 1 + 2 =\\= 3.", "** no"},
+                  {"?- 2.0 =:= 2, 7 =\\= 2 * 3.", "** yes"},
+                  {"?- a =:= 1.", "** no"},
+                  {"?- 1 @< a, a @< b, b @< \"s\", \"s\" @< f(a), X @< 1, f(b) @< g(a), f(a, b) @> g(a).", "X = _3 | ** yes"},
+                  {"?- f(a) @=< f(a), 2 @>= 1.0, [] @< [a], 'abc' @=< abc, 1 + 2 @< 1 - 2.", "** yes"},
+                  {"?- p(2), \\+ p(1), \\+ \\+ p(3).", "** yes"},
+                  {"?- q([5]).", "** no"},
+                  {"?- q([1]).", "** yes"},
+                  {"?- r(a), \\+ r(b).", "** yes"},
+                  {"?- X = 0'a, Y = 0' , Z = 0''', W = 0'\\n.", "X = 97 | Y = 32 | Z = 39 | W = 10 | ** yes"},
+                  {"?- call(print, hi), call(p, 2), G = q, call(G, [1]).", "hi | G = q | ** yes"},
+              });
+}
+
+TEST(Extensions, StandardArithmetic) {
+  ExpectCases({}, {
+                      {"?- X is 7 // 2, Y is -7 // 2, Z is 7 rem (-2), W is -7 mod 2.", "X = 3 | Y = -3 | Z = 1 | W = -1 | ** yes"},
+                      {"?- X is 2 ** 3, Y is 2 ^ 10, Z is 2 ** (-1).", "X = 8 | Y = 1024 | Z = 0.5 | ** yes"},
+                      {"?- X is 5 /\\ 3, Y is 5 \\/ 3, Z is 5 xor 3, U is 1 << 4, V is 16 >> 2, W is \\ 5.",
+                       "X = 1 | Y = 7 | Z = 6 | U = 16 | V = 4 | W = -6 | ** yes"},
+                      {"?- X is max(3, 7.5), Y is min(3, 7), Z is truncate(-3.7), W is round(2.5), V is ceiling(3.2), "
+                       "U is sign(-3), T is gcd(12, -18).",
+                       "X = 7.5 | Y = 3 | Z = -3 | W = 3 | V = 4 | U = -1 | T = 6 | ** yes"},
+                      {"?- X is pi, Y is 2 * e, pi > 3.", "X = 3.141592654 | Y = 5.436563656 | ** yes"},
+                      {"?- X = e, Y = pi + 0.", "X = e | Y = pi | ** yes"},  // = keeps its atoms
+                      {"?- X is 7 // 0.", "X = undefined | ** yes"},
+                  });
+}
+
+TEST(Extensions, DirectivesAndLoading) {
+  Folder f;
+  f.Write("helper.pl", "helper(hi).\n");
+  std::filesystem::create_directories(f.dir / "sub");
+  f.Write("sub/deep.prolog", "deep(1).\n:- ensure_loaded('../helper').\n");
+  std::string main = f.Write("main.pl",
+                             "#!/usr/bin/env swipl\n"
+                             ":- ensure_loaded(helper).\n"
+                             ":- ensure_loaded('helper.pl').\n"  // once
+                             ":- [sub/deep].\n"
+                             ":- dynamic counter/1, seen/2.\n"
+                             ":- discontiguous foo/1.\n"
+                             ":- use_module(library(lists)).\n"
+                             ":- use_module(library(clpfd)).\n"
+                             ":- table fib/2.\n"
+                             ":- initialization(main).\n"
+                             "main :- helper(X), print(X), nl.\n");
+  Session s;
+  s.coding.ConsultFile(main);
+  EXPECT_TRUE(s.host.compileErrors.empty()) << s.host.compileErrors[0];
+  EXPECT_EQ(s.host.output, "** Loading file " + main + "\n** Loading file " + (f.dir / "helper.pl").string() +
+                               "\n** yes\n** Loading file " + (f.dir / "sub/deep.prolog").string() + "\n** yes\nhi\n** yes\n");
+  EXPECT_EQ(s.host.warnings, (std::vector<std::string>{"Warning: library clpfd is not available",
+                                                       "Warning: tabling is not available: fib/2 runs as an ordinary predicate"}));
+  EXPECT_EQ(Answers(s, "?- counter(X) ; seen(A, B) ; deep(D)."), "D = 1 | ** yes");
+  EXPECT_TRUE(s.host.warnings.size() == 2) << "declared dynamic";
+  // typed: the command keeps its rule, the query and the list load
+  EXPECT_EQ(Answers(s, "consult(helper)."), "Error: The argument is not a QUOTE in Quorvel | ** no");
+  EXPECT_EQ(Answers(s, "['" + (f.dir / "helper").string() + "']."),
+            "** Loading file " + (f.dir / "helper.pl").string() + " | ** yes");
 }
 
 }  // namespace
