@@ -193,7 +193,7 @@ TEST_F(Requests, JsonAnswers) {
       {"?- foo bar baz.", "", 400, R"j({"ok":false,"error":{"message":"Error: parentheses are needed","kind":"syntax"}})j"},
       {"?- member(X, [a])", "", 400,
        R"j({"ok":false,"error":{"message":"Error: A sentence end mark is missing.","kind":"syntax"}})j"},
-      {"?- say(before), X is 2 ** 3.", "", 422,
+      {"?- say(before), X is 2 * * 3.", "", 422,
        R"j({"ok":false,"error":{"message":"-- binary operator * has no operand --","kind":"run"},"printout":"before\r\n"})j"},
       {"member(a, [a]).", "", 400,
        R"j({"ok":false,"error":{"message":"member(a, [a]). does not begin with ?-","kind":"request"}})j"},
