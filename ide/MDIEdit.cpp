@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "CodeEditor.h"
+#include "SourceInsight.h"
 #include "WordCompleter.h"
 #include "MDIFrame.h"
 #include "core/UiTexts.h"
@@ -58,9 +59,13 @@ TEditForm::TEditForm(TFrameForm& frame, int slot) : frame_(frame), slot_(slot) {
   connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TEditForm::ReportPosition);
   connect(editor_, &TCodeEditor::FilesDropped, &frame_, &TFrameForm::OpenGiven);
   completer_ = new TWordCompleter(editor_);
-  completer_->GatherNames = [this](TCompletionNames& names) { frame_.GatherNames(names); };
+  completer_->GatherNames = [this](TCompletionNames& names) {
+    frame_.GatherNames(names);
+    insight_->AddNames(names);
+  };
   editor_->CompleteWord = [this] { return completer_->Complete(); };
   editor_->CompletionShown = [this] { return completer_->ListShown(); };
+  insight_ = new TSourceInsight(*this, frame_);
   editor_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu popup(this);

@@ -16,6 +16,7 @@ class TFrameForm;
 class TCodeEditor;
 class TPrologHighlighter;
 class TWordCompleter;
+class TSourceInsight;
 
 // A source editor window: one Prolog file, its find and replace dialogs.
 class TEditForm : public QWidget, public TEditorWindow {
@@ -33,6 +34,7 @@ class TEditForm : public QWidget, public TEditorWindow {
   TFindDialog* FindDialog() const { return findDialog_; }
   TFindDialog* ReplaceDialog() const { return replaceDialog_; }
   TTextSearch& Search() { return search_; }
+  TSourceInsight* Insight() const { return insight_; }
 
   bool LoadFile(const std::string& path);
   // A file's name and text without reading it (the run console shows a source this way).
@@ -95,6 +97,7 @@ class TEditForm : public QWidget, public TEditorWindow {
   TCodeEditor* editor_;
   TPrologHighlighter* highlighter_ = nullptr;
   TWordCompleter* completer_;
+  TSourceInsight* insight_;
   TFindDialog* findDialog_;
   TFindDialog* replaceDialog_;
   TTextSearch search_;

@@ -74,14 +74,6 @@ bool NameChar(char c) {
 
 std::string Indicator(const std::string& name, int arity) { return name + "/" + std::to_string(arity); }
 
-// A clause's head as its text begins: the first line without a neck after it.
-std::string HeadLine(const std::string& clauseText) {
-  std::string head = clauseText.substr(0, clauseText.find_first_of("\r\n"));
-  if (head.size() >= 2 && head.compare(head.size() - 2, 2, ":-") == 0) head.resize(head.size() - 2);
-  while (!head.empty() && head.back() == ' ') head.pop_back();
-  return head;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -420,24 +412,9 @@ TLanguageServer::Place TLanguageServer::PlaceOf(const json& params) {
 
 // ---- requests
 
-namespace {
-// The predicate or built-in named at a place: by a goal, or by a clause's head.
-struct Target {
-  std::string name;
-  int arity = 0;
-  int builtin = 0;
-  SourceSpan span;
-};
-std::optional<Target> TargetAt(const SourceAnalysis& a, const std::string& file, int line, int column) {
-  if (const SourceCall* c = a.CallAt(file, line, column)) return Target{c->name, c->arity, c->builtin, c->span};
-  if (const SourceDefinition* d = a.HeadAt(file, line, column)) return Target{d->name, d->arity, 0, d->head};
-  return std::nullopt;
-}
-}  // namespace
-
 json TLanguageServer::Definition(const json& params) {
   Place at = PlaceOf(params);
-  auto target = TargetAt(at.unit->analysis, at.path, at.line, at.column);
+  auto target = at.unit->analysis.TargetAt(at.path, at.line, at.column);
   const SourceAnalysis& a = at.unit->analysis;
   if (!target || target->builtin) return nullptr;
   json locations = json::array();
@@ -448,7 +425,7 @@ json TLanguageServer::Definition(const json& params) {
 
 json TLanguageServer::References(const json& params) {
   Place at = PlaceOf(params);
-  auto target = TargetAt(at.unit->analysis, at.path, at.line, at.column);
+  auto target = at.unit->analysis.TargetAt(at.path, at.line, at.column);
   const SourceAnalysis& a = at.unit->analysis;
   if (!target) return nullptr;
   const auto& [name, arity, builtin, span] = *target;
@@ -525,7 +502,7 @@ json TLanguageServer::WorkspaceSymbols(const json& params) {
 
 json TLanguageServer::Hover(const json& params) {
   Place at = PlaceOf(params);
-  auto target = TargetAt(at.unit->analysis, at.path, at.line, at.column);
+  auto target = at.unit->analysis.TargetAt(at.path, at.line, at.column);
   const SourceAnalysis& a = at.unit->analysis;
   if (!target) return nullptr;
   const auto& [name, arity, builtin, span] = *target;
@@ -543,7 +520,7 @@ json TLanguageServer::Hover(const json& params) {
              "\n```prolog\n";
       size_t shown = 0;
       for (const SourceDefinition* d : clauses)
-        if (shown++ < 20) text += HeadLine(d->text) + "\n";
+        if (shown++ < 20) text += d->HeadText() + "\n";
       if (clauses.size() > 20) text += "...\n";
       text += "```";
     }
@@ -567,7 +544,7 @@ json TLanguageServer::Completion(const json& params) {
     items.push_back(std::move(item));
   };
   for (const SourceDefinition& d : at.unit->analysis.definitions)
-    offer(d.name, d.arity, 3, Indicator(d.name, d.arity), HeadLine(d.text));
+    offer(d.name, d.arity, 3, Indicator(d.name, d.arity), d.HeadText());
   for (const BuiltinHelp& h : AllBuiltinHelp()) offer(h.name, h.arity, 14, h.signature, h.meaning);
   return items;
 }

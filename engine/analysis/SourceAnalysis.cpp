@@ -193,6 +193,19 @@ const SourceDefinition* SourceAnalysis::HeadAt(const std::string& file, int line
   return nullptr;
 }
 
+std::optional<SourceTarget> SourceAnalysis::TargetAt(const std::string& file, int line, int column) const {
+  if (const SourceCall* c = CallAt(file, line, column)) return SourceTarget{c->name, c->arity, c->builtin, c->span};
+  if (const SourceDefinition* d = HeadAt(file, line, column)) return SourceTarget{d->name, d->arity, 0, d->head};
+  return std::nullopt;
+}
+
+std::string SourceDefinition::HeadText() const {
+  std::string head = text.substr(0, text.find_first_of("\r\n"));
+  if (head.size() >= 2 && head.compare(head.size() - 2, 2, ":-") == 0) head.resize(head.size() - 2);
+  while (!head.empty() && head.back() == ' ') head.pop_back();
+  return head;
+}
+
 std::vector<const SourceDefinition*> SourceAnalysis::DefinitionsOf(const std::string& name, int arity) const {
   std::vector<const SourceDefinition*> found;
   for (const SourceDefinition& d : definitions)

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct SourceDefinition {
   SourceSpan clause;  // from the head to the end mark
   std::string text;   // the clause text the predicate views show
   int clauseNumber = 0;
+  // The head as the text begins: its first line without a neck after it.
+  std::string HeadText() const;
 };
 
 // A goal: a call of a predicate or of a built-in.
@@ -42,6 +45,15 @@ struct SourceCall {
   std::string file;
   SourceSpan span;   // the goal's name
   int caller = -1;   // the clause (index in definitions) it is in; -1 in a query or directive
+};
+
+// What a place names: the predicate or built-in of a goal, or of a clause's head.
+struct SourceTarget {
+  std::string name;
+  int arity = 0;
+  int builtin = 0;
+  SourceSpan span;  // the name there
+  std::string Indicator() const { return name + "/" + std::to_string(arity); }
 };
 
 struct SourceFile {
@@ -58,6 +70,7 @@ struct SourceAnalysis {
   // The call or the head whose name is at the place, or nullptr.
   const SourceCall* CallAt(const std::string& file, int line, int column) const;
   const SourceDefinition* HeadAt(const std::string& file, int line, int column) const;
+  std::optional<SourceTarget> TargetAt(const std::string& file, int line, int column) const;
   // The clauses of name/arity (names compare as the engine compares them) and the calls of it.
   std::vector<const SourceDefinition*> DefinitionsOf(const std::string& name, int arity) const;
   std::vector<const SourceCall*> CallsOf(const std::string& name, int arity) const;

@@ -12,6 +12,7 @@ class TCompletionNames {
  public:
   // The loaded program's predicates and the built-ins with names of letters.
   void AddProgram(const TEngine* engine);
+  void Add(const std::string& name) { names_.insert(name); }
   // Names written in a source: words that begin with a lower-case letter.
   void AddSource(const std::vector<std::string>& lines);
   // The names that begin with `prefix` (letter case ignored, as names compare), sorted, without `prefix` itself.
