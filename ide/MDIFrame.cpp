@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -121,7 +122,9 @@ void TFrameForm::CreateActions() {
     editorOnly_ << action;
     return action;
   };
-  // Icons come from the desktop's theme; without one the tool bar shows the texts alone.
+  // Icons come from the desktop's theme; without one the tool bar shows the texts alone. A bare X
+  // server (no desktop) names no theme: the common one serves where it is installed.
+  if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setFallbackThemeName("Adwaita");
   auto themed = [](QAction* action, const char* icon) { action->setIcon(QIcon::fromTheme(icon)); };
   newAct_ = make("&New", &TFrameForm::FileNew);
   newAct_->setToolTip("File New");
@@ -300,7 +303,8 @@ void TFrameForm::CreateToolBar() {
   QToolBar* bar = addToolBar("Tools");
   bar->setObjectName("ToolBar");
   bar->setMovable(false);
-  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  // A button with an icon shows the icon and names itself in its hint; one without shows its text.
+  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto button = [bar](QAction* action, const QString& label) {
     auto* shown = new QAction(action->icon(), label, bar);
     shown->setToolTip(action->toolTip());
@@ -327,6 +331,10 @@ void TFrameForm::CreateToolBar() {
   button(searchAgainAct_, "Again");
   bar->addSeparator();
   buildRunButtons_ << button(runAct_, "Run") << button(buildAct_, "Build");
+  // The commands that start a run keep their names beside their icons.
+  for (QAction* shown : buildRunButtons_)
+    if (auto* widget = qobject_cast<QToolButton*>(bar->widgetForAction(shown)))
+      widget->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   progress_ = new QProgressBar;
   progress_->setFixedSize(150, 9);
   progress_->setTextVisible(false);

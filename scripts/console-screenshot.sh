@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes docs/console.png: Lorvane's run console under Xvfb after building a project of the example
-# files, with a query answered, the predicate views filtered by a name and the build's list of a
-# predicate that is called but defined nowhere.
+# files, with a query answered, a clause typed (the status line names its predicate), the predicate
+# views filtered by a name and the build's list of a predicate that is called but defined nowhere.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh" >/dev/null
@@ -24,6 +24,10 @@ focus "$console"
 xdotool windowmove "$console" 0 0 windowsize "$console" 1100 700
 sleep 0.5
 xdotool type --delay 5 '?- ancestor(tom, Who).'
+xdotool key Return
+sleep 0.5
+# A typed clause: the status line names the predicate it extends.
+xdotool type --delay 5 'parent(ann, joe).'
 xdotool key Return
 sleep 1
 xdotool key ctrl+f
