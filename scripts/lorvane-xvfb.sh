@@ -12,11 +12,11 @@ cleanup() {
 trap cleanup EXIT
 
 start_lorvane() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "$1" -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb takes a free display itself and names it: two runs started at once never share one.
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
-  export DISPLAY=":$n"
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -1 "$work/display")"
   for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
   HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" "$2" >"$3" 2>&1 &
   app=$!
