@@ -76,6 +76,18 @@ bool TerminalView::Confirm(const std::string& question) {
   return true;  // Ctrl-C is the terminal's answer already
 }
 
+// Lines held back while tracing and not yet written are lost with the display: say how many.
+void TerminalView::DisplayFull() {
+  if (!console_) return;
+  const auto& display = console_->Display;
+  int held = 0;
+  for (size_t k = printed_; k < display.size(); ++k)
+    held += display[k].origin == DisplayLine::Output || display[k].origin == DisplayLine::Completed;
+  if (held == 0) return;
+  std::printf("%s\n", UiText(Ui::LinesNotShown, {std::to_string(held), std::to_string(console_->KeptLines)}).c_str());
+  printed_ = display.size();
+}
+
 void TerminalView::PumpEvents() {
   if (!Interrupted || !console_) return;
   Interrupted = 0;

@@ -25,6 +25,7 @@ class TerminalView : public TAskUser, public ConsoleView {
     Print();
   }
   void StateChanged() override { Print(); }
+  void DisplayFull() override;
   void Warning(const std::string& message) override;
   void Note(const std::string& message) override;
   void CloseConsole() override {

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   TRunConsole console(view, view);
   view.Attach(console);
   console.FillViewsAfterRun = false;  // filled when they are printed
+  console.KeptLines = 2000000;  // every line is written out, so a long trace is held whole until it ends
   if (views) view.PrintViewsOnClose();
 
   if (!project.empty()) {

@@ -44,8 +44,22 @@ bool TRunConsole::IsMarker(const std::string& line) const {
          SameIgnoringCase(line, LimitMarker);
 }
 
+namespace {
+// A line as the trace writes a clause's start, which a later success numbers or a failure drops.
+bool IsTraceStart(const std::string& text) {
+  static const std::string prefix = std::string(MessageText(Msg::TraceStart)).substr(0, 20);
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+}  // namespace
+
 void TRunConsole::Append(std::string text, DisplayLine::Origin origin) {
+  if (IsTraceStart(text)) traceStarts_[text].push_back(static_cast<int>(Display.size()));
   Display.push_back({std::move(text), origin});
+}
+
+void TRunConsole::ForgetTraceStartsFrom(int size) {
+  for (auto& [text, lines] : traceStarts_)
+    while (!lines.empty() && lines.back() >= size) lines.pop_back();
 }
 
 void TRunConsole::ShowAppended() {
@@ -57,12 +71,22 @@ void TRunConsole::ShowAppended() {
 }
 
 void TRunConsole::ChangeLine(int at, std::string text) {
+  if (IsTraceStart(Display[at].text)) {
+    auto& lines = traceStarts_[Display[at].text];
+    auto known = std::lower_bound(lines.begin(), lines.end(), at);  // a numbered line is the last, mostly
+    if (known != lines.end() && *known == at) lines.erase(known);
+  }
+  if (IsTraceStart(text)) {
+    auto& lines = traceStarts_[text];
+    lines.insert(std::lower_bound(lines.begin(), lines.end(), at), at);
+  }
   Display[at].text = std::move(text);
   if (at < shown_) view_.LinesChanged(at, 1);
 }
 
 void TRunConsole::TruncateDisplay(int size) {
   if (size >= static_cast<int>(Display.size())) return;
+  ForgetTraceStartsFrom(size);
   Display.resize(size);
   if (size >= shown_) return;
   const int removed = shown_ - size;
@@ -73,6 +97,7 @@ void TRunConsole::TruncateDisplay(int size) {
 void TRunConsole::TakeEditedLines(const std::vector<std::string>& lines) {
   size_t same = 0;
   while (same < lines.size() && same < Display.size() && Display[same].text == lines[same]) ++same;
+  ForgetTraceStartsFrom(static_cast<int>(same));
   Display.resize(same);
   for (size_t i = same; i < lines.size(); ++i) Append(lines[i], DisplayLine::Typed);
   shown_ = static_cast<int>(Display.size());
@@ -94,7 +119,8 @@ void TRunConsole::WriteOutput(int lineEnds, const std::string& text) {
   Append(FPartialLine, completing ? DisplayLine::Completed : writing_);
   FPartialLine.clear();
   for (int i = 1; i < lineEnds; ++i) Append(" ", writing_);
-  if (static_cast<int>(Display.size()) > DisplayLimit) {
+  if (static_cast<int>(Display.size()) > KeptLines) {
+    view_.DisplayFull();
     ClearDisplay();
     Append(LimitMarker, DisplayLine::Marker);
     FInputStart = 0;
@@ -561,10 +587,12 @@ void TRunConsole::EndTracing() {
   view_.StateChanged();
 }
 
+// The last line of the current input's output that reads `text`, a clause's start line, found
+// among the lines of that text (a deep trace holds many start lines of other clauses).
 int TRunConsole::FindTraceLine(const std::string& text) const {
-  for (int i = static_cast<int>(Display.size()) - 1; i >= FInputStart && i >= 0; --i)
-    if (Display[i].text == text) return i;
-  return -1;
+  auto known = traceStarts_.find(text);
+  if (known == traceStarts_.end() || known->second.empty() || known->second.back() < FInputStart) return -1;
+  return known->second.back();
 }
 
 void TRunConsole::MarkTraceSuccess(const std::string& startLine) {

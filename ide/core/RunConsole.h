@@ -2,6 +2,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AskUser.h"
@@ -39,6 +40,7 @@ class ConsoleView {
   virtual void CloseConsole() {}    // the console window goes away
   virtual void BuildFinished() {}   // the main window enables Build and Run again
   virtual void ProblemsChanged() {} // the build's problem list was refilled
+  virtual void DisplayFull() {}     // the display is about to be cleared at its limit
   virtual void Warning(const std::string& message) { (void)message; }  // the program goes on
   virtual void Note(const std::string& message) { (void)message; }     // a remark on typed input
   // The text of an editor window holding `path` (compared without letter case), if one is open.
@@ -76,6 +78,8 @@ class TRunConsole : public Host {
   inline static const char* const TypeBelowMarker = UiText(Ui::TypeBelowMarker);
   inline static const char* const LimitMarker = UiText(Ui::LimitMarker);
   static constexpr int DisplayLimit = 100000;
+  // A view that writes every line elsewhere (the terminal) may keep more lines than a window.
+  int KeptLines = DisplayLimit;
 
   TRunConsole(TAskUser& ask, ConsoleView& view);
   ~TRunConsole() override;
@@ -170,6 +174,8 @@ class TRunConsole : public Host {
   void ChangeLine(int at, std::string text);
   void ClearDisplay() { TruncateDisplay(0); }
   void TruncateDisplay(int size);
+  void ForgetTraceStartsFrom(int size);
+  std::unordered_map<std::string, std::vector<int>> traceStarts_;  // lines that begin a clause's trace, by text, in order
   bool StopFlags() const;
   // Stops a running console once the user confirms `question`.
   bool StopConfirmed(Ui question);

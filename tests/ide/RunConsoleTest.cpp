@@ -246,6 +246,31 @@ TEST(RunConsole, SucceededOnlyTraceDropsFailedClauses) {
   EXPECT_EQ(c.console.FTraceCount, 0);
 }
 
+TEST(RunConsole, DeepTracesReachTheTerminalWholeAndNumbered) {
+  // past the window's 100000 lines, every trace line still reaches the terminal's output
+  const auto dir = std::filesystem::temp_directory_path() / ("quorvel-trace-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "mk.prl") << "mk(0, []) :- !.\nmk(N, [N|T]) :- M is N - 1, mk(M, T).\n";
+  std::ofstream(dir / "in.txt") << "\\traceall\n?- mk(20000, L), fail.\n";
+  const std::string command = std::string(QUORVEL_BIN_DIR) + "/quorvel " + (dir / "mk.prl").string() + " < " +
+                              (dir / "in.txt").string() + " 2>&1";
+  FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  int lines = 0, numberedStarts = 0, firstStart = 0;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, out)) {
+    const std::string line = buffer;
+    ++lines;
+    if (line.find("==>> Starting clause 2 of mk/2") != std::string::npos) numberedStarts += line[0] == '@';
+    if (!firstStart && line.find("Starting clause") != std::string::npos) firstStart = lines;
+  }
+  ::pclose(out);
+  std::filesystem::remove_all(dir);
+  EXPECT_GT(lines, 320000);
+  EXPECT_EQ(firstStart, 4) << "the trace's head is kept";
+  EXPECT_EQ(numberedStarts, 20000);
+}
+
 TEST(RunConsole, ChangeNotificationsKeepACopyOfTheDisplay) {
   ScriptedUi ui;
   TRunConsole console(ui, ui);
