@@ -16,9 +16,15 @@ quorvel="${1:-$here/../build/bin/quorvel}"
 classic=(nrev:30000 tak:60 fib:40 queens:35 crypt:250 zebra:200 primes:120 qsort:10000 hanoi:300 join:250 deriv:80000 deep:300000)
 widened=(rewrite:2000 match:600 sieve:50 meta:1000 parse:10000 puzzle:2000 prover:3000 search:100)
 memory=(count:10000000 deep:1000000)
+# how memory scales: reclamation in linear time (lp, deep at two sizes), a loop that runs in bounded
+# memory, runaway programs stopped by each system's resource error, the database's asserts,
+# retracts and a consulted fact table (BENCH_ONLY=scaling runs only these)
+scaling=(lp:10000000 lp:20000000 deep:10000000 deep:30000000 loop:100000000
+         runaway:term runaway:frames runaway:list
+         assert:100000 assert:1000000 db_assert:100000 db_assert:1000000 consult:200000)
 nrev_inferences=496  # per run of nrev/2 on 30 elements
 
-out=$(mktemp) mem=$(mktemp); trap 'rm -f "$out" "$mem"' EXIT
+out=$(mktemp) mem=$(mktemp) work=$(mktemp -d); trap 'rm -rf "$out" "$mem" "$work"' EXIT
 
 # CPU time (user + system) of a command and everything it waits for, to the millisecond, as the
 # shell's `times` gives it for the subshell's children (GNU time prints hundredths, and the deep row
@@ -27,7 +33,9 @@ measure() {  # runs "$@"; prints "seconds peak-MB", or "failed" when the goal di
   local t m
   # (the memory is matched first: a match sets BASH_REMATCH, which the time's parts are read from)
   # (`times` in the substitution's own shell, not in a pipe's, whose children would be none)
-  if t=$(/usr/bin/time -f '%M' -o "$mem" "${pin[@]}" "$@" > "$out" 2> /dev/null < /dev/null && times) && t=${t##*$'\n'} &&
+  # (a runaway program ends in an error: its status is not looked at, only its message)
+  if t=$({ /usr/bin/time -f '%M' -o "$mem" "${pin[@]}" "$@" > "$out" 2>&1 < /dev/null || [ -n "${any_status:-}" ]; } && times) &&
+     t=${t##*$'\n'} &&
      m=$(tail -1 "$mem") && [[ $m =~ ^[0-9]+$ ]] && [[ $t =~ ^([0-9]+)m([0-9.]+)s\ ([0-9]+)m([0-9.]+)s$ ]] &&
      { [ -z "${expect:-}" ] || grep -q "$expect" "$out"; }; then
     awk -v um="${BASH_REMATCH[1]}" -v us="${BASH_REMATCH[2]}" -v sm="${BASH_REMATCH[3]}" -v ss="${BASH_REMATCH[4]}" \
@@ -42,13 +50,22 @@ runs=${BENCH_RUNS:-3}
 pin=()
 command -v taskset > /dev/null && pin=(taskset -c "${BENCH_CPU:-1}")
 run() {  # system program argument
-  local file="$here/$2.pl" goal="bench($3)"
+  local file="$here/$2.pl" goal="bench($3)" any_status= yes='^\*\* yes' swi= gnu=
+  if [ "$2" = consult ]; then file=$(fact_file "$3"); fi
+  # a runaway program counts when it ends in the system's message for a full stack or heap
+  if [ "$2" = runaway ]; then any_status=1 yes='-- Heap-Stack Overflow --' swi='stack_overflow\|Stack limit' gnu='stack overflow'; fi
   case $1 in
-    quorvel) expect='^\*\* yes' measure sh -c "printf '?- %s.\\n' '$goal' | '$quorvel' '$file'" ;;
-    swi) expect= measure swipl -q -g "$goal, halt" -t 'halt(1)' "$file" ;;
+    quorvel) expect=$yes measure sh -c "printf '?- %s.\\n' '$goal' | '$quorvel' '$file'" ;;
+    swi) expect=$swi measure swipl -q -g "$goal, halt" -t 'halt(1)' "$file" ;;
     # (an exception would leave GNU Prolog at its top level, which ends with status 0 at the end of its input)
-    gnu) expect= measure env GLOBALSZ=1048576 gprolog --init-goal "(catch((consult('$file'), $goal), _, halt(2)) -> halt ; halt(1))" ;;
+    gnu) expect=$gnu measure env GLOBALSZ=1048576 gprolog --init-goal "(catch((consult('$file'), $goal), _, halt(2)) -> halt ; halt(1))" ;;
   esac
+}
+fact_file() {  # N: a file of N facts fact(I, nameK, V), made once, with a bench/1 that looks up row N
+  local f="$work/facts$1.pl"
+  [ -f "$f" ] || awk -v n="$1" 'BEGIN { for (i = 1; i <= n; i++) printf "fact(%d, name%d, %d).\n", i, i % 1000, i * 7 % 10007
+    print "bench(N) :- fact(N, _, V), V >= 0." }' > "$f"
+  echo "$f"
 }
 
 systems=(quorvel)
@@ -114,16 +131,21 @@ mean_row() {
 
 declare -a ratios shallow wide
 nrev_lips=-
-header program
-for r in "${classic[@]}"; do row "$r" classic; done
-mean_row 'geometric mean' ratios
-# the deep row's peer times swing with their garbage collectors (SWI-Prolog's by a factor of two
-# or more from machine to machine), and ours is near the clock's resolution: the mean without it
-mean_row 'without deep' shallow
-printf '\nquorvel naive reverse: %s M LIPS (with the repetition loop counted as overhead)\n\n' "$nrev_lips"
-header 'other kinds'
-for r in "${widened[@]}"; do row "$r" widened; done
-mean_row 'geometric mean' wide
-printf '\n'
-header memory
-for r in "${memory[@]}"; do row "$r" memory; done
+if [ "${BENCH_ONLY:-}" != scaling ]; then
+  header program
+  for r in "${classic[@]}"; do row "$r" classic; done
+  mean_row 'geometric mean' ratios
+  # the deep row's peer times swing with their garbage collectors (SWI-Prolog's by a factor of two
+  # or more from machine to machine), and ours is near the clock's resolution: the mean without it
+  mean_row 'without deep' shallow
+  printf '\nquorvel naive reverse: %s M LIPS (with the repetition loop counted as overhead)\n\n' "$nrev_lips"
+  header 'other kinds'
+  for r in "${widened[@]}"; do row "$r" widened; done
+  mean_row 'geometric mean' wide
+  printf '\n'
+  header memory
+  for r in "${memory[@]}"; do row "$r" memory; done
+  printf '\n'
+fi
+header scaling
+for r in "${scaling[@]}"; do row "$r" scaling; done
