@@ -265,6 +265,14 @@ bool LoadCompiledImage(TEngine& engine, const uint8_t* data, size_t size, std::s
       !reader.Quoted(sections.part[4], p))
     return false;
   if (!Checker(engine, p, reason).Run()) return false;
+  // an engine whose address space is limited holds less than the format allows
+  if (static_cast<int64_t>(p.code.size()) + 1 >= engine.Limits.code ||
+      static_cast<int64_t>(p.symbols.size()) + FirstSymbol >= engine.Limits.symbols ||
+      static_cast<int64_t>(p.atoms.size()) + 1 >= engine.Limits.atoms ||
+      static_cast<int64_t>(p.numbers.size()) + 1 >= engine.Limits.numbers) {
+    reason = "the program is larger than this engine's stores";
+    return false;
+  }
   Install(engine, p);
   return true;
 }

@@ -108,7 +108,7 @@ TEngine::FirstKey TEngine::ArgumentKey(Cell first) const {
 }
 
 const TEngine::ClauseFilter& TEngine::DeriveFilter(int32_t choiceCell) {
-  if (choiceCell < 1 || choiceCell >= CodeLimit) {
+  if (choiceCell < 1 || choiceCell >= CodeEnd()) {
     static const ClauseFilter none{};
     return none;
   }
@@ -197,10 +197,10 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   }
   const ClauseFilter* f = &FilterOf(choiceCell);
   if (f->chain == 0) {
-    if (choiceCell < 1 || choiceCell >= CodeLimit || ReadInstruction(choiceCell).op != OP_try) return false;
+    if (choiceCell < 1 || choiceCell >= CodeEnd() || ReadInstruction(choiceCell).op != OP_try) return false;
     SecondIndex index;
     for (int32_t c = choiceCell; c; c = FilterOf(c).next) {
-      if (c < 1 || c >= CodeLimit || static_cast<int32_t>(index.cells.size()) > GetCodeTop()) return false;
+      if (c < 1 || c >= CodeEnd() || static_cast<int32_t>(index.cells.size()) > GetCodeTop()) return false;
       const ClauseFilter& g = FilterOf(c);
       FirstKey key{};
       int32_t tests = 0, others = 0;
@@ -359,7 +359,7 @@ bool TEngine::CutsFirst(int32_t entry, uint32_t& a1Tags, uint32_t& unbound) cons
     mode = Building;
     return true;
   };
-  for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeLimit; ++steps) {
+  for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeEnd(); ++steps) {
     const Instruction i = ReadInstruction(++p);
     bool ok = true;
     switch (i.op) {
@@ -413,7 +413,7 @@ bool TEngine::DeriveGuard(int32_t entry, ClauseGuard& guard) const {
   // The comparisons made so far are the guard when anything but a comparison follows them: its
   // failure is still the clause's (a cut right after them also lets a guard that holds decide).
   auto endsHere = [&] { return guard.count > 0; };
-  for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeLimit; ++steps) {
+  for (int32_t steps = 0; steps < 64 && p > 0 && p < CodeEnd(); ++steps) {
     const Instruction i = ReadInstruction(++p);
     switch (i.op) {
       case OP_jump:
@@ -541,7 +541,7 @@ bool TEngine::GuardsDecidable() const {
 }
 
 const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
-  if (cell < 1 || cell >= CodeLimit) return nullptr;
+  if (cell < 1 || cell >= CodeEnd()) return nullptr;
   if (ReadInstruction(cell).op != OP_try) {
     // a later cell of a chain that has no switch (a long one): its retries need not ask again while the
     // code stands (its filter, which SwitchOf was given, is derived again when the code changes)
@@ -557,7 +557,7 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
   int32_t cells[SwitchClauses];
   int32_t n = 0;
   for (int32_t c = cell; c; c = FilterOf(c).next) {
-    if (n == SwitchClauses || c < 1 || c >= CodeLimit) {
+    if (n == SwitchClauses || c < 1 || c >= CodeEnd()) {
       filters_[filterSlots_[cell] - 1].switched = -1;
       return nullptr;
     }

@@ -131,10 +131,10 @@ constexpr int ChoiceHeader = 7;
 
 [[gnu::always_inline]] void TEngine::Deallocate(int traceFlag) {
   if (traceFlag != 2 && Tracing()) TraceClauseSuccess();
-  if (E >= 1 && E + 3 < FrameLimit) {
+  if (E >= 1 && E + 3 < FrameEnd()) {
     const Cell* f = FrameData() + E;
     int32_t k = f[3].tag;
-    if (k >= 0 && E + 3 + k < FrameLimit) {
+    if (k >= 0 && E + 3 + k < FrameEnd()) {
       P = PopFrame(f);
       return;
     }
@@ -300,7 +300,7 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
 }
 
 [[gnu::always_inline]] void TEngine::RestoreChoicePoint(bool setAlternative, int32_t alternative, int32_t n) {
-  if (B >= 1 && n >= 0 && B + n + 6 < FrameLimit && (!setAlternative || B + 4 < Limits.frames)) {
+  if (B >= 1 && n >= 0 && B + n + 6 < FrameEnd() && (!setAlternative || B + 4 < Limits.frames)) {
     Cell* f = FrameData() + B;
     E = f[1].tag;
     CP = f[2].tag;
@@ -312,7 +312,7 @@ int32_t TEngine::ClauseAllocateCode(int32_t choiceCell) const {
     CopyCells(&A[1], f + ChoiceHeader, n);
     // the registers kept (the others are not read again before they are written)
     const int32_t kept = f[6].value;
-    if (kept >= 0 && B + n + 6 + kept < FrameLimit) CopyCells(&X[1], f + ChoiceHeader + n, kept);
+    if (kept >= 0 && B + n + 6 + kept < FrameEnd()) CopyCells(&X[1], f + ChoiceHeader + n, kept);
     else
       for (int32_t k = 1; k <= kept; ++k) X[k] = ReadFrame(B + n + 6 + k);
   } else {
@@ -374,8 +374,8 @@ bool TEngine::ApplySavedBindings(int32_t b, int32_t n) {
   const int32_t* const trail = TrailData();
   Cell* const heap = HeapData();
   for (int32_t i = trailTop + 1, top = TR; i <= top; ++i) {
-    const int32_t a = i >= 1 && i < FrameLimit ? trail[i] : 0;
-    if (a >= 1 && a < HeapLimit) StoreCell(heap[a], Cell{REF, a});
+    const int32_t a = i >= 1 && i < TrailEnd() ? trail[i] : 0;
+    if (a >= 1 && a < HeapEnd()) StoreCell(heap[a], Cell{REF, a});
   }
 }
 
@@ -479,9 +479,9 @@ void TEngine::TidyTrailEntries() {
   int32_t* const trail = TrailData();
   int32_t top = t;
   for (int32_t i = t + 1, end = TR; i <= end; ++i) {
-    const int32_t a = i >= 1 && i < FrameLimit ? trail[i] : 0;
+    const int32_t a = i >= 1 && i < TrailEnd() ? trail[i] : 0;
     if (a > h) continue;
-    if (++top >= 1 && top < FrameLimit) trail[top] = a;
+    if (++top >= 1 && top < TrailEnd()) trail[top] = a;
   }
   TR = top;
   HB = h;

@@ -96,7 +96,7 @@ bool TEngine::DeriveFrameless(int32_t allocate) {
   int32_t after = allocate + 1;
   for (int hops = 0; hops < 4; ++hops) {
     const Instruction i = ReadInstruction(after);
-    if (i.op != OP_jump || i.a != after + 1 || i.a >= CodeLimit) break;
+    if (i.op != OP_jump || i.a != after + 1 || i.a >= CodeEnd()) break;
     after = i.a;
   }
   SetClauseBits(allocate, ClauseBitsKnown | (frameless ? ClauseBitFrameless : 0) |

@@ -12,7 +12,7 @@ namespace quorvel {
   // bindings kept for a choice point, and with room on every store for what its head would do before
   // failing (so that no limit it could reach goes unreported).
   return !Tracing() && SavedBindings.empty() && H + 4096 < Limits.heap &&
-         TR + 4096 < std::min(Limits.trail, FrameLimit) && UnifyTop() + 256 < Limits.unify &&
+         TR + 4096 < std::min(Limits.trail, TrailEnd()) && UnifyTop() + 256 < Limits.unify &&
          std::max(E, B) + 6 * RegisterCount < Limits.frames;  // (the newest frame or choice point is smaller)
 }
 
@@ -85,7 +85,7 @@ bool TEngine::PassesOver(const ChainSwitch& sw, int32_t k) {
 bool TEngine::DeriveHeadProgram(int32_t allocate, HeadProgram& head) const {
   head.count = 0;
   const CodeCell* const code = CodeData();
-  if (allocate < 1 || allocate >= CodeLimit || code[allocate].instruction.op != OP_allocate) return false;
+  if (allocate < 1 || allocate >= CodeEnd() || code[allocate].instruction.op != OP_allocate) return false;
   std::array<int8_t, RegisterCount> slotOf;
   slotOf.fill(-1);
   int slots = 0, tests = 0;  // (tests: the steps up to the last one that can fail)
@@ -109,7 +109,7 @@ bool TEngine::DeriveHeadProgram(int32_t allocate, HeadProgram& head) const {
     step.slot = static_cast<uint8_t>(slotOf[r]);
     return true;
   };
-  for (int32_t p = allocate + 1, steps = 0; steps < 32 && p < CodeLimit; ++steps, ++p) {
+  for (int32_t p = allocate + 1, steps = 0; steps < 32 && p < CodeEnd(); ++steps, ++p) {
     const Instruction i = code[p].instruction;
     HeadCheck step;
     bool more = true;

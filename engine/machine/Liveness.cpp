@@ -13,7 +13,7 @@
 namespace quorvel {
 
 int32_t TEngine::LiveRegisters() {
-  if (MarkTop() != 0 || !SavedBindings.empty() || Tracing() || CP < 2 || CP >= CodeLimit) return N;
+  if (MarkTop() != 0 || !SavedBindings.empty() || Tracing() || CP < 2 || CP >= CodeEnd()) return N;
   uintptr_t bits = CodeData()[CP].clauseBits;
   if (!(bits & LiveKnown)) bits = DeriveLive(CP);
   const int32_t live = static_cast<int32_t>(bits & LiveAll);

@@ -267,6 +267,7 @@ void TEngine::Run() {
 #define FOLLOW_TRACING() (handler = handlers + (Tracing() ? Codes : 0))
   FOLLOW_TRACING();
   const CodeCell* const code = CodeData();
+  const int32_t codeEnd = CodeEnd();
   // Vars, held here: only the steps that leave the straight-line instructions (and allocate) change it
   Cell* vars = Vars;
   // The instruction being run, read as one word: each handler takes the operands it uses.
@@ -318,7 +319,7 @@ jumped:
 checked:
   // A stop request may come while an instruction is half done; it ends the run all the same.
   if (P == end || P <= 0 || stopped_ || stopRequest_) goto done;
-  ip = code + std::min(P, CodeLimit);  // the cell at CodeLimit holds the zero instruction
+  ip = code + std::min(P, codeEnd);  // the cell at the code store's end holds the zero instruction
   i = read(ip);
   goto *handler[i.op()];
   // After a call entered a predicate's clauses, or clause selection entered a clause: P is then
@@ -521,7 +522,7 @@ failed:
       goto next;
     }
     // a jump back may close a loop, so it polls like a call
-    if (i.a() <= PC() || i.a() >= CodeLimit || i.a() == end) {
+    if (i.a() <= PC() || i.a() >= codeEnd || i.a() == end) {
       P = i.a();
       if (stopped_) goto done;
       goto jumped;

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace quorvel {
 
 bool SameName(const std::string& a, const std::string& b) { return FoldName(a) == FoldName(b); }
@@ -17,7 +20,52 @@ std::string FoldName(const std::string& s) {
   return folded;
 }
 
-TMachineStore::TMachineStore() {
+double ReservationScale(size_t fullBytes) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1.0;
+  size_t used = 0;  // the process's address space now
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    unsigned long pages = 0;
+    if (std::fscanf(f, "%lu", &pages) == 1) used = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::fclose(f);
+  }
+  const size_t cap = static_cast<size_t>(limit.rlim_cur);
+  if (used >= cap) return 0.0;
+  // a quarter of what is left, and at least 64 MB, stays for the program's other memory
+  size_t left = cap - used, room = std::max(left / 4, size_t{64} << 20);
+  if (left <= room || fullBytes == 0) return 0.0;
+  return std::min(1.0, static_cast<double>(left - room) / static_cast<double>(fullBytes));
+}
+
+size_t TMachineStore::HeapPageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+size_t TMachineStore::FullBytes() {
+  return decltype(heap_)::FullBytes + decltype(frames_)::FullBytes + decltype(trail_)::FullBytes +
+         decltype(code_)::FullBytes + decltype(unify_)::FullBytes + decltype(arities_)::FullBytes +
+         decltype(numberValues_)::FullBytes + decltype(numberInline_)::FullBytes;
+}
+
+TMachineStore::TMachineStore(size_t extraBytes)
+    : reserveScale_(ReservationScale(FullBytes() + extraBytes)),
+      heap_(reserveScale_),
+      frames_(reserveScale_),
+      trail_(reserveScale_),
+      code_(reserveScale_),
+      unify_(reserveScale_),
+      arities_(reserveScale_),
+      numberValues_(reserveScale_),
+      numberInline_(reserveScale_) {
+  heapEnd_ = heap_.Capacity();
+  frameEnd_ = frames_.Capacity();
+  trailEnd_ = trail_.Capacity();
+  codeEnd_ = code_.Capacity() - 1;
+  tableEnd_ = std::min({arities_.Capacity(), numberValues_.Capacity(), numberInline_.Capacity()});
+  Limits.heap = std::min(HeapLimit, heapEnd_);
+  Limits.frames = std::min(FrameLimit, frameEnd_ - FrameMargin);
+  Limits.trail = std::min(FrameLimit, trailEnd_);
+  Limits.code = std::min(CodeLimit, codeEnd_);
+  Limits.unify = std::min(UnifyLimit, unify_.Capacity());
+  Limits.symbols = Limits.atoms = Limits.numbers = std::min(TableLimit, tableEnd_);
   heap_.PreferLargePages();
   frames_.PreferLargePages();
   ClearCode(0);
@@ -170,7 +218,7 @@ int32_t TMachineStore::KeyId(const std::string& name, int arity, bool make) {
 }
 
 void TMachineStore::WriteTerm(int32_t n, const Term& t) {
-  if (n < FirstSymbol || n >= TableLimit) return;
+  if (n < FirstSymbol || n >= tableEnd_) return;
   if (n <= symbolTop_) Unindex(n);
   ++termStamp_;
   Term& slot = symbols_.At(n);
@@ -252,7 +300,7 @@ const std::string& TMachineStore::AtomName(int32_t n) const {
 }
 
 void TMachineStore::StoreAtomName(int32_t n, const std::string& name) {
-  if (n < 1 || n >= TableLimit) return;
+  if (n < 1 || n >= tableEnd_) return;
   atoms_.At(n) = name.substr(0, MaxNameLength);
   ++atomStamp_;
   atomIndex_.try_emplace(FoldName(name), n);
@@ -270,7 +318,7 @@ int32_t TMachineStore::InternAtom(const std::string& name) {
 }
 
 void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
-  if (n < 1 || n >= TableLimit) return;
+  if (n < 1 || n >= tableEnd_) return;
   NumberEntry& e = numbers_.At(n);
   e.text = text.substr(0, MaxNameLength);
   e.value = std::strtod(e.text.c_str(), nullptr);

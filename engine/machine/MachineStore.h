@@ -24,8 +24,12 @@ constexpr int32_t QuotedLimit = 65526;        // a new quoted string reaching th
 constexpr int32_t TableLimit = 16777216;      // atoms, numbers and symbols grow up to this
 constexpr int32_t MaxLineLength = 254;        // longest input line the lexer takes
 constexpr int32_t UnifyLimit = 1 << 24;       // unification stack entries
+// Frame cells reserved above the frame limit, so that the largest frame (a choice point of 255
+// arguments and 255 registers) begun below it lies wholly in the reservation.
+constexpr int32_t FrameMargin = 1024;
 
-// Where each store overflows; the defaults above, lowered only by tests that drive a store to its limit.
+// Where each store overflows; the defaults above, lowered where the process's address space is
+// limited (the stores then reserve less) and by tests that drive a store to its limit.
 struct StoreLimits {
   int32_t heap = HeapLimit, frames = FrameLimit, trail = FrameLimit, code = CodeLimit, marks = MarkLimit;
   int32_t symbols = TableLimit, atoms = TableLimit, numbers = TableLimit, quoted = QuotedLimit;
@@ -54,7 +58,8 @@ struct NumberEntry {
 // quoted-string numbers) go to MemoryFault, which the engine turns into a run error.
 class TMachineStore {
  public:
-  TMachineStore();
+  // `extraBytes`: what the derived engine reserves at full size beside these stores.
+  explicit TMachineStore(size_t extraBytes = 0);
   virtual ~TMachineStore() = default;
   TMachineStore(const TMachineStore&) = delete;
   TMachineStore& operator=(const TMachineStore&) = delete;
@@ -83,7 +88,7 @@ class TMachineStore {
     if (address > 0) into = ReadHeap(address);
   }
   [[gnu::always_inline]] void WriteHeap(int32_t address, Cell c) {
-    if (address >= 1 && address < HeapLimit) StoreCell(heap_[address], c);
+    if (address >= 1 && address < heapEnd_) StoreCell(heap_[address], c);
   }
   // Cells of a SEQ or TUP whose elements start at `first`, up to its END.
   int32_t ElementCount(int32_t first) const {
@@ -112,7 +117,7 @@ class TMachineStore {
 
   // Frame stack: environments and choice points.
   [[gnu::always_inline]] Cell ReadFrame(int32_t address) const {
-    if (address < 1 || address >= FrameLimit) return Cell{};
+    if (address < 1 || address >= frameEnd_) return Cell{};
     return frames_[address];
   }
   [[gnu::always_inline]] void WriteFrame(int32_t address, Cell c) {
@@ -126,10 +131,10 @@ class TMachineStore {
     WriteTrail(++TR, address);
   }
   [[gnu::always_inline]] int32_t ReadTrail(int32_t index) const {
-    return index >= 1 && index < FrameLimit ? trail_[index] : 0;
+    return index >= 1 && index < trailEnd_ ? trail_[index] : 0;
   }
   [[gnu::always_inline]] void WriteTrail(int32_t index, int32_t address) {
-    if (index >= 1 && index < FrameLimit) trail_[index] = address;
+    if (index >= 1 && index < trailEnd_) trail_[index] = address;
   }
 
   // Unification stack, up to its limit.
@@ -167,7 +172,7 @@ class TMachineStore {
   // Code store.
   int32_t EmitInstruction(Instruction i);
   void StoreInstruction(int32_t address, Instruction i) {
-    if (address >= 1 && address < CodeLimit) {
+    if (address >= 1 && address < codeEnd_) {
       WriteCode(address, i);
     }
     ++codeStamp_;
@@ -175,7 +180,7 @@ class TMachineStore {
     if (address <= indexedTop_) CodeRewritten(address, i);
   }
   [[gnu::always_inline]] Instruction ReadInstruction(int32_t address) const {
-    if (address < 1 || address >= CodeLimit) return Instruction{};
+    if (address < 1 || address >= codeEnd_) return Instruction{};
     return code_[address].instruction;
   }
   int32_t GetCodeTop() const { return codeTop_; }
@@ -207,7 +212,7 @@ class TMachineStore {
   }
   // ReadTerm(n).arity, from a plain array that mirrors the records' arities.
   [[gnu::always_inline]] int32_t ArityOf(int32_t n) const {
-    return static_cast<uint32_t>(n) < static_cast<uint32_t>(TableLimit) ? arities_[n] : 0;
+    return static_cast<uint32_t>(n) < static_cast<uint32_t>(tableEnd_) ? arities_[n] : 0;
   }
   static inline const Term noTerm_{};
   void WriteTerm(int32_t n, const Term& t);
@@ -259,7 +264,7 @@ class TMachineStore {
   [[gnu::always_inline]] double NumberValue(int32_t n) const {
     // (numberValues_ mirrors the entries' values: 0 where there is no entry, as NumberAt gives)
     return IsInlineNumber(n) ? static_cast<double>(InlineInteger(n))
-                             : n < TableLimit ? numberValues_[n] : 0.0;
+                             : n < tableEnd_ ? numberValues_[n] : 0.0;
   }
   void StoreNumberText(int32_t n, const std::string& text);
   int32_t InternNumber(const std::string& text);
@@ -284,7 +289,7 @@ class TMachineStore {
   // value is an integer of the inline range, else 0. Two values with inline forms are equal, and
   // ordered, as their inline forms are, which the run loop compares without converting to doubles.
   [[gnu::always_inline]] int32_t InlineForm(int32_t n) const {
-    return IsInlineNumber(n) ? n : n < TableLimit ? numberInline_[n] : 0;
+    return IsInlineNumber(n) ? n : n < tableEnd_ ? numberInline_[n] : 0;
   }
   // The NUM value for a run-time result: inline when integral and in range, else
   // the table entry of its 10-digit text, found by hash.
@@ -364,7 +369,16 @@ class TMachineStore {
     for (int32_t a : clauseBitsSet_) code_[a].clauseBits = 0;
     clauseBitsSet_.clear();
   }
-  // The code store as one array, indexed by address up to CodeLimit (which holds the zero instruction).
+  // Where each store's reservation ends: addresses (indexes) below it may be read and written.
+  // They are the full limits above unless the address space is limited; the code store's
+  // end holds the zero instruction.
+  int32_t HeapEnd() const { return heapEnd_; }
+  int32_t FrameEnd() const { return frameEnd_; }
+  int32_t TrailEnd() const { return trailEnd_; }
+  int32_t CodeEnd() const { return codeEnd_; }
+  // The share of each store's full size this engine reserved (1 without a limit).
+  double ReserveScale() const { return reserveScale_; }
+  // The code store as one array, indexed by address up to CodeEnd() (which holds the zero instruction).
   const CodeCell* CodeData() const { return code_.Data(); }
   // The heap's cells as one array, indexed by address.
   Cell* HeapData() { return heap_.Data(); }
@@ -403,6 +417,10 @@ class TMachineStore {
   virtual void DropClauseIndexes() {}
   int32_t indexedTop_ = 0;
   void FrameOverflow() { MemoryFault(Msg::HeapOverflow); }
+  // Gives the pages of heap cells from..to-1 back to the system.
+  void ReleaseHeapCells(size_t from, size_t to) { heap_.Release(from, to); }
+  static size_t HeapPageBytes();
+  Mark& MarkAt(int32_t index) { return marks_.At(index); }
   // Empty the per-query stores: heap, frames, marks, trail, unification stack.
   void ResetStores();
 
@@ -418,10 +436,12 @@ class TMachineStore {
   void Index(int32_t n);
   void Compact(int32_t key);
 
+  static size_t FullBytes();
+  const double reserveScale_;
   ReservedStore<Cell, HeapLimit> heap_;
-  ReservedStore<Cell, FrameLimit> frames_;
+  ReservedStore<Cell, FrameLimit + FrameMargin> frames_;
   ReservedStore<int32_t, FrameLimit> trail_;
-  ReservedStore<CodeCell, CodeLimit + 1> code_;  // the element at CodeLimit stays zero: a step past the end reads no instruction
+  ReservedStore<CodeCell, CodeLimit + 1> code_;  // the element at codeEnd_ stays zero: a step past the end reads no instruction
   void WriteCode(int32_t address, Instruction i) {
     code_[address] = CodeCell{i, 0};
     codeWritten_ = std::max(codeWritten_, address);
@@ -448,6 +468,7 @@ class TMachineStore {
   ReservedStore<uint16_t, TableLimit> arities_;
   ReservedStore<double, TableLimit> numberValues_;
   ReservedStore<int32_t, TableLimit> numberInline_;  // each entry's InlineFormOf its value
+  int32_t heapEnd_, frameEnd_, trailEnd_, codeEnd_, tableEnd_;
   PagedStore<std::string, 512, 128> quoted_;
   int32_t symbolTop_ = FirstSymbol - 1;
   int32_t chainStamp_ = 1;

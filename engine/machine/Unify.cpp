@@ -196,7 +196,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
             }
           };
           if (steps + n < RememberAfter && H + 2 * n + 1 < Limits.heap &&
-              TR + n + 1 < std::min(Limits.trail, FrameLimit)) {
+              TR + n + 1 < std::min(Limits.trail, TrailEnd())) {
             // The pairs of arguments in order, those that end at once (a binding, two equal constants)
             // taken here without the stack: the same steps, heap copies and bindings as the loop's.
             // The stack takes the rest at the first pair that leads further, or before a binding
@@ -227,7 +227,7 @@ bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
               return h;
             };
             auto bind = [&](int32_t x, Cell c) {
-              if (x >= 1 && x < HeapLimit) StoreCell(cells[x], c);
+              if (x >= 1 && x < HeapEnd()) StoreCell(cells[x], c);
               if (x <= hb || (x < b && x < h)) trail[++tr] = x;
             };
             // A pair of arguments met before any compound one that are, or are bound to, two

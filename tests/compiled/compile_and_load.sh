@@ -6,15 +6,7 @@ quorvel="$1"
 console="$(cd "$(dirname "$0")/../console" && pwd)"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failed=0
-check() {  # description, then the condition's command
-  local what="$1"
-  shift
-  if ! "$@"; then
-    echo "FAIL $what"
-    failed=1
-  fi
-}
+. "$(dirname "$0")/../check.sh"
 lines() { [ "$(wc -l < "$1")" -eq "$2" ]; }
 
 cd "$console"
