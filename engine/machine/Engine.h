@@ -334,10 +334,13 @@ class TEngine : public TMachineStore {
   void SetQueryEnd(int32_t address) { QueryEnd = address; }
   void EndQuery() {}
 
-  // Returns the pages of heap cells that nothing can reach any more; the run
-  // loop calls it each time the heap has grown by HeapReleaseStep cells.
+  // Returns the pages of heap cells that nothing can reach any more, or near the heap's limit slides
+  // the live cells down (HeapRelease.cpp); the run loop calls it once the heap has grown by twice
+  // what the last one found alive, and by at least HeapReleaseStep cells.
   void ReleaseDeadHeap();
   int32_t HeapReleaseStep = 1 << 22;
+  int32_t HeapCompactAt = 0;    // the heap top from which the cells may slide (0: three quarters of the limit)
+  int32_t HeapCompactions = 0;  // how often they slid
 
   // The run state a host may read; only the engine writes it.
   // Stopped: an error (or a failure already reported) ended the run; the input being read ends too.
@@ -980,6 +983,7 @@ class TEngine : public TMachineStore {
   int32_t dynamicGeneration_ = -1;                 // the program generation dynamic_ belongs to
   std::unordered_set<std::string> warnedUnknown_;  // warned of in this query
   Host& host_;
+  friend class HeapReclaimer;
 };
 
 // Two cells that are neither variables nor compound terms: true when they differ.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "TestHost.h"
 
 namespace quorvel {
@@ -36,6 +38,47 @@ TEST(HeapRelease, RunsAnswerAsWithEveryPageKept) {
     }
     EXPECT_EQ(release.host.output, keep.host.output) << q;
     EXPECT_NE(keep.host.output.find("** yes"), std::string::npos) << q;
+  }
+}
+
+// Sliding the live cells down changes the printed names of variables, and nothing else: the
+// answers, the alternatives left behind, the undoing of bindings on backtracking and the order
+// of the variables (older ones keep the lower names) are those of a run that never slides.
+TEST(HeapRelease, SlidingChangesOnlyTheNamesOfVariables) {
+  const std::vector<std::string> queries = {
+      "?- build(50, L), churn(2000, L, R), sum(R, S), R = [F|_].",
+      "?- (X = 1 ; X = 2), build(30, L), churn(500, L, R), sum(R, S), X = 2.",
+      "?- churn(400, [], _), Z = f(Y, W), W = [Y|V].",
+      "?- pair(X, Y, Z).",
+      "?- build(20, L), (churn(300, L, R), fail ; churn(300, L, R)), sum(R, S).",
+      "?- churn(50, [], _), A = f(X), (X = 1 ; X = 2), build(30, L), churn(500, L, R), sum(R, S), X = 2.",
+      "?- churn(50, [], _), A = g(P, Q), (churn(300, [], _) -> Y = 2 ; Y = 3), B = h(T), print(A), print(B), nl.",
+      "?- A = f(X), ((churn(300, [X], R0), R0 = []) -> fail ; true), churn(300, [X], R), R = [Y], Y == X.",
+  };
+  auto names = [](std::string text) {
+    static const std::regex variable("_[0-9]+");
+    return std::regex_replace(text, variable, "_N");
+  };
+  for (const auto& q : queries) {
+    Session keep, slide;
+    slide.engine.HeapReleaseStep = 64;
+    slide.engine.HeapCompactAt = 64;
+    for (Session* s : {&keep, &slide}) {
+      s->Type(Program);
+      ASSERT_TRUE(s->host.compileErrors.empty()) << s->host.compileErrors[0];
+      s->Type(q);
+    }
+    EXPECT_EQ(names(slide.host.output), names(keep.host.output)) << q;
+    EXPECT_NE(keep.host.output.find("** yes"), std::string::npos) << q;
+    EXPECT_GT(slide.engine.HeapCompactions, 0) << q;
+    std::smatch m;
+    if (q.find("print") != std::string::npos) {
+      // g(_P, _Q) then h(_T): made in that order, named in that order
+      static const std::regex printed("g\\(_([0-9]+), _([0-9]+)\\)h\\(_([0-9]+)\\)");
+      ASSERT_TRUE(std::regex_search(slide.host.output, m, printed)) << slide.host.output;
+      EXPECT_LT(std::stol(m[1]), std::stol(m[2]));
+      EXPECT_LT(std::stol(m[2]), std::stol(m[3]));
+    }
   }
 }
 
