@@ -168,7 +168,7 @@ TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
 
 void TEngine::NoteCallSite(int32_t at, int32_t code, const ClauseFilter* filter) {
   const auto offset = reinterpret_cast<const char*>(filter) - reinterpret_cast<const char*>(filters_.data());
-  if (at < 1 || at >= CallSiteCapacity || offset < 0 || offset > static_cast<ptrdiff_t>(UINT32_MAX)) return;
+  if (at < 1 || static_cast<uint32_t>(at) >= callSiteEnd_ || offset < 0 || offset > static_cast<ptrdiff_t>(UINT32_MAX)) return;
   callSites_[at] = CallSite{CallSiteEpoch(), code, static_cast<uint32_t>(offset), 0};
 }
 

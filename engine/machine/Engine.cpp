@@ -8,7 +8,8 @@
 namespace quorvel {
 
 TEngine::TEngine(Host& host)
-    : RandomGenerator(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+    : TMachineStore(decltype(callSites_)::FullBytes),
+      RandomGenerator(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
                       std::random_device{}()),
       host_(host) {
   std::error_code ec;

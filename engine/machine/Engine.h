@@ -940,7 +940,7 @@ class TEngine : public TMachineStore {
   };
   uint64_t CallSiteEpoch() const { return CodeStamp() + TermStamp() + static_cast<uint64_t>(CodeGeneration()); }
   [[gnu::always_inline]] CallSite* KnownCallSite(int32_t at) {
-    if (static_cast<uint32_t>(at) >= CallSiteCapacity) return nullptr;
+    if (static_cast<uint32_t>(at) >= callSiteEnd_) return nullptr;
     CallSite& site = callSites_[at];
     return site.epoch == CallSiteEpoch() ? &site : nullptr;
   }
@@ -951,7 +951,8 @@ class TEngine : public TMachineStore {
   // Calls in the first cells of the code store are remembered (a program larger than that runs
   // its further calls without), so that the entries' address space stays a small part of the code's.
   static constexpr int32_t CallSiteCapacity = 1 << 24;
-  ReservedStore<CallSite, CallSiteCapacity> callSites_;
+  ReservedStore<CallSite, CallSiteCapacity> callSites_{ReserveScale()};
+  uint32_t callSiteEnd_ = static_cast<uint32_t>(callSites_.Capacity());
   std::vector<CallTarget> callTargets_;
   CallTarget* callTargetsData_ = nullptr;
   uint32_t callTargetsSize_ = 0;
