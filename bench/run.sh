@@ -37,7 +37,7 @@ measure() {  # runs "$@"; prints "seconds peak-MB", or "failed" when the goal di
   if t=$({ /usr/bin/time -f '%M' -o "$mem" "${pin[@]}" "$@" > "$out" 2>&1 < /dev/null || [ -n "${any_status:-}" ]; } && times) &&
      t=${t##*$'\n'} &&
      m=$(tail -1 "$mem") && [[ $m =~ ^[0-9]+$ ]] && [[ $t =~ ^([0-9]+)m([0-9.]+)s\ ([0-9]+)m([0-9.]+)s$ ]] &&
-     { [ -z "${expect:-}" ] || grep -q "$expect" "$out"; }; then
+     { [ -z "${expect:-}" ] || grep -q -e "$expect" "$out"; }; then
     awk -v um="${BASH_REMATCH[1]}" -v us="${BASH_REMATCH[2]}" -v sm="${BASH_REMATCH[3]}" -v ss="${BASH_REMATCH[4]}" \
       -v m="$m" 'BEGIN { printf "%.3f %.0f", um * 60 + us + sm * 60 + ss, m / 1024 }'
   else
@@ -50,13 +50,15 @@ runs=${BENCH_RUNS:-3}
 pin=()
 command -v taskset > /dev/null && pin=(taskset -c "${BENCH_CPU:-1}")
 run() {  # system program argument
-  local file="$here/$2.pl" goal="bench($3)" any_status= yes='^\*\* yes' swi= gnu=
+  local file="$here/$2.pl" goal="bench($3)" any_status= yes='^\*\* yes' swi= gnu= swi_stack=()
   if [ "$2" = consult ]; then file=$(fact_file "$3"); fi
+  # the deep recursion at ten million levels and more needs more than SWI-Prolog's default 1 GB of stacks
+  if [ "$2" = deep ] && [ "$3" -ge 10000000 ]; then swi_stack=(--stack-limit=8g); fi
   # a runaway program counts when it ends in the system's message for a full stack or heap
   if [ "$2" = runaway ]; then any_status=1 yes='-- Heap-Stack Overflow --' swi='stack_overflow\|Stack limit' gnu='stack overflow'; fi
   case $1 in
     quorvel) expect=$yes measure sh -c "printf '?- %s.\\n' '$goal' | '$quorvel' '$file'" ;;
-    swi) expect=$swi measure swipl -q -g "$goal, halt" -t 'halt(1)' "$file" ;;
+    swi) expect=$swi measure swipl "${swi_stack[@]}" -q -g "$goal, halt" -t 'halt(1)' "$file" ;;
     # (an exception would leave GNU Prolog at its top level, which ends with status 0 at the end of its input)
     gnu) expect=$gnu measure env GLOBALSZ=1048576 gprolog --init-goal "(catch((consult('$file'), $goal), _, halt(2)) -> halt ; halt(1))" ;;
   esac
