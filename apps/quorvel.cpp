@@ -40,6 +40,23 @@ std::string RefusedOutput(const std::string& out, const std::vector<std::string>
   return "";
 }
 
+// The operators the program declared with op/3, as op/3 goals: a distribution file holds code and
+// tables but no operators, so a loaded program reads its terms without them.
+std::string DeclaredOperators(const quorvel::TEngine& engine) {
+  std::string list;
+  const auto& table = engine.Operators;
+  for (int n = table.PredefinedCount() + 1; n <= table.Count(); ++n) {
+    const auto& op = table.Entry(n);
+    if (op.kind != quorvel::OperatorEntry::Operator) continue;
+    std::string type;
+    if (op.left) type += op.left;
+    type += 'f';
+    if (op.right) type += op.right;
+    list += (list.empty() ? "" : ", ") + ("op(" + std::to_string(op.precedence) + ", " + type + ", " + op.name + ")");
+  }
+  return list;
+}
+
 void Usage() {
   std::fputs(
       "usage: quorvel [--views] [--project FILE.ntr] [FILE...]\n"
@@ -129,6 +146,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quorvel: cannot write %s: %s\n", compileTo.c_str(), reason.c_str());
       return 1;
     }
+    if (std::string ops = DeclaredOperators(*console.engine()); !ops.empty())
+      std::fprintf(stderr, "quorvel: warning: %s does not carry the operators declared with op/3; a program loaded from it lacks %s\n",
+                   compileTo.c_str(), ops.c_str());
     return 0;
   }
 

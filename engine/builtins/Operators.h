@@ -40,6 +40,7 @@ class OperatorTable {
   int Count() const { return static_cast<int>(entries_.size()) - 1; }
   // Changes whenever an entry is added or the table is reset.
   uint64_t Stamp() const { return stamp_; }
+  // The entries after these were declared by the program (--compile names them).
   int PredefinedCount() const { return predefined_; }
 
  private:

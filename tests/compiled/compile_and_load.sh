@@ -54,6 +54,15 @@ done
 check "refused output: the source is kept" cmp -s "$tmp/self.prl" "$tmp/self.Prolog"
 check "refused output: nothing else written" [ ! -e "$tmp/other.txt" ]
 
+# operators declared with op/3 do not travel in the file: the compile says which a loaded program lacks
+printf ':- op(700, xfx, likes).\n:- op(200, fy, neg).\np(tom likes ann).\n' > "$tmp/ops.prl"
+"$quorvel" --compile "$tmp/ops.Prolog" "$tmp/ops.prl" > /dev/null 2> "$tmp/err"
+check "operators: status 0" [ $? -eq 0 ]
+check "operators: one warning naming both" grep -q "lacks op(700, xfx, likes), op(200, fy, neg)$" "$tmp/err"
+check "operators: one line" lines "$tmp/err" 1
+"$quorvel" --compile "$tmp/plain.Prolog" control.pl > /dev/null 2> "$tmp/err"
+check "no operators: no warning" [ ! -s "$tmp/err" ]
+
 head -c 500 "$tmp/control.Prolog" > "$tmp/cut.Prolog"
 "$quorvel" --load "$tmp/cut.Prolog" < /dev/null > /dev/null 2> "$tmp/err"
 check "bad file: status 1" [ $? -eq 1 ]
