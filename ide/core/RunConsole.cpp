@@ -152,7 +152,6 @@ void TRunConsole::SetLoading() {
 
 void TRunConsole::SetRunning() {
   queryStart_ = std::chrono::steady_clock::now();
-  queryRan_ = true;
   FState = Running;
   StatusText = UiText(Ui::StatusRunning);
   view_.StateChanged();
@@ -347,17 +346,6 @@ void TRunConsole::Reload() {
   }
 }
 
-void TRunConsole::NoteAddedClause() {
-  const bool query = std::exchange(queryRan_, false);
-  if (FBuilding || !engine_ || query) return;
-  for (int32_t r = engine_->SymbolTop(); r > symbolsBefore_; --r) {
-    const Term& t = engine_->ReadTerm(r);
-    if (t.clause < 1 || t.code <= 0 || t.name.empty()) continue;
-    AddedClause = UiText(Ui::AddedClause, {std::to_string(t.clause), t.name + "/" + std::to_string(t.arity)});
-    return;
-  }
-}
-
 void TRunConsole::RecordCallSites() {
   if (!engine_) return;
   const int32_t top = engine_->GetCodeTop();
@@ -380,6 +368,8 @@ void TRunConsole::ShowErrorLine() {
 void TRunConsole::StartQoProlog(int kind) {
   StartEngine(true);
   if (kind == 1) {
+    // An empty program: a build before it is nothing to reload.
+    projectFiles_.clear();
     BeginInput(ConsoleLines);
     ResetInputArea();
   } else {
@@ -411,12 +401,9 @@ void TRunConsole::EndPendingLine() {
 
 int TRunConsole::RunQoProlog() {
   SetLoading();
-  if (engine_) symbolsBefore_ = engine_->SymbolTop();
   int result = coding_->RunSubmittedInput(
       [this] {
         if (recordingCalls_) RecordCallSites();
-        NoteAddedClause();
-        symbolsBefore_ = engine_->SymbolTop();
         if (!FBuilding) EndPendingLine();
       },
       [this] {
@@ -537,6 +524,7 @@ void TRunConsole::ShowWarning(const std::string& message) {
 }
 
 void TRunConsole::ClauseTyped(const std::string& name, int arity, int number) {
+  AddedClause = UiText(Ui::AddedClause, {std::to_string(number), name + "/" + std::to_string(arity)});
   view_.Note(MessageText(Msg::ClauseTypedNote, {std::to_string(number), name, std::to_string(arity)}));
 }
 

@@ -216,12 +216,9 @@ class TRunConsole : public Host {
   int sentenceLine_ = -1;
   int32_t sentenceCode_ = 0;
   void RecordCallSites();
-  void NoteAddedClause();
   // A fresh engine pair, as every start and build makes one.
   void StartEngine(bool clearDisplay);
-  int32_t symbolsBefore_ = 0;  // the symbol table's top before the sentence being read
   bool reloading_ = false;
-  bool queryRan_ = false;  // the sentence being read was a query (the clauses it asserts are not typed ones)
   // A run-time error's box stays open while the query's time is taken: the time stops at the error.
   bool timedAtError_ = false;
   void TakeQueryTime();

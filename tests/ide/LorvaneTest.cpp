@@ -852,10 +852,14 @@ class LorvaneTest : public QObject {
       QTest::keyClicks(display, "?- ordc");
       QTest::keyClick(display, Qt::Key_Tab);
       steps << display->document()->lastBlock().text();
+      // F1 on it: the manual, above the console, at its entry.
+      QTest::keyClick(display, Qt::Key_F1);
+      steps << frame->Manual()->Browser()->textCursor().selectedText();
+      steps << (frame->Manual()->isVisible() && frame->Manual()->parentWidget() == run ? "above" : "hidden");
       run->close();
     });
     frame->Run();
-    QCOMPARE(steps, (QStringList{"?- p(X).", "p(1).", "", "answered", "?- ordchr"}));
+    QCOMPARE(steps, (QStringList{"?- p(X).", "p(1).", "", "answered", "?- ordchr", "ordchr", "above"}));
   }
 
   void aRunTimeErrorIsInTheTranscriptAndTheSessionsStateGoesWithIt() {

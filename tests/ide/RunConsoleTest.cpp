@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "core/RunConsole.h"
 
@@ -39,7 +40,11 @@ class ScriptedUi : public TAskUser, public ConsoleView {
     mirror.erase(mirror.begin() + first, mirror.begin() + first + count);
   }
 
-  void ShowError(const std::string& m) override { errors.push_back(m); }
+  int boxMilliseconds = 0;  // how long an error box stays open
+  void ShowError(const std::string& m) override {
+    errors.push_back(m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(boxMilliseconds));
+  }
   void ShowInformation(const std::string& m) override { infos.push_back(m); }
   bool Confirm(const std::string& q) override {
     questions.push_back(q);
@@ -486,9 +491,8 @@ TEST_F(ProjectBuild, ReloadRebuildsTheFilesBelowTheDisplay) {
     if (l.text.rfind("X = ", 0) == 0) answers.push_back(l.text);
   EXPECT_EQ(answers.back(), "X = 5");
 
-  TRunConsole empty(ui, ui);
-  empty.StartQoProlog(1);
-  EXPECT_FALSE(empty.CanReload()) << "nothing was built";
+  console.StartQoProlog(1);
+  EXPECT_FALSE(console.CanReload()) << "a console started empty has nothing to reload";
 }
 
 TEST(RunConsole, TheStatusNamesThePredicateATypedClauseExtends) {
@@ -505,9 +509,11 @@ TEST(RunConsole, ARunTimeErrorGoesIntoTheDisplayToo) {
   Console c;
   c.Submit({"deep(N) :- M is N + 1, deep(M), true."});
   c.console.engine()->Limits.frames = 50000;
+  c.ui.boxMilliseconds = 300;
   c.console.Type("?- print(going), deep(0).");
   c.console.Enter();
   ASSERT_EQ(c.ui.errors, (std::vector<std::string>{"-- Heap-Stack Overflow --"}));
+  EXPECT_LT(c.console.LastQuerySeconds, 0.25) << "the time the box stayed open is not the query's";
   auto t = c.Texts();
   auto at = std::find(t.begin(), t.end(), "-- Heap-Stack Overflow --");
   ASSERT_NE(at, t.end());
