@@ -57,15 +57,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The file types, registered in a scratch database the way shared-mime-info's trigger does it.
+# The file types and menu entries, registered in a scratch data directory as the packages' triggers
+# do it; then each kind of file is recognised and opens with its program, as a file manager sees it.
 if command -v update-mime-database >/dev/null && [ -f /usr/share/mime/packages/freedesktop.org.xml ]; then
-  mkdir -p "$work/mime/packages"
-  cp /usr/share/mime/packages/freedesktop.org.xml "$usr/share/mime/packages/quorvel.xml" "$work/mime/packages/"
-  update-mime-database "$work/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"
-  for glob in 'text/x-quorvel-source:\*.prl' 'text/x-quorvel-source:\*.PPP' 'text/x-quorvel-project:\*.ntr' \
-    'application/x-quorvel-distribution:\*.Prolog'; do
-    grep -q ":$glob" "$work/mime/globs2" || fail "file type not registered: ${glob//\\/}"
-  done
+  share="$work/share"
+  mkdir -p "$share/mime/packages" "$share/applications"
+  cp /usr/share/mime/packages/freedesktop.org.xml "$usr/share/mime/packages/quorvel.xml" "$share/mime/packages/"
+  cp "$usr"/share/applications/*.desktop "$share/applications/"
+  update-mime-database "$share/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"
+  command -v update-desktop-database >/dev/null && update-desktop-database "$share/applications"
+  if command -v gio >/dev/null; then
+    seen() { PATH="$usr/bin:$PATH" XDG_DATA_HOME="$work/home" XDG_DATA_DIRS="$share" gio "$@" 2>&1; }
+    for kind in 'a.prl text/x-quorvel-source lorvane' 'b.PPP text/x-quorvel-source lorvane' \
+      'c.ntr text/x-quorvel-project lorvane' 'd.Prolog application/x-quorvel-distribution quorvel'; do
+      read -r file type app <<<"$kind"
+      printf 'p.\n' > "$work/$file"
+      got="$(seen info -a standard::content-type "$work/$file" | sed -n 's/.*content-type: //p')"
+      [ "$got" = "$type" ] || fail "$file is taken for $got, not $type"
+      seen mime "$type" | grep -q "^Default application for .*: $app.desktop" || fail "$type does not open with $app"
+    done
+  fi
 fi
 
 # quorvel answers a query on an installed example.
@@ -153,20 +164,29 @@ EOF
   out="$(/usr/sbin/apache2 -t -f "$work/apache.conf" 2>&1)" || fail "apache2 -t on the installed example: $out"
 fi
 
-# Lorvane under Xvfb: Help > Contents opens the installed manual (in its own window, or handed to
-# the desktop's opener, here a stand-in that writes down what it was given).
+# Lorvane under Xvfb, started on a file as its menu entry starts it: the file is in an editor, and
+# Help > Contents opens the installed manual (in a window of its own, or handed to the desktop's
+# opener, here a stand-in that writes down what it was given).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   mkdir -p "$work/opener"
-  opened="$work/opened"
+  opened="$work/opened" launcher="$work/lorvane-on-file" example="$usr/share/doc/quorvel/examples/family.prl"
   printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' "$opened" > "$work/opener/xdg-open"
-  chmod +x "$work/opener/xdg-open"
+  printf '#!/bin/sh\nexec "%s" "%s"\n' "$usr/bin/Lorvane" "$example" > "$launcher"
+  chmod +x "$work/opener/xdg-open" "$launcher"
   (
     export PATH="$work/opener:$PATH"
     source "$here/../../scripts/lorvane-xvfb.sh"
-    start_lorvane 1024x768x24 "$usr/bin/Lorvane" "$work/lorvane.log"
+    start_lorvane 1024x768x24 "$launcher" "$work/lorvane.log"
     frame="$(window '^Quorvel$')"
     [ -n "$frame" ] || { echo "FAIL the installed Lorvane did not start: $(cat "$work/lorvane.log")"; exit 1; }
     focus "$frame"
+    status=0
+    if command -v xclip >/dev/null; then
+      xdotool key ctrl+a ctrl+c
+      sleep 0.3
+      timeout 5 xclip -o -selection clipboard 2>/dev/null | grep -qF 'grandparent(X, Z) :-' ||
+        { echo "FAIL the installed Lorvane did not open the file it was given"; status=1; }
+    fi
     xdotool key alt+h
     sleep 0.5
     xdotool key c
@@ -176,7 +196,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
       [ -n "$(timeout 1 xdotool search --onlyvisible --name 'manual' 2>/dev/null | head -1)" ] && manual=shown && break
       sleep 0.25
     done
-    [ -n "$manual" ] || { echo "FAIL the installed Lorvane did not open its manual: $(cat "$opened" 2>/dev/null)"; exit 1; }
+    [ -n "$manual" ] || { echo "FAIL the installed Lorvane did not open its manual: $(cat "$opened" 2>/dev/null)"; status=1; }
+    exit "$status"
   ) || failures=$((failures + 1))
 fi
 
