@@ -74,7 +74,8 @@ if command -v update-mime-database >/dev/null && [ -f /usr/share/mime/packages/f
       printf 'p.\n' > "$work/$file"
       got="$(seen info -a standard::content-type "$work/$file" | sed -n 's/.*content-type: //p')"
       [ "$got" = "$type" ] || fail "$file is taken for $got, not $type"
-      seen mime "$type" | grep -q "^Default application for .*: $app.desktop" || fail "$type does not open with $app"
+      out="$(seen mime "$type")"
+      grep -q "^Default application for .*: $app.desktop" <<<"$out" || fail "$type does not open with $app: $out"
     done
   fi
 fi
@@ -184,7 +185,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     if command -v xclip >/dev/null; then
       xdotool key ctrl+a ctrl+c
       sleep 0.3
-      timeout 5 xclip -o -selection clipboard 2>/dev/null | grep -qF 'grandparent(X, Z) :-' ||
+      text="$(timeout 5 xclip -o -selection clipboard 2>/dev/null)"
+      grep -qF 'grandparent(X, Z) :-' <<<"$text" ||
         { echo "FAIL the installed Lorvane did not open the file it was given"; status=1; }
     fi
     xdotool key alt+h
