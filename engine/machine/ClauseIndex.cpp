@@ -563,7 +563,8 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
     }
     cells[n++] = c;
   }
-  ChainSwitch sw;
+  // made in its place: a switch is large, and code that changes often (assert, retract) makes them again
+  ChainSwitch& sw = switches_.emplace_back();
   sw.count = n;
   sw.heads = static_cast<int32_t>(headPrograms_.size());
   headPrograms_.resize(headPrograms_.size() + n);
@@ -642,7 +643,6 @@ const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
         sw.cutFirst |= bit;
     }
   }
-  switches_.push_back(sw);
   const int32_t id = static_cast<int32_t>(switches_.size());
   for (int32_t k = 0; k < n; ++k) {
     ClauseFilter& f = filters_[filterSlots_[cells[k]] - 1];
@@ -984,6 +984,7 @@ void TEngine::ClauseLeavesIndex(int32_t removed, int32_t previous, int32_t follo
       index.cells.pop_front();
       ++index.front;
     }
+    index.hashedFront = std::max(index.hashedFront, index.front);  // (asserta may take them again)
     index.cells.front() = removed;
     cellSlots_.At(removed) = CellSlot{id, p};
     expectedRewrite_ = {removed, second.a};
@@ -1006,24 +1007,42 @@ bool TEngine::IndexedIdentical(int32_t firstCell, int32_t probe, int32_t& found)
   found = 0;
   const CellSlot* s = SlotOf(firstCell);
   if (!s || s->position != indexes_[s->index]->front) return false;
-  const ClauseIndex& index = *indexes_[s->index];
-  // An identical clause demands the same of the first argument; one whose code did not tell
-  // is among those that demand nothing, so both lists are searched, in chain order.
-  const FirstKey key = ClauseKey(probe);
-  if (key.kind == AnyKey && !ClauseAllocateCode(probe)) return false;
-  static const std::vector<int32_t> none;
-  const std::vector<int32_t>* keyed = &none;
-  if (key.kind != AnyKey)
-    if (auto b = index.buckets.find(key); b != index.buckets.end()) keyed = &b->second;
-  auto x = index.any.begin(), y = keyed->begin();
-  while (x != index.any.end() || y != keyed->end()) {
-    const bool fromAny = y == keyed->end() || (x != index.any.end() && *x < *y);
-    const int32_t cell = index.At(fromAny ? *x++ : *y++);
-    if (CompareClauses(cell, probe) != 1) continue;
-    found = RecordOfCode(cell);
-    return found != 0;  // a cell whose record is not known: the caller walks the chain
+  if (!ClauseAllocateCode(probe)) return false;
+  ClauseIndex& index = *indexes_[s->index];
+  // the clauses of the positions not yet hashed (added since, or all after too many have gone) are
+  // hashed now
+  const size_t live = index.cells.size();
+  if (index.identityEntries > 2 * live + 64) {
+    index.identities.clear();
+    index.identityEntries = 0;
+    index.hashedFront = 0;
+    index.hashedBack = -1;
   }
-  return true;
+  auto note = [&](int32_t position) {
+    if (const int32_t cell = index.At(position)) {
+      index.identities[ClauseHash(cell)].push_back(position);
+      ++index.identityEntries;
+    }
+  };
+  if (index.hashedBack < index.hashedFront) {
+    for (int32_t p = index.front; p <= index.Last(); ++p) note(p);
+  } else {
+    for (int32_t p = index.front; p < std::min(index.hashedFront, index.Last() + 1); ++p) note(p);
+    for (int32_t p = std::max(index.hashedBack + 1, index.front); p <= index.Last(); ++p) note(p);
+  }
+  index.hashedFront = index.front;
+  index.hashedBack = index.Last();
+  // positions run in chain order: the lowest whose clause is identical is the first
+  const auto candidates = index.identities.find(ClauseHash(probe));
+  if (candidates == index.identities.end()) return true;
+  int32_t best = INT32_MAX;
+  for (const int32_t p : candidates->second) {
+    if (p >= best || p < index.front || p > index.Last()) continue;
+    if (const int32_t cell = index.At(p); cell && CompareClauses(cell, probe) == 1) best = p;
+  }
+  if (best == INT32_MAX) return true;
+  found = RecordOfCode(index.At(best));
+  return found != 0;  // a cell whose record is not known: the caller walks the chain
 }
 
 void TEngine::DropClauseIndexes() {

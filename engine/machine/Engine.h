@@ -103,6 +103,9 @@ class TEngine : public TMachineStore {
   bool RemoveRecord(int32_t first, int32_t record);
   int RemovePredicate(const std::string& name, int arity);
   int CompareClauses(int32_t code1, int32_t code2);
+  // A hash of what CompareClauses compares of the clause at choice cell `code`: clauses it finds
+  // identical have the same hash.
+  uint64_t ClauseHash(int32_t code);
   int RetractDuplicate(const std::string& name, int arity);
   int FindDuplicate(const std::string& name, int arity, int* position);
   void Renumber(int32_t first, int32_t n);
@@ -785,12 +788,20 @@ class TEngine : public TMachineStore {
     std::unordered_map<FirstKey, std::vector<int32_t>, FirstKeyHash> buckets;
     std::vector<int32_t> any;
     bool valid = true;
+    // By a hash of a clause's code (ClauseHash), the positions of the clauses with that hash, so that
+    // retract finds an identical clause without comparing the others. The positions from hashedFront
+    // to hashedBack are in it; entries are only added, and one left by a clause that has gone is
+    // passed over by the comparison of the code.
+    std::unordered_map<uint64_t, std::vector<int32_t>> identities;
+    int32_t hashedFront = 0, hashedBack = -1;
+    size_t identityEntries = 0;
     int32_t Last() const { return front + static_cast<int32_t>(cells.size()) - 1; }
     int32_t At(int32_t position) const { return cells[static_cast<size_t>(position - front)]; }
-    // Drop the last position and the gaps before it.
+    // Drop the last position and the gaps before it (a clause added later may take them again).
     void PopBack() {
       do cells.pop_back();
       while (!cells.empty() && cells.back() == 0);
+      hashedBack = std::min(hashedBack, Last());
     }
   };
   struct CellSlot {

@@ -2,6 +2,9 @@
 
 namespace quorvel {
 
+// From this many clauses on, retract looks for its clause through the chain's index.
+constexpr int32_t IndexedRetractClauses = 8;
+
 namespace {
 
 // The clause now held at a new place in the chain.
@@ -343,6 +346,50 @@ int TEngine::RemovePredicate(const std::string& name, int arity) {
   return 1;
 }
 
+namespace {
+
+// What the comparison of two clauses compares of an instruction, besides its operation code.
+enum class Compared { FrameSize, Return, RelativeAddress, Nothing, Text, A, AB };
+
+Compared ComparedOf(uint16_t op) {
+  switch (op) {
+    case OP_allocate: return Compared::FrameSize;
+    case OP_deallocate_return: return Compared::Return;
+    case OP_jump:
+    case OP_try:
+    case OP_retry:
+    case OP_mark_or:
+    case OP_mark_ite: return Compared::RelativeAddress;
+    case OP_trust:
+    case OP_unmark_fail:
+    case OP_unmark:
+    case OP_cut:
+    case OP_cut_local:
+    case OP_answer: return Compared::Nothing;
+    // The kind (double- or single-quoted) is compared too: the texts alone would
+    // make "abc" and 'abc' the same clause.
+    case OP_set_string:
+    case OP_unify_string:
+    case OP_get_dstring:
+    case OP_get_sstring:
+    case OP_put_dstring:
+    case OP_put_sstring: return Compared::Text;
+    case OP_set_end:
+    case OP_unify_end:
+    case OP_set_variable:
+    case OP_set_value:
+    case OP_set_constant:
+    case OP_set_number:
+    case OP_unify_variable:
+    case OP_unify_value:
+    case OP_unify_constant:
+    case OP_unify_number: return Compared::A;
+    default: return Compared::AB;
+  }
+}
+
+}  // namespace
+
 int TEngine::CompareClauses(int32_t code1, int32_t code2) {
   const int32_t start1 = SkipJumps(code1 + 1);
   const int32_t start2 = SkipJumps(code2 + 1);
@@ -355,53 +402,53 @@ int TEngine::CompareClauses(int32_t code1, int32_t code2) {
     Instruction y = ReadInstruction(at2);
     if (i == 0 && (x.op != OP_allocate || y.op != OP_allocate)) return 0;
     if (x.op != y.op) return 0;
-    switch (x.op) {
-      case OP_allocate:
+    switch (ComparedOf(x.op)) {
+      case Compared::FrameSize:
         if (x.b != y.b) return 0;
         break;
-      case OP_deallocate_return:
-        return 1;
-      case OP_jump:
-      case OP_try:
-      case OP_retry:
-      case OP_mark_or:
-      case OP_mark_ite:
+      case Compared::Return: return 1;
+      case Compared::RelativeAddress:
         if (x.a - start1 != y.a - start2) return 0;
         break;
-      case OP_trust:
-      case OP_unmark_fail:
-      case OP_unmark:
-      case OP_cut:
-      case OP_cut_local:
-      case OP_answer:
-        break;
-      // The kind (double- or single-quoted) is compared too: the texts alone would
-      // make "abc" and 'abc' the same clause.
-      case OP_set_string:
-      case OP_unify_string:
-      case OP_get_dstring:
-      case OP_get_sstring:
-      case OP_put_dstring:
-      case OP_put_sstring:
+      case Compared::Nothing: break;
+      case Compared::Text:
         if (x.b != y.b || CompareQuoted(x.a, y.a, true) != 0) return 0;
         break;
-      case OP_set_end:
-      case OP_unify_end:
-      case OP_set_variable:
-      case OP_set_value:
-      case OP_set_constant:
-      case OP_set_number:
-      case OP_unify_variable:
-      case OP_unify_value:
-      case OP_unify_constant:
-      case OP_unify_number:
+      case Compared::A:
         if (x.a != y.a) return 0;
         break;
-      default:
+      case Compared::AB:
         if (x.a != y.a || x.b != y.b) return 0;
         break;
     }
   }
+}
+
+uint64_t TEngine::ClauseHash(int32_t code) {
+  const int32_t start = SkipJumps(code + 1);
+  const int32_t top = GetCodeTop();
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (int32_t at = start; at >= 1 && at <= top; ++at) {
+    const Instruction x = ReadInstruction(at);
+    mix(x.op);
+    switch (ComparedOf(x.op)) {
+      case Compared::FrameSize: mix(x.b); break;
+      case Compared::Return: return h;
+      case Compared::RelativeAddress: mix(static_cast<uint32_t>(x.a - start)); break;
+      case Compared::Nothing: break;
+      case Compared::Text:
+        mix(x.b);
+        mix(std::hash<std::string>()(QuotedText(x.a)));
+        break;
+      case Compared::A: mix(static_cast<uint32_t>(x.a)); break;
+      case Compared::AB:
+        mix(static_cast<uint32_t>(x.a));
+        mix(x.b);
+        break;
+    }
+  }
+  return h;  // (past the code top CompareClauses finds nothing identical)
 }
 
 // The position of the first clause from `first` (within `count`) whose code equals the
@@ -475,8 +522,13 @@ int32_t TEngine::MatchProbe(const std::string& name, int arity, int32_t* record)
 int32_t TEngine::ProbeMatchRecord(const std::string& name, int arity, int32_t& first) {
   int32_t n = 0;
   first = FindPredicate(name, arity, &n);
-  if (const int32_t probe = ProbeClause(); probe && n >= 2)
-    if (int32_t found = 0; IndexedIdentical(ReadTerm(first).code, probe, found)) return found;
+  if (const int32_t probe = ProbeClause(); probe && n >= 2) {
+    // a chain of a few clauses is compared clause by clause; a longer one gets the index a call
+    // would make, which then follows the clauses added and removed
+    const int32_t firstCell = ReadTerm(first).code;
+    if (n >= IndexedRetractClauses && !SlotOf(firstCell)) BuildClauseIndex(firstCell);
+    if (int32_t found = 0; IndexedIdentical(firstCell, probe, found)) return found;
+  }
   int32_t record = 0;
   MatchProbe(name, arity, &record);
   return record;

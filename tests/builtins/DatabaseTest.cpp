@@ -416,6 +416,34 @@ TEST(DatabaseIndex, RemovalsFromAnIndexedChain) {
   EXPECT_TRUE(Yes(s, "?- predicateNAC(u, 2, 73)."));
 }
 
+// retract finds its clause in a chain of many through the hash of the clauses' code, which follows
+// the clauses added at either end and removed from anywhere (positions given up and taken again):
+// the first identical clause goes, as comparing the clauses one by one finds it.
+TEST(DatabaseRetract, FindsTheFirstIdenticalClauseAmongMany) {
+  Session s;
+  EXPECT_TRUE(Yes(s, "?- assert(p(1)), assert(p(2)), assert(p(3)), assert(p(4)), assert(p(5)), assert(p(6)), "
+                     "assert(p(7)), assert(p(8)), assert(p(9)), assert(p(10))."));
+  EXPECT_TRUE(Yes(s, "?- assert(p(X), X > 100), retract(p(10)), assertz(p(11)), retract(p(1)), asserta(p(0)), "
+                     "retract(p(5)), assertz(p(2))."));
+  const struct {
+    const char* query;
+    const char* facts;  // factstolist's list after it, or nothing when it fails
+  } steps[] = {
+      {"retract(p(2))", "[p(0), p(3), p(4), p(6), p(7), p(8), p(9), p(11), p(2)]"},
+      {"retract(p(Y), Y > 100), retract(p(2))", "[p(0), p(3), p(4), p(6), p(7), p(8), p(9), p(11)]"},
+      {"retract(p(2))", nullptr},
+      {"retract(p(11)), retract(p(0)), asserta(p(11))", "[p(11), p(3), p(4), p(6), p(7), p(8), p(9)]"},
+      {"retract(p(11))", "[p(3), p(4), p(6), p(7), p(8), p(9)]"},
+      {"retract(p(12))", nullptr},
+      {"asserta(p(1)), asserta(p(1)), assertz(p(1)), retract(p(1)), retract(p(1))", "[p(3), p(4), p(6), p(7), p(8), p(9), p(1)]"},
+  };
+  for (const auto& step : steps) {
+    const std::string out = Ask(s, std::string("?- ") + step.query + ", factstolist(p/1, L).");
+    if (!step.facts) EXPECT_EQ(out, No) << step.query;
+    else EXPECT_NE(out.find(std::string("L = ") + step.facts + "\n"), std::string::npos) << step.query << ": " << out;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::testing
 
