@@ -198,12 +198,20 @@ BuiltinResult BuiltinRetract(BuiltinContext& call) {
   std::string name;
   int arity = 0;
   int32_t mark = 0;
-  if (!AddClause(call, 1, name, arity, &mark, true)) return Fail;
   TEngine& engine = call.engine;
-  int32_t first = 0;
-  const int32_t record = engine.ProbeMatchRecord(name, arity, first);
-  engine.DropProbe();
-  ReclaimNewest(engine, mark);
+  int32_t first = 0, record = 0;
+  {
+    // the probe's code is read by the comparison only, and given back before anything runs
+    engine.BeginScratchCode();
+    struct Scratch {
+      TEngine& engine;
+      ~Scratch() { engine.EndScratchCode(); }
+    } scratch{engine};
+    if (!AddClause(call, 1, name, arity, &mark, true)) return Fail;
+    record = engine.ProbeMatchRecord(name, arity, first);
+    engine.DropProbe();
+    ReclaimNewest(engine, mark);
+  }
   ScopedFlag lazy(engine.LazyNumbering);
   return Result(record && engine.RemoveRecord(first, record));
 }

@@ -184,10 +184,13 @@ void TCoding::StartSentence() {
   ClauseSymbol = 0;
   NewClauseRecord = 0;
   ErrorPlace = Token{};
-  RegisterNames.fill({});
-  RegisterVars.fill(0);
-  VarRegister.fill(0);
-  KnownFlag.fill(false);
+  for (int r = 0; r <= registersUsed_; ++r) {
+    RegisterNames[r].clear();
+    RegisterVars[r] = 0;
+  }
+  std::fill_n(VarRegister.begin(), variablesUsed_ + 1, 0);
+  std::fill_n(KnownFlag.begin(), variablesUsed_ + 1, false);
+  registersUsed_ = variablesUsed_ = 0;
 
   ClauseMark = Engine.GetCodeTop();
   sentenceMarks_ = Engine.Marks();

@@ -119,6 +119,9 @@ class TCoding : public TLexical {
   std::array<int, MaxVariables + 1> RegisterVars{};           // variable number by register
   std::array<int, MaxVariables + 1> VarRegister{};            // register by variable number
   std::array<bool, MaxVariables + 1> KnownFlag{};
+  // The highest register and variable number written since the last sentence began: a sentence
+  // clears only those (most use a few of the 255).
+  int registersUsed_ = MaxVariables, variablesUsed_ = MaxVariables;
   bool HasNeck = false;
   bool FirstSegment = false;
   int32_t ClauseMark = 0;

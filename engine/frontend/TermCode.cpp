@@ -72,6 +72,8 @@ int TCoding::VariableRegister(int v, bool* first) {
   RegisterVars[r] = v;
   RegisterNames[r] = DistinctVars[v].text;
   KnownFlag[v] = true;
+  registersUsed_ = std::max(registersUsed_, r);
+  variablesUsed_ = std::max(variablesUsed_, v);
   return r;
 }
 

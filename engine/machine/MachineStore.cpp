@@ -123,7 +123,7 @@ bool TMachineStore::PushMark(Mark m) {
 int32_t TMachineStore::EmitInstruction(Instruction i) {
   int32_t address = NextCodeAddress();
   if (address) WriteCode(address, i);
-  ++codeStamp_;
+  if (address <= scratchFrom_) ++codeStamp_;
   return address;
 }
 

@@ -175,9 +175,23 @@ class TMachineStore {
     if (address >= 1 && address < codeEnd_) {
       WriteCode(address, i);
     }
-    ++codeStamp_;
-    DropClauseBits();
+    if (address <= scratchFrom_) {
+      ++codeStamp_;
+      DropClauseBits();
+    }
     if (address <= indexedTop_) CodeRewritten(address, i);
+  }
+  // Code compiled only to be read and given back at once (the clause retract compares): while the
+  // mark is set, writing above it and rolling the top back to it leave what was derived from the code,
+  // as nothing derives anything from those cells meanwhile. Ending it with the cells not given back
+  // counts as a change of the code.
+  void BeginScratchCode() { scratchFrom_ = codeTop_; }
+  void EndScratchCode() {
+    if (codeTop_ > scratchFrom_) {
+      ++codeStamp_;
+      DropClauseBits();
+    }
+    scratchFrom_ = INT32_MAX;
   }
   [[gnu::always_inline]] Instruction ReadInstruction(int32_t address) const {
     if (address < 1 || address >= codeEnd_) return Instruction{};
@@ -200,8 +214,10 @@ class TMachineStore {
   // Roll the code top back without emptying anything, also to 0.
   void TruncateCode(int32_t top) {
     codeTop_ = top;
-    ++codeStamp_;
-    DropClauseBits();
+    if (top < scratchFrom_) {
+      ++codeStamp_;
+      DropClauseBits();
+    }
     if (top < indexedTop_) DropClauseIndexes();
   }
 
@@ -459,6 +475,7 @@ class TMachineStore {
   uint64_t termStamp_ = 1;
   uint64_t atomStamp_ = 1;
   uint64_t nameStamp_ = 1;
+  int32_t scratchFrom_ = INT32_MAX;
 
   PagedStore<Term, 512, TableLimit / 512> symbols_;
   PagedStore<std::string, 512, TableLimit / 512> atoms_;
