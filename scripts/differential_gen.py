@@ -665,9 +665,10 @@ class Session:
             return '%s %s %s' % (a, rng.choice(['+', '-', '*', '/', 'mod']), b) if depth < 2 else \
                 '(%s %s %s)' % (a, rng.choice(['+', '-', '*']), b)
         if kind == 'func':
-            f = rng.choice(['sin', 'abs', 'sqr', 'floor', 'val', 'char', 'mod', 'div', '+', '-'])
+            f = rng.choice(['sin', 'abs', 'sqr', 'floor', 'val', 'char', 'mod', 'div', '+', '-',
+                            'max', 'gcd', 'truncate', 'sign'])
             arg = rng.choice([str(small_int(rng, False)), rng.choice(ATOMS), 'x'] + names[:1])
-            return "%s(%s)" % (f if f.isalpha() else "'%s'" % f, arg) if f not in ('mod', 'div') else \
+            return "%s(%s)" % (f if f.isalpha() else "'%s'" % f, arg) if f not in ('mod', 'div', 'max', 'gcd') else \
                 '%s(%s, %d)' % (f, arg, rng.randint(1, 4))
         return '(%s)' % ', '.join(self.eq_term(sc, 0, names) for _ in range(rng.randint(2, 3)))
 

@@ -47,8 +47,9 @@ BuiltinResult BuiltinNumber(BuiltinContext& call) {
 namespace {
 
 // Whether the term c (dereferenced), parsed and evaluated, gives c itself with nothing reported:
-// as the parse reads it, a tree of compounds whose functors name no operator-table entry and
-// whose leaves are not sequences or tuples, within the parse's depth and node limits.
+// as the parse reads it, a tree of compounds whose functors name no operator-table entry, none with
+// numbers for all its arguments, whose leaves are not sequences or tuples, within the parse's depth
+// and node limits.
 class SelfEvaluation {
  public:
   explicit SelfEvaluation(TEngine& engine) : e_(engine) {}
@@ -74,16 +75,20 @@ class SelfEvaluation {
       if (e_.OperatorOfFunctor(functor.tag) != 0) return false;
       if (nodes_ + functor.value > limit) return false;  // the parse reports the term too large
       nodes_ += functor.value;
-      if (++depth > MaxParseDepth) return true;
+      const bool leaves = ++depth > MaxParseDepth;
+      bool numbers = functor.value > 0;
       Cell last{};
       for (int32_t k = 1; k <= functor.value; ++k) {
         const Cell a = e_.ReadHeap(e_.Deref(c.value + k));
+        numbers = numbers && a.tag == NUM;
+        if (leaves) continue;
         if (a.tag == SEQ || a.tag == TUP) return false;
         if (a.tag != STR) continue;
         if (k == functor.value) last = a;  // (the last one without a deeper call: long chains)
         else if (!Term(a, depth)) return false;
       }
-      if (last.tag != STR) return true;
+      if (numbers) return false;  // a function known by its name (max, gcd, ...) may compute on them
+      if (leaves || last.tag != STR) return true;
       c = last;
     }
   }
