@@ -745,8 +745,9 @@ constexpr const char* EditorFontKey = "editorFont";
 constexpr const char* ConsoleFontKey = "consoleFont";
 
 QFont SettingFont(const char* key, const QFont& otherwise) {
+  const QString kept = QSettings().value(key).toString();
   QFont font;
-  return font.fromString(QSettings().value(key).toString()) ? font : otherwise;
+  return !kept.isEmpty() && font.fromString(kept) ? font : otherwise;
 }
 
 // The font dialog on the setting `key`; true when a font was chosen and kept.

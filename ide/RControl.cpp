@@ -153,7 +153,7 @@ void TRunBox::CreateMenus() {
   add(file, "&Print...", [this] { Print(); });
   add(file, "P&rint Setup...", [this] { frame_.Ask().PrintSetup(); });
   reload_ = add(file, "&Reload", [this] { Reload(); });
-  reload_->setShortcuts({QKeySequence("Ctrl+R"), QKeySequence(Qt::Key_F5)});
+  reload_->setShortcuts({QKeySequence("Ctrl+R"), QKeySequence(Qt::Key_F9)});
   reload_->setToolTip("Build the files again, as they are in their editors, keeping this display");
   QAction* editors = add(file, "Show &Editors", [this] { ShowEditors(); }, false);
   editors->setShortcut(QKeySequence("Ctrl+E"));
@@ -239,6 +239,8 @@ void TRunBox::ShowEditors() {
     show();
     switching_ = false;
   }
+  // The build's animation is over: Cancel Compiling must not reach the open console.
+  frame_.ProgressBar()->setValue(0);
   lower();
   frame_.raise();
   frame_.activateWindow();

@@ -786,6 +786,7 @@ class LorvaneTest : public QObject {
     form->Editor()->setPlainText("colour(red).");
     QStringList answers;
     bool typedInEditor = false, escapeKept = false;
+    int builds = 0;
     QString status;
     WhenModal([&](QWidget* modal) {
       auto* run = qobject_cast<TRunBox*>(modal);
@@ -799,6 +800,11 @@ class LorvaneTest : public QObject {
       run->ShowEditors();
       QVERIFY(!QApplication::activeModalWidget());
       QTRY_VERIFY(frame->isActiveWindow());
+      QCOMPARE(frame->ProgressBar()->value(), 0);
+      emit frame->WindowMenu()->aboutToShow();
+      QStringList windows;
+      for (QAction* a : frame->WindowMenu()->actions()) windows << a->text();
+      QVERIFY2(windows.contains("Quorvel Run"), qPrintable(windows.join('|')));
       QTest::keyClick(form->Editor(), Qt::Key_End, Qt::ControlModifier);
       QTest::keyClick(form->Editor(), Qt::Key_Return);
       QTest::keyClicks(form->Editor(), "colour(blue).");
@@ -808,6 +814,8 @@ class LorvaneTest : public QObject {
       QTRY_VERIFY(run->isActiveWindow());
       run->Submit("?- colour(C).");
       answers << run->DisplayText();
+      QTest::keyClick(run->Display(), Qt::Key_R, Qt::ControlModifier);  // the console's own Reload
+      builds = static_cast<int>(run->DisplayText().count("Project File : "));
       run->close();
     });
     QTest::keyClick(form->Editor(), Qt::Key_F9);
@@ -818,6 +826,7 @@ class LorvaneTest : public QObject {
     QVERIFY2(answers[1].startsWith(answers[0]), "the transcript stays");
     QVERIFY2(answers[1].contains("C = red\n** yes\n\nC = blue\n** yes"), qPrintable(answers[1]));
     QVERIFY2(status.endsWith("Added clause 1 of shade/1"), qPrintable(status));
+    QCOMPARE(builds, 3);
     QVERIFY(frame->BuildRunEnabled());
     QCOMPARE(Text(form), QString("colour(red).\ncolour(blue)."));
   }
