@@ -1,4 +1,15 @@
 // The CGI program: one request per run.
 #include "VornexStarter.h"
 
-int main() { return quorvel::RunVornex(); }
+#include <cstdio>
+#include <new>
+
+int main() {
+  try {
+    return quorvel::RunVornex();
+  } catch (const std::bad_alloc&) {  // the request's own bounds come first; this is the last resort
+    std::fputs("Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\nout of memory\n", stdout);
+    std::fputs("Vornex: out of memory\n", stderr);
+    return 1;
+  }
+}

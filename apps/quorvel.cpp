@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "TerminalView.h"
 #include "core/ProjectFile.h"
@@ -70,7 +71,7 @@ void Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   using namespace quorvel;
   bool views = false;
   std::string project;
@@ -154,4 +155,13 @@ int main(int argc, char** argv) {
 
   view.ReadUntilClosed();
   return view.ErrorReported() ? 1 : 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {  // a run that exhausts memory is stopped below; this is the last resort
+    std::fputs("quorvel: out of memory\n", stderr);
+    return 1;
+  }
 }

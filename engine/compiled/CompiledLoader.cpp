@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -288,17 +289,22 @@ bool LoadCompiledFile(TEngine& engine, const std::string& path, std::string& rea
     reason = std::strerror(errno);
     return false;
   }
-  std::string bytes;
-  struct stat info;
-  if (fstat(fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes.reserve(static_cast<size_t>(info.st_size));  // one buffer, not a doubling series of copies
-  char block[65536];
-  for (size_t n; (n = std::fread(block, 1, sizeof block, f.get())) > 0;) bytes.append(block, n);
-  if (std::ferror(f.get())) {
-    reason = std::strerror(errno);
+  try {
+    std::string bytes;
+    struct stat info;
+    if (fstat(fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+      bytes.reserve(static_cast<size_t>(info.st_size));  // one buffer, not a doubling series of copies
+    char block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, f.get())) > 0;) bytes.append(block, n);
+    if (std::ferror(f.get())) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    return LoadCompiledImage(engine, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reason);
+  } catch (const std::bad_alloc&) {
+    reason = "not enough memory to load it";
     return false;
   }
-  return LoadCompiledImage(engine, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reason);
 }
 
 bool LoadCompiledFile(TEngine& engine, const std::string& path) {

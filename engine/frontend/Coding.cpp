@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -533,13 +534,21 @@ int TCoding::RunSubmittedInput(const std::function<void()>& afterSentence,
   ClearStopFlags();
   int result = -1;
   Host& host = Engine.host();
-  while (!HaltRequested && (host.InputMode() == ConsoleLines || host.InputMode() == ProjectLines)) {
-    RunTopLevel(ConsoleInput);
-    if (afterSentence) afterSentence();
-    if (StopFlags()) {
-      result = 0;
-      break;
+  try {
+    while (!HaltRequested && (host.InputMode() == ConsoleLines || host.InputMode() == ProjectLines)) {
+      RunTopLevel(ConsoleInput);
+      if (afterSentence) afterSentence();
+      if (StopFlags()) {
+        result = 0;
+        break;
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // memory ran out somewhere below (a huge answer, a table's growth): the run ends, the console lives on
+    AbandonSentence();
+    Engine.AbandonRun();
+    Engine.ReportRunError(0, Msg::OutOfMemory);
+    result = 0;
   }
   if (beforeClosing) beforeClosing();
   CheckOpenMarks(MessageText(Msg::TypedInputName));

@@ -61,6 +61,14 @@ void TEngine::ResetMachine() {
   Message.clear();
 }
 
+void TEngine::AbandonRun() {
+  running_ = false;
+  BuiltinCompiling = ProbeCompiling = false;
+  ClauseTextBuffer.clear();
+  ReleaseLines();
+  ResetAfterQuery();
+}
+
 void TEngine::ResetAfterQuery() {
   if (running_) return ResetMachine();
   if (TemporaryQuery && GetCodeTop() == QueryEnd + 2) ClearCode(QueryStart - 2);

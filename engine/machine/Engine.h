@@ -82,6 +82,9 @@ class TEngine : public TMachineStore {
   void ResetMachine();
   // The same, after dropping the code of a query that has just run.
   void ResetAfterQuery();
+  // After an allocation failed somewhere inside a run (std::bad_alloc caught by the front end):
+  // the run and any clause a built-in was adding are dropped, and the machine is reset.
+  void AbandonRun();
 
   // Predicate store (Predicates.cpp): a predicate is a chain of clause records.
   int32_t RegisterSymbol(const std::string& name, int arity);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "TestHost.h"
 #include "machine/Listing.h"
@@ -280,6 +281,28 @@ TEST(TopLevel, ConsultedFilesGiveOneErrorPerClauseWithItsPlace) {
   Session s;
   s.Type("consult(\"\").");
   EXPECT_EQ(s.LastError(), "File \"\" is not found. Some clauses may not be available");
+}
+
+// A host on which writing a given text runs out of memory, once.
+struct ExhaustingHost : testing::TestHost {
+  bool armed = true;
+  void WriteOutput(int lineEnds, const std::string& text) override {
+    if (armed && text.find("boom") != std::string::npos) {
+      armed = false;
+      throw std::bad_alloc();
+    }
+    TestHost::WriteOutput(lineEnds, text);
+  }
+};
+
+TEST(TopLevel, MemoryRunningOutInARunStopsItAndTheConsoleGoesOn) {
+  testing::BasicSession<ExhaustingHost> s;
+  s.Type({"p(1).", "?- p(X), print(boom), nl."});
+  EXPECT_EQ(s.host.runErrors, std::vector<std::string>{"-- Out of memory: the run was stopped --"});
+  s.host.output.clear();
+  s.Type({"q(2).", "?- p(X), q(Y)."});
+  EXPECT_EQ(s.host.output, "\n\nX = 1\nY = 2\n** yes\n");
+  EXPECT_EQ(s.host.runErrors.size(), 1u);
 }
 
 TEST(TopLevel, EchoedInputShowsControlCharactersEscaped) {
