@@ -30,7 +30,9 @@ for ref in $(cat "$doc"/*.html 2>/dev/null | grep -o '\(href\|src\)="[^"#:]*' | 
   [ -z "$ref" ] || [ -e "$doc/$ref" ] || fail "the manual links to $ref, which is not installed"
 done
 
-for name in quorvel Lorvane Vornex; do  # as `man NAME` finds them
+programs="quorvel Lorvane Vornex"
+[ -e "$usr/bin/quorvel-lsp" ] && programs="$programs quorvel-lsp"
+for name in $programs; do  # as `man NAME` finds them
   MANPATH="$usr/share/man" man -w "$name" >/dev/null 2>&1 || fail "man $name finds no page"
 done
 for page in "$usr"/share/man/man1/*.1.gz; do
@@ -93,13 +95,15 @@ out="$(VORNEX_DIR="$srv" REQUEST_METHOD=GET PATH_INFO=/goProlog \
   QUERY_STRING='myPrologFile=demo.Prolog&myQuery=%3F-%20member(X%2C%20%5Ba%5D).' "$usr/lib/quorvel/cgi-bin/Vornex")"
 grep -qF '<yes X="a" printout="" serial="1" total="1" />' <<<"$out" || fail "Vornex did not answer: $out"
 
-# lighttpd with the installed example, its paths moved into this tree.
+# lighttpd with each installed example (CGI, FastCGI), its paths moved into this tree.
 if command -v lighttpd >/dev/null && command -v curl >/dev/null; then
   mkdir -p "$work/empty"
-  sed -e "s|\"/usr/|\"$usr/|g" -e "s|/srv/vornex|$srv|g" "$usr/share/quorvel/lighttpd-vornex.conf" > "$work/vornex.conf"
-  for _ in $(seq 20); do
-    port=$((20000 + RANDOM % 40000))
-    cat > "$work/lighttpd.conf" <<EOF
+  for example in lighttpd-vornex.conf lighttpd-vornex-fastcgi.conf; do
+    sed -e "s|\"/usr/|\"$usr/|g" -e "s|/srv/vornex|$srv|g" -e "s|/run/lighttpd|$work|g" \
+      "$usr/share/quorvel/$example" > "$work/vornex.conf"
+    for _ in $(seq 20); do
+      port=$((20000 + RANDOM % 40000))
+      cat > "$work/lighttpd.conf" <<EOF
 server.document-root = "$work/empty"
 server.bind = "127.0.0.1"
 server.port = $port
@@ -108,48 +112,50 @@ index-file.names = ("index.html")
 mimetype.assign = (".html" => "text/html; charset=utf-8", ".js" => "text/javascript", ".css" => "text/css")
 include "$work/vornex.conf"
 EOF
-    lighttpd -D -f "$work/lighttpd.conf" 2>>"$work/lighttpd-start.log" &
-    pid=$!
-    for _ in $(seq 50); do
+      lighttpd -D -f "$work/lighttpd.conf" 2>>"$work/lighttpd-start.log" &
+      pid=$!
+      for _ in $(seq 50); do
+        curl -s -o /dev/null "http://127.0.0.1:$port/vornex/" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
       curl -s -o /dev/null "http://127.0.0.1:$port/vornex/" && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
+      kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
     done
-    curl -s -o /dev/null "http://127.0.0.1:$port/vornex/" && break
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
-  done
-  if [ -z "$pid" ]; then
-    fail "lighttpd did not start with the installed configuration: $(cat "$work/lighttpd-start.log")"
-  else
+    if [ -z "$pid" ]; then
+      fail "lighttpd did not start with $example: $(cat "$work/lighttpd-start.log" "$work/lighttpd-error.log" 2>/dev/null)"
+      continue
+    fi
     base="http://127.0.0.1:$port"
     page="$(curl -s "$base/vornex/")"
-    grep -q '<title>' <<<"$page" || fail "the demo page is not served at /vornex/"
+    grep -q '<title>' <<<"$page" || fail "$example: the demo page is not served at /vornex/"
     # every script the page loads from beside itself is there
     for src in $(grep -o '<script[^>]* src="[^"]*"' <<<"$page" | sed 's/.*src="\([^"]*\)"/\1/'); do
       case "$src" in http*|/*) continue ;; esac
       code="$(curl -s -o /dev/null -w '%{http_code}' "$base/vornex/$src")"
-      [ "$code" = 200 ] || fail "the demo page's script $src: HTTP $code"
+      [ "$code" = 200 ] || fail "$example: the demo page's script $src: HTTP $code"
     done
     out="$(curl -s "$base/goProlog" --data-urlencode myPrologFile=demo.Prolog --data-urlencode 'myQuery=?- grandparent(tom, X).')"
-    grep -qF '<yes X="ann"' <<<"$out" || fail "Vornex behind lighttpd did not answer: $out"
+    grep -qF '<yes X="ann"' <<<"$out" || fail "$example: Vornex behind lighttpd did not answer: $out"
     browser="$(command -v chromium || command -v chromium-browser || true)"
     if [ -n "$browser" ]; then
       url="$base/vornex/?myPrologFile=demo.Prolog&myQuery=%3F-%20grandparent(tom%2C%20X)."
       dom="$(timeout 60 "$browser" --headless --no-sandbox --disable-gpu --user-data-dir="$work/chrome" \
         --virtual-time-budget=10000 --dump-dom "$url" 2>/dev/null)"
       for want in ann pat; do
-        grep -qE "<td[^>]*>[^<]*\\b$want\\b" <<<"$dom" || fail "the demo page in a browser shows no answer $want"
+        grep -qE "<td[^>]*>[^<]*\\b$want\\b" <<<"$dom" || fail "$example: the demo page in a browser shows no answer $want"
       done
     fi
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
-  fi
+  done
 fi
 
-# The Apache example, its paths moved into this tree, is accepted by Apache.
+# The Apache examples, their paths moved into this tree, are accepted by Apache.
 if [ -x /usr/sbin/apache2 ]; then
-  sed -e "s|\"/usr/|\"$usr/|g" -e "s|/srv/vornex|$srv|g" "$usr/share/quorvel/apache-vornex.conf" > "$work/apache-vornex.conf"
   modules=/usr/lib/apache2/modules
-  cat > "$work/apache.conf" <<EOF
+  for example in "$usr"/share/quorvel/apache-*.conf; do
+    sed -e "s|\"/usr/|\"$usr/|g" -e "s|/srv/vornex|$srv|g" -e "s|/run/vornex|$work|g" "$example" > "$work/apache-site.conf"
+    cat > "$work/apache.conf" <<EOF
 ServerRoot "$work"
 ServerName localhost
 Listen 127.0.0.1:8
@@ -160,9 +166,12 @@ LoadModule authz_core_module $modules/mod_authz_core.so
 LoadModule alias_module $modules/mod_alias.so
 LoadModule cgid_module $modules/mod_cgid.so
 LoadModule env_module $modules/mod_env.so
-Include "$work/apache-vornex.conf"
+LoadModule proxy_module $modules/mod_proxy.so
+LoadModule proxy_fcgi_module $modules/mod_proxy_fcgi.so
+Include "$work/apache-site.conf"
 EOF
-  out="$(/usr/sbin/apache2 -t -f "$work/apache.conf" 2>&1)" || fail "apache2 -t on the installed example: $out"
+    out="$(/usr/sbin/apache2 -t -f "$work/apache.conf" 2>&1)" || fail "apache2 -t on $(basename "$example"): $out"
+  done
 fi
 
 # Lorvane under Xvfb, started on a file as its menu entry starts it: the file is in an editor, and
