@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,17 +74,19 @@ TRunBox::TRunBox(TFrameForm& frame) : QDialog(&frame), frame_(frame), console_(f
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { JumpToRow(item); });
 
   auto* top = new QHBoxLayout;
-  auto button = [&](const QString& text, void (TRunBox::*act)()) {
+  auto button = [&](const QString& text, void (TRunBox::*act)(), const char* icon) {
     auto* b = new QToolButton;
     b->setText(text);
     b->setToolTip(text);
+    b->setIcon(QIcon::fromTheme(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(b, &QToolButton::clicked, this, act);
     top->addWidget(b);
     return b;
   };
-  auto* saveAs = button("Save As", &TRunBox::SaveAs);
-  auto* print = button("Print", &TRunBox::Print);
-  auto* erase = button("Erase Result Display", &TRunBox::EraseDisplay);
+  auto* saveAs = button("Save As", &TRunBox::SaveAs, "document-save-as");
+  auto* print = button("Print", &TRunBox::Print, "document-print");
+  auto* erase = button("Erase Result Display", &TRunBox::EraseDisplay, "edit-clear");
   top->addWidget(status_, 1);
   top->addWidget(runTime_);
   auto* distribution = new QPushButton("Build Distribution");

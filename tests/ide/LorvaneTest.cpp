@@ -405,6 +405,7 @@ class LorvaneTest : public QObject {
     QString source = OneFileProject("calls", "p(X) :- q(X).\nq(1).\nr :-\n   p(1),\n   missing(2).\n");
     QStringList rows;
     QString selected;
+    bool editable = false;
     WhenModal([&](QWidget* modal) {
       auto* run = qobject_cast<TRunBox*>(modal);
       QVERIFY(run);
@@ -413,6 +414,7 @@ class LorvaneTest : public QObject {
         for (int c = 0; c < 4; ++c) rows << problems->topLevelItem(i)->text(c);
       if (problems->topLevelItemCount() > 0) {
         emit problems->itemActivated(problems->topLevelItem(0), 0);
+        editable = !QApplication::activeModalWidget();  // the editor in front, the console open beside it
         int slot = frame->FindOpenEditor(source.toStdString());
         if (slot) selected = Editor(slot)->Editor()->textCursor().selectedText();
       }
@@ -421,6 +423,7 @@ class LorvaneTest : public QObject {
     frame->Build();
     QCOMPARE(rows, (QStringList{"missing/1 is called but defined nowhere", "calls.prl", "5", "4"}));
     QCOMPARE(selected, QString("missing"));
+    QVERIFY(editable);
     QCOMPARE(frame->Problems()->topLevelItemCount(), 1);
   }
 
