@@ -16,10 +16,10 @@ quorvel="${1:-$here/../build/bin/quorvel}"
 classic=(nrev:30000 tak:60 fib:40 queens:35 crypt:250 zebra:200 primes:120 qsort:10000 hanoi:300 join:250 deriv:80000 deep:300000)
 widened=(rewrite:2000 match:600 sieve:50 meta:1000 parse:10000 puzzle:2000 prover:3000 search:100)
 memory=(count:10000000 deep:1000000)
-# how memory scales: reclamation in linear time (lp, deep at two sizes), a loop that runs in bounded
+# how memory scales: reclamation in linear time (lp, dr at two sizes), a loop that runs in bounded
 # memory, runaway programs stopped by each system's resource error, the database's asserts,
 # retracts and a consulted fact table (BENCH_ONLY=scaling runs only these)
-scaling=(lp:10000000 lp:20000000 deep:10000000 deep:30000000 loop:100000000
+scaling=(lp:10000000 lp:20000000 dr:10000000 dr:30000000 loop:100000000
          runaway:term runaway:frames runaway:list
          assert:100000 assert:1000000 db_assert:100000 db_assert:1000000 consult:200000)
 nrev_inferences=496  # per run of nrev/2 on 30 elements
@@ -52,8 +52,8 @@ command -v taskset > /dev/null && pin=(taskset -c "${BENCH_CPU:-1}")
 run() {  # system program argument
   local file="$here/$2.pl" goal="bench($3)" any_status= yes='^\*\* yes' swi= gnu= swi_stack=()
   if [ "$2" = consult ]; then file=$(fact_file "$3"); fi
-  # the deep recursion at ten million levels and more needs more than SWI-Prolog's default 1 GB of stacks
-  if [ "$2" = deep ] && [ "$3" -ge 10000000 ]; then swi_stack=(--stack-limit=8g); fi
+  # the deep recursion at ten million levels needs more than SWI-Prolog's default 1 GB of stacks
+  if [ "$2" = dr ]; then swi_stack=(--stack-limit=8g); fi
   # a runaway program counts when it ends in the system's message for a full stack or heap
   if [ "$2" = runaway ]; then any_status=1 yes='-- Heap-Stack Overflow --' swi='stack_overflow\|Stack limit' gnu='stack overflow'; fi
   case $1 in

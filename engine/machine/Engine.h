@@ -989,6 +989,9 @@ class TEngine : public TMachineStore {
   int32_t framelessCount_ = 0;    // its variable registers
   int32_t framelessBarrier_ = 0;  // where its cut cuts to
   int32_t nextHeapRelease_ = 0;
+  // The heap top after the last release and the cells it found alive (HeapRelease.cpp).
+  int32_t releasedTop_ = 0;
+  int64_t releasedLive_ = 0;
 
   static constexpr int PollInterval = 4096;  // instructions or loop steps between two PumpMessages
   int pollCountdown_ = PollInterval;

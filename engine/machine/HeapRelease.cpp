@@ -134,15 +134,21 @@ class HeapReclaimer {
       for (int32_t f = 1; f < top; ++f) marker.Root(e.ReadFrame(f));
     marker.Run();
 
-    const int64_t work = marker.Count() + top;
+    const int64_t live = marker.Count(), work = live + top;
+    // the share of the cells pushed since the last release that are still alive
+    const double kept = e.H > e.releasedTop_ ? std::clamp(static_cast<double>(live - e.releasedLive_) /
+                                                              static_cast<double>(e.H - e.releasedTop_), 0.0, 1.0)
+                                             : 1.0;
     const int32_t compactAt = e.HeapCompactAt > 0 ? e.HeapCompactAt : e.Limits.heap - e.Limits.heap / 4;
-    if (framesKnown && e.H >= compactAt && marker.Count() * 2 <= e.H) Slide(marker, top);
+    if (framesKnown && e.H >= compactAt && live * 2 <= e.H) Slide(marker, top);
     else ReleasePages(marker);
     // the marking costs what it found: waiting for the heap to grow by twice that keeps the total linear
     int64_t next = e.H + std::max<int64_t>(e.HeapReleaseStep, 2 * work);
-    // a heap that may be mostly dead by the time it reaches the sliding top is looked at there
-    if (e.H < compactAt && next > compactAt && (marker.Count() + (compactAt - e.H)) * 2 <= compactAt) next = compactAt;
+    // a heap that at the present rate would be mostly dead by the sliding top is looked at there
+    if (e.H < compactAt && next > compactAt && (live + kept * (compactAt - e.H)) * 2 <= compactAt) next = compactAt;
     e.nextHeapRelease_ = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
+    e.releasedTop_ = e.H;
+    e.releasedLive_ = std::min<int64_t>(live, e.H);
   }
 
  private:

@@ -230,6 +230,8 @@ void TEngine::Run() {
   CP = QueryEnd + 1;
   CodeTopAtRunStart = GetCodeTop();
   nextHeapRelease_ = H + HeapReleaseStep;
+  releasedTop_ = H;
+  releasedLive_ = 0;
   const int32_t end = QueryEnd + 2;
   // Only the steps through `jumped` count down to a poll, about one instruction in four,
   // so a quarter of the interval keeps polls as far apart as PollInterval instructions.
