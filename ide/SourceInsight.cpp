@@ -57,7 +57,8 @@ TSourceInsight::TSourceInsight(TEditForm& form, TFrameForm& frame) : QObject(&fo
   connect(&pause_, &QTimer::timeout, this, &TSourceInsight::Analyse);
   TCodeEditor* editor = form_.Editor();
   connect(editor->document(), &QTextDocument::contentsChanged, this, [this] { pause_.start(); });
-  editor->viewport()->installEventFilter(this);
+  viewport_ = editor->viewport();
+  viewport_->installEventFilter(this);
   auto key = [&](QKeySequence keys, std::function<void()> act) {
     auto* shortcut = new QShortcut(keys, editor);
     shortcut->setContext(Qt::WidgetShortcut);
@@ -267,7 +268,6 @@ void TSourceInsight::FillPredicateList(const QString& filter) {
 }
 
 bool TSourceInsight::eventFilter(QObject* watched, QEvent* event) {
-  TCodeEditor* editor = form_.Editor();
   if (watched == filter_ && event->type() == QEvent::KeyPress) {
     // the arrows move through the list while the filter keeps the keys
     auto* key = static_cast<QKeyEvent*>(event);
@@ -277,7 +277,12 @@ bool TSourceInsight::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == editor->viewport() && event->type() == QEvent::ToolTip) {
+  // the viewport's events also come while the form is being built or torn down: only the
+  // events handled here, which come to a whole form, may reach the form
+  const bool handled = event->type() == QEvent::ToolTip || event->type() == QEvent::MouseButtonRelease;
+  if (watched != viewport_ || !handled) return QObject::eventFilter(watched, event);
+  TCodeEditor* editor = form_.Editor();
+  if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     Fresh();
     int line, column;
@@ -287,7 +292,7 @@ bool TSourceInsight::eventFilter(QObject* watched, QEvent* event) {
     else QToolTip::showText(help->globalPos(), text, editor->viewport());
     return true;
   }
-  if (watched == editor->viewport() && event->type() == QEvent::MouseButtonRelease) {
+  if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier)) {
       editor->setTextCursor(editor->cursorForPosition(mouse->position().toPoint()));

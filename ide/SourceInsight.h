@@ -56,6 +56,7 @@ class TSourceInsight : public QObject {
   void FillPredicateList(const QString& filter);
 
   TEditForm& form_;
+  QObject* viewport_ = nullptr;  // the editor's, whose events come here
   TFrameForm& frame_;
   QTimer pause_;
   SourceAnalysis analysis_;

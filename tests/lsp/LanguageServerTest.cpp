@@ -251,10 +251,10 @@ class ServerProcess {
     }
   }
   void Send(const json& m) { Write(FrameMessage(m.dump())); }
-  // The next message, or null after 20 s.
-  json Read() {
+  // The next message, or null after `seconds`.
+  json Read(int seconds = 20) {
     std::string body, problem;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (reader_.Next(body, problem) != TMessageReader::Status::Message) {
       pollfd p{from_, POLLIN, 0};
       if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 1000) < 0) return nullptr;
@@ -302,7 +302,7 @@ TEST(LanguageServer, AHugeDocumentIsAnalysed) {
   p.Send({{"jsonrpc", "2.0"},
           {"method", "textDocument/didOpen"},
           {"params", {{"textDocument", {{"uri", "file:///tmp/huge.prl"}, {"languageId", "prolog"}, {"version", 1}, {"text", text}}}}}});
-  json diagnostics = p.Read();
+  json diagnostics = p.Read(180);  // a sanitizer build takes many times as long
   ASSERT_EQ(diagnostics["method"], "textDocument/publishDiagnostics");
   ASSERT_EQ(diagnostics["params"]["diagnostics"].size(), 1u);
   EXPECT_EQ(diagnostics["params"]["diagnostics"][0]["range"]["start"]["line"], 100000);
