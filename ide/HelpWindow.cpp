@@ -18,7 +18,7 @@ namespace quorvel {
 QString FindManual(const QString& programDirectory) {
   const QDir dir(programDirectory);
   const QString beside = dir.filePath("manual.html");
-  const QString installed = QDir::cleanPath(dir.filePath("../share/doc/quorvel/manual.html"));
+  const QString installed = QDir::cleanPath(dir.filePath(QUORVEL_DOC_FROM_BIN "/manual.html"));
   if (QFileInfo::exists(beside) || !QFileInfo::exists(installed)) return beside;
   return installed;
 }
