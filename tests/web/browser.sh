@@ -25,25 +25,16 @@ cp "$src/tests/web/client.html" "$run/www/"
 cp "$src/deploy/www/vornex.js" "$src/tests/web/client.html" "$run/other/"
 "$quorvel" --compile "$run/prolog/demo.Prolog" "$src/deploy/demo.pl" </dev/null >/dev/null || exit 1
 
-for attempt in $(seq 1 20); do
-  port=$((20000 + RANDOM % 40000)) allowed=$((port + 1)) refused=$((port + 2))
-  sed -e "s|@ROOT@|$run|g" -e "s|@PORT@|$port|g" "$src/deploy/lighttpd.conf.in" > "$run/lighttpd.conf"
-  cat >> "$run/lighttpd.conf" <<CONF
-setenv.add-environment = ("VORNEX_ALLOWED_ORIGINS" => "http://127.0.0.1:$allowed", "VORNEX_TIME_LIMIT" => "2")
-\$SERVER["socket"] == "127.0.0.1:$allowed" { server.document-root = "$run/other" }
-\$SERVER["socket"] == "127.0.0.1:$refused" { server.document-root = "$run/other" }
+. "$src/tests/web/lighttpd.sh"
+extra_config() {  # a second origin that the service allows and a third that it does not
+  cat <<CONF
+setenv.add-environment = ("VORNEX_ALLOWED_ORIGINS" => "http://127.0.0.1:$((port + 1))", "VORNEX_TIME_LIMIT" => "2")
+\$SERVER["socket"] == "127.0.0.1:$((port + 1))" { server.document-root = "$run/other" }
+\$SERVER["socket"] == "127.0.0.1:$((port + 2))" { server.document-root = "$run/other" }
 CONF
-  lighttpd -D -f "$run/lighttpd.conf" 2>>"$run/start.log" &
-  pid=$!
-  for i in $(seq 1 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$refused/client.html" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if curl -s -o /dev/null "http://127.0.0.1:$refused/client.html"; then break; fi
-  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
-done
-[ -n "$pid" ] || { echo "lighttpd did not start"; cat "$run/start.log"; exit 1; }
+}
+start_lighttpd "$src/deploy/lighttpd.conf.in"
+allowed=$((port + 1)) refused=$((port + 2))
 service="http://127.0.0.1:$port"
 
 sandbox=()

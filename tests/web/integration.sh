@@ -22,25 +22,11 @@ cp "$src/deploy/www/"* "$run/www/"
 "$quorvel" --compile "$run/prolog/service.Prolog" "$src/tests/web/service.pl" </dev/null >/dev/null || exit 1
 "$quorvel" --compile "$run/prolog/demo.Prolog" "$src/deploy/demo.pl" </dev/null >/dev/null || exit 1
 
-start_server() {  # config template: lighttpd on a free port, serving the run directory
-  for attempt in $(seq 1 20); do
-    port=$((20000 + RANDOM % 40000))
-    sed -e "s|@ROOT@|$run|g" -e "s|@PORT@|$port|g" "$1" > "$run/lighttpd.conf"
-    # a short time limit only for the request that asks for it (the others may be slow under sanitizers)
-    echo '$HTTP["querystring"] =~ "shortLimit=1" { setenv.add-environment = ("VORNEX_TIME_LIMIT" => "1") }' >> "$run/lighttpd.conf"
-    echo 'setenv.add-environment += ("VORNEX_ALLOWED_ORIGINS" => "http://allowed.test")' >> "$run/lighttpd.conf"
-    lighttpd -D -f "$run/lighttpd.conf" 2>>"$run/start.log" &
-    pid=$!
-    for i in $(seq 1 50); do
-      curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if curl -s -o /dev/null "http://127.0.0.1:$port/"; then break; fi
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
-  done
-  [ -n "$pid" ] || { echo "lighttpd did not start"; cat "$run/start.log"; exit 1; }
-  base="http://127.0.0.1:$port"
+. "$src/tests/web/lighttpd.sh"
+extra_config() {
+  # a short time limit only for the request that asks for it (the others may be slow under sanitizers)
+  echo '$HTTP["querystring"] =~ "shortLimit=1" { setenv.add-environment = ("VORNEX_TIME_LIMIT" => "1") }'
+  echo 'setenv.add-environment += ("VORNEX_ALLOWED_ORIGINS" => "http://allowed.test")'
 }
 stop_server() {
   kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -126,7 +112,7 @@ request_table() {
 
 }
 
-start_server "$src/deploy/lighttpd.conf.in"
+start_lighttpd "$src/deploy/lighttpd.conf.in"
 request_table
 stop_server
 
@@ -138,7 +124,7 @@ for program in "$run/Other" "$run/vornex.exe"; do
   grep -qF "$(err 'wrong file name, please use Vornex.exe')" <<<"$got" || { echo "FAIL own name $program"; failures=$((failures + 1)); }
 done
 
-start_server "$src/deploy/lighttpd-fastcgi.conf.in"
+start_lighttpd "$src/deploy/lighttpd-fastcgi.conf.in"
 request_table
 # nothing one request asserts or binds is seen by the next
 check "assert in one request" "<yes  printout=\"\" serial=\"1\" total=\"1\" /> $CRLF" --get "$base/goProlog" \
