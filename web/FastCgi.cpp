@@ -1,6 +1,7 @@
 // The FastCGI mode of the service: the web server keeps the process and hands it
 // request after request over the FastCGI protocol (libfcgi reads and writes its records).
 #include <fcgiapp.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +80,7 @@ int RunFastCgi(const std::string& programPath) {
   const std::string programDir = std::filesystem::path(programPath).parent_path().string();
   std::map<std::string, std::unique_ptr<TWebPrologModule>> modules;
   std::unique_ptr<TWebPrologModule> spare;
+  int loads = -1;
   FCGX_Request request;
   FCGX_InitRequest(&request, 0, 0);
   while (FCGX_Accept_r(&request) >= 0) {
@@ -111,6 +113,11 @@ int RunFastCgi(const std::string& programPath) {
     }
     if (!spare) spare = std::make_unique<TWebPrologModule>(programPath, settings);
     TWebPrologModule* module = it != modules.end() ? it->second.get() : spare.get();
+    if (module->WebProlog.LoadCount != loads) {
+      // a load leaves freed buffers behind; returned, they are not copied into every fork
+      malloc_trim(0);
+      loads = module->WebProlog.LoadCount;
+    }
 
     const pid_t child = fork();
     if (child == 0) {

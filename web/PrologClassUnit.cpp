@@ -75,6 +75,7 @@ int TPcom::LoadProgram(const std::string& path) {
     return 1;
   }
   loadedPath_.clear();
+  ++LoadCount;
   if (!LoadCompiledFile(*engine_, path)) {
     EndInput();
     QueryError = WebText(WebMsg::CapFileCorrupted, {path});

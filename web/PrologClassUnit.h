@@ -36,6 +36,7 @@ class TPcom : public Host {
   // requests each run in a copy of the process): loading a file that has not changed
   // since it was loaded keeps the clean image already there.
   bool KeepsCleanImage = false;
+  int LoadCount = 0;  // files loaded (not kept) so far
   void RunQuery(const std::string& text);
   bool RunLoop();
   // Cuts query text into lines; false with the message in QueryError. With KeepTextBytes,
