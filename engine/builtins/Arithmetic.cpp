@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -483,6 +484,7 @@ class Evaluator {
 
   // The standard functions that are not in the operator table (so they never act as operators).
   Cell NamedFunction(const std::string& name, const Cell* r, size_t n) {
+    if (!IsNamedFunction(name, n)) return Cell{};
     const double a = Value(r[0]), b = n > 1 ? Value(r[1]) : 0;
     if (n == 1) {
       if (name == "truncate" || name == "integer") return Number(name == "integer" ? std::round(a) : std::trunc(a));
@@ -613,6 +615,16 @@ Cell SimpleSum(TEngine& engine, int32_t start) {
 }
 
 }  // namespace
+
+bool IsNamedFunction(const std::string& name, size_t arity) {
+  static const char* const unary[] = {"truncate", "integer", "round", "ceiling", "sign", "float",
+                                      "float_integer_part", "float_fractional_part", "log", "tan", "atan",
+                                      "asin", "acos", "succ", "msb"};
+  static const char* const binary[] = {"min", "max", "atan2", "atan", "log", "copysign", "gcd"};
+  if (arity == 1) return std::find(std::begin(unary), std::end(unary), name) != std::end(unary);
+  if (arity == 2) return std::find(std::begin(binary), std::end(binary), name) != std::end(binary);
+  return false;
+}
 
 Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c) {
   if (c.tag == SEQ) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "machine/Engine.h"
 
@@ -8,6 +9,10 @@ namespace quorvel {
 
 // EvaluateTerm of a compound term c found at the address.
 Cell EvaluateCompoundTerm(TEngine& engine, int32_t address, Cell c);
+
+// The functions known by their name, not the operator table (max, gcd, truncate, ...): on numbers,
+// a compound of one of these names and arities is computed.
+bool IsNamedFunction(const std::string& name, size_t arity);
 
 // EvaluateTerm where a number is asked for (is/2 and the comparisons): pi and e are numbers there.
 Cell EvaluateNumber(TEngine& engine, int32_t address);

@@ -62,10 +62,15 @@ int TEngine::LookupFunctorOperator(int32_t symbol) {
   if (symbol <= 0 || symbol >= TableLimit) return entry;
   if (functorOperatorStamp_ != FunctorOperatorStamp()) {
     functorOperators_.clear();
+    functorNamed_.clear();
     functorOperatorStamp_ = FunctorOperatorStamp();
   }
-  if (symbol >= static_cast<int32_t>(functorOperators_.size())) functorOperators_.resize(symbol + 1, -1);
+  if (symbol >= static_cast<int32_t>(functorOperators_.size())) {
+    functorOperators_.resize(symbol + 1, -1);
+    functorNamed_.resize(symbol + 1, 0);
+  }
   functorOperators_[symbol] = entry;
+  functorNamed_[symbol] = IsNamedFunction(ReadTerm(symbol).name, static_cast<size_t>(ArityOf(symbol)));
   return entry;
 }
 

@@ -47,12 +47,13 @@ BuiltinResult BuiltinNumber(BuiltinContext& call) {
 namespace {
 
 // Whether the term c (dereferenced), parsed and evaluated, gives c itself with nothing reported:
-// as the parse reads it, a tree of compounds whose functors name no operator-table entry, none with
-// numbers for all its arguments, whose leaves are not sequences or tuples, within the parse's depth
-// and node limits.
+// as the parse reads it, a tree of compounds whose functors name no operator-table entry (nor a
+// function known by its name, with numbers for all its arguments), whose leaves are not sequences
+// or tuples, within the parse's depth and node limits.
 class SelfEvaluation {
  public:
-  explicit SelfEvaluation(TEngine& engine) : e_(engine) {}
+  explicit SelfEvaluation(TEngine& engine)
+      : e_(engine), heap_(engine.HeapCells()), top_(engine.H), operators_(engine.FunctorOperators(known_, named_)) {}
   bool Holds(Cell c) {
     switch (c.tag) {
       case REF: return e_.ReadHeap(c.value) == c;
@@ -71,15 +72,17 @@ class SelfEvaluation {
   bool Term(Cell c, int depth) {
     const int64_t limit = e_.Limits.expressionNodes;
     for (;;) {
-      const Cell functor = e_.ReadHeap(c.value);
-      if (e_.OperatorOfFunctor(functor.tag) != 0) return false;
-      if (nodes_ + functor.value > limit) return false;  // the parse reports the term too large
+      if (c.value < 1 || c.value > top_) return false;  // (off the heap: the evaluation decides)
+      const Cell functor = heap_[c.value];
+      if (functor.value < 0 || c.value + functor.value > top_ || Operator(functor.tag) != 0) return false;
+      if (nodes_ + functor.value > limit) return false;  // the evaluation reports the term too large
       nodes_ += functor.value;
       const bool leaves = ++depth > MaxParseDepth;
       bool numbers = functor.value > 0;
       Cell last{};
       for (int32_t k = 1; k <= functor.value; ++k) {
-        const Cell a = e_.ReadHeap(e_.Deref(c.value + k));
+        const Cell a = At(c.value + k);
+        if (a.tag == 0) return false;
         numbers = numbers && a.tag == NUM;
         if (leaves) continue;
         if (a.tag == SEQ || a.tag == TUP) return false;
@@ -87,13 +90,36 @@ class SelfEvaluation {
         if (k == functor.value) last = a;  // (the last one without a deeper call: long chains)
         else if (!Term(a, depth)) return false;
       }
-      if (numbers) return false;  // a function known by its name (max, gcd, ...) may compute on them
+      if (numbers && named_[functor.tag]) return false;  // max(1, 2) and the like compute
       if (leaves || last.tag != STR) return true;
       c = last;
     }
   }
+  // The cell a heap address leads to; tag 0 for one off the heap.
+  Cell At(int32_t address) const {
+    for (;;) {
+      if (address < 1 || address > top_) return Cell{};
+      const Cell c = heap_[address];
+      if (c.tag != REF || c.value == address) return c;
+      address = c.value;
+    }
+  }
+  // The functor's operator entry; after it, named_[symbol] holds (symbols outside the table have
+  // entries of their own, which leave the term to the evaluation).
+  int Operator(int32_t symbol) {
+    if (operators_ && static_cast<uint32_t>(symbol) < known_ && operators_[symbol] >= 0) return operators_[symbol];
+    const int entry = e_.OperatorOfFunctor(symbol);
+    operators_ = e_.FunctorOperators(known_, named_);
+    if (!operators_ || static_cast<uint32_t>(symbol) >= known_) return -1;
+    return entry;
+  }
 
   TEngine& e_;
+  const Cell* heap_;
+  int32_t top_;
+  size_t known_ = 0;
+  const uint8_t* named_ = nullptr;
+  const int* operators_;
   int64_t nodes_ = 0;
 };
 

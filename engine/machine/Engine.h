@@ -299,6 +299,15 @@ class TEngine : public TMachineStore {
     }
     return LookupFunctorOperator(symbol);
   }
+  // The remembered entries by symbol (-1: not looked up yet) while they hold, for a walk over many
+  // compounds, and by symbol whether it names a function known by its name (IsNamedFunction); null
+  // when they are to be made again. Valid until the next OperatorOfFunctor.
+  const int* FunctorOperators(size_t& size, const uint8_t*& named) const {
+    if (functorOperatorStamp_ != FunctorOperatorStamp()) return nullptr;
+    size = functorOperators_.size();
+    named = functorNamed_.data();
+    return functorOperators_.data();
+  }
 
   // Call sites of functor/arg/=.. with a pending second answer.
   std::vector<int32_t> BuiltinRedoList;
@@ -888,6 +897,7 @@ class TEngine : public TMachineStore {
     return NameStamp() + Operators.Stamp() + static_cast<uint64_t>(CodeGeneration());
   }
   std::vector<int> functorOperators_;  // by symbol: entry, or -1 when not looked up
+  std::vector<uint8_t> functorNamed_;
   uint64_t functorOperatorStamp_ = 0;
   std::vector<std::array<int, 2>> atomOperators_;  // by atom: entry, or -1 when not looked up
   uint64_t atomOperatorStamp_ = 0;
