@@ -346,7 +346,7 @@ TLanguageServer::Unit& TLanguageServer::Analysed(const std::string& key) {
     unit.lines[f] = SplitLines(text);
     files.push_back({f, std::move(text)});
   }
-  unit.analysis = AnalyseSources(files);
+  unit.analysis = AnalyseSources(files, readDisk_);
   unit.stale = false;
   return unit;
 }

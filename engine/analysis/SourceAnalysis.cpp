@@ -1,6 +1,9 @@
 #include "SourceAnalysis.h"
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 
 #include "Host.h"
@@ -46,12 +49,17 @@ class AnalysisHost : public Host {
     reports.push_back({message, ErrorFile, ErrorLine, ErrorColumn});
   }
   void ShowRunError(int, const std::string& message) override { reports.push_back({message, "", 0, 0}); }
-  bool ConfinePath(std::string&) override { return false; }
+  void ShowWarning(const std::string& message) override { warnings.push_back(message); }
+  bool ConfinePath(std::string&) override { return readFiles; }
+
+  std::vector<std::string> warnings;  // at the line last read
+  bool readFiles = true;
 };
 
 class Analyser : public TSourceListener {
  public:
-  Analyser() : engine_(host_), coding_(engine_) {
+  explicit Analyser(bool readFiles) : engine_(host_), coding_(engine_) {
+    host_.readFiles = readFiles;
     coding_.CompileOnly = true;
     coding_.Listener = this;
   }
@@ -59,12 +67,14 @@ class Analyser : public TSourceListener {
 
   SourceAnalysis Run(const std::vector<SourceFile>& files) {
     for (const SourceFile& f : files) {
-      file_ = f.name;
-      lines_ = SplitLines(f.text);
+      texts_[f.name] = f.text;
+      file_.clear();  // its lines are read again from the text given
+      Reading(f.name);
       coding_.ClearStopFlags();
       coding_.HaltRequested = false;
       host_.reports.clear();
       coding_.ConsultText(f.name, f.text);
+      Reading(f.name);
       TakeReports();
     }
     MarkUndefinedCalls();
@@ -73,6 +83,9 @@ class Analyser : public TSourceListener {
 
   void Goal(const TCoding& coding, int arity, bool head) override {
     const Token& name = coding.Segment[1];
+    if (name.line == 0) return;  // a goal the front end made itself, such as initialization's
+    Reading(coding.ConsultedFile());
+    NoteAsserted(coding, arity, head);
     if (head) {
       head_ = name;
       headArity_ = arity;
@@ -84,6 +97,7 @@ class Analyser : public TSourceListener {
   }
 
   void SentenceEnd(const TCoding& coding, bool finished) override {
+    Reading(coding.ConsultedFile());
     if (finished && !coding.IsQuery && coding.ClauseSymbol && head_.line > 0) {
       int32_t record = engine_.LastClause(coding.ClauseSymbol);
       SourceDefinition d{head_.text, headArity_, file_, Span(head_), {}, engine_.ReadTerm(record).source,
@@ -132,8 +146,41 @@ class Analyser : public TSourceListener {
   }
 
   void TakeReports() {
-    for (auto& r : host_.reports) Add(Severity::Error, Span(r.line, r.column), std::move(r.message));
+    const std::string current = file_;
+    for (auto& r : host_.reports) {
+      if (!r.file.empty()) Reading(r.file);
+      Add(Severity::Error, Span(r.line, r.column), std::move(r.message));
+      Reading(current);
+    }
     host_.reports.clear();
+    for (auto& w : host_.warnings) Add(Severity::Warning, Span(coding_.LineNumber, 0), std::move(w));
+    host_.warnings.clear();
+  }
+
+  // The file whose lines the places that follow are in: one the analysis was given, or one that
+  // a directive loaded, read from disk as the front end read it.
+  void Reading(const std::string& name) {
+    if (name.empty() || name == file_) return;
+    file_ = name;
+    auto it = texts_.find(name);
+    if (it == texts_.end()) {
+      std::ifstream in(name, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      it = texts_.emplace(name, text.str()).first;
+    }
+    lines_ = SplitLines(it->second);
+  }
+
+  // A clause a goal asserts makes its predicate one the program has, as a dynamic declaration does.
+  void NoteAsserted(const TCoding& coding, int arity, bool head) {
+    static const char* const Adders[] = {"assert", "asserta", "assertz", "retract"};
+    const Token& name = coding.Segment[1];
+    if (head || arity < 1 || coding.SegmentLength < 4 || coding.Segment[3].kind != TK_ATOM) return;
+    if (std::none_of(std::begin(Adders), std::end(Adders), [&](const char* a) { return SameName(name.text, a); }))
+      return;
+    const bool compound = coding.Segment[4].kind == TK_OPEN;
+    engine_.NoteDynamic(coding.Segment[3].text, compound ? coding.GroupArity[4] : 0);
   }
 
   void MarkSingletons() {
@@ -151,7 +198,7 @@ class Analyser : public TSourceListener {
 
   void MarkUndefinedCalls() {
     for (const SourceCall& c : result_.calls) {
-      if (c.builtin || engine_.FindPredicate(c.name, c.arity)) continue;
+      if (c.builtin || engine_.FindPredicate(c.name, c.arity) || engine_.IsDynamic(c.name, c.arity)) continue;
       result_.problems.push_back({Severity::Warning, c.file, c.span,
                                   MessageText(Msg::UndefinedPredicate, c.name + "/" + std::to_string(c.arity))});
     }
@@ -162,7 +209,8 @@ class Analyser : public TSourceListener {
   TCoding coding_;
   SourceAnalysis result_;
   std::string file_;
-  std::vector<std::string_view> lines_;
+  std::map<std::string, std::string> texts_;  // by file name
+  std::vector<std::string_view> lines_;       // of file_
   Token head_;
   int headArity_ = 0;
   std::vector<SourceCall> pendingCalls_;
@@ -220,8 +268,8 @@ std::vector<const SourceCall*> SourceAnalysis::CallsOf(const std::string& name, 
   return found;
 }
 
-SourceAnalysis AnalyseSources(const std::vector<SourceFile>& files) {
-  auto analyser = std::make_unique<Analyser>();
+SourceAnalysis AnalyseSources(const std::vector<SourceFile>& files, bool readFiles) {
+  auto analyser = std::make_unique<Analyser>(readFiles);
   return analyser->Run(files);
 }
 

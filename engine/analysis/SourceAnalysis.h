@@ -77,8 +77,9 @@ struct SourceAnalysis {
 };
 
 // Reads the files in order into a fresh engine of their own, as a project build consults them,
-// without running any query or directive.
-SourceAnalysis AnalyseSources(const std::vector<SourceFile>& files);
+// without running any query or directive. The files that directives load are read from disk,
+// unless `readFiles` is false (then they are not found).
+SourceAnalysis AnalyseSources(const std::vector<SourceFile>& files, bool readFiles = true);
 SourceAnalysis AnalyseSource(const std::string& file, const std::string& text);
 
 // Offsets into a line (0-based) in UTF-16 code units, as editors count, and in bytes, as the

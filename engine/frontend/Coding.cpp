@@ -147,6 +147,7 @@ bool TCoding::ReadLine(int mode) {
   switch (mode) {
     case ConsoleInput:
       if (Engine.host().NextInputLine(Line)) Line += "\r\n";
+      LineNumber = 0;
       break;
     case FileInput:
       if (!fileInput_) break;
@@ -161,6 +162,7 @@ bool TCoding::ReadLine(int mode) {
       break;
     case QueueInput:
       Line = Engine.TakeInputLine();
+      LineNumber = 0;
       break;
   }
   return !Line.empty();

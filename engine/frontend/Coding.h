@@ -165,6 +165,8 @@ class TCoding : public TLexical {
   // commands that load or clear the program are passed over.
   bool CompileOnly = false;
   TSourceListener* Listener = nullptr;
+  // The file being consulted (empty for other input), whose lines LineNumber counts.
+  const std::string& ConsultedFile() const { return fileName_; }
   // The token an error found after its line was read is about (line 0: none).
   Token ErrorPlace;
 

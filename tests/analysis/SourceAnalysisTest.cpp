@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "BuiltinHelp.h"
 #include "SourceAnalysis.h"
 
@@ -71,6 +74,14 @@ TEST(SourceAnalysis, ProblemsDefinitionsAndCallsOfAText) {
        {"W 3:18-25 missing/0 is called but defined nowhere"},
        {"loop/0 1:1-5 1:1-14"},
        {"loop/0 1:9-13 in loop", "loop/0 2:4-8 in -", "print/1b 3:4-9 in -", "missing/0 3:18-25 in -"}},
+      // declared or asserted predicates are the program's; a library the system lacks is a warning
+      {":- dynamic counter/1.\n"
+       "bump :- counter(N), retract(counter(N)), M is N + 1, assert(seen(M)), seen(_).\n"
+       ":- use_module(library(nosuch)).\n",
+       {"W 3:1-32 Warning: library nosuch is not available"},
+       {"bump/0 2:1-5 2:1-79"},
+       {"counter/1 2:9-16 in bump", "retract/1b 2:21-28 in bump", "is/2b 2:44-46 in bump",
+        "assert/1b 2:54-60 in bump", "seen/1 2:71-75 in bump"}},
       // what is left open at the end of the text
       {"a.\n"
        "b :- /* never closed\n",
@@ -105,6 +116,24 @@ TEST(SourceAnalysis, AProjectIsReadAsOneProgram) {
   EXPECT_EQ(a.problems[0].file, "a.prl");
   ASSERT_EQ(a.DefinitionsOf("helper", 1).size(), 1u);
   EXPECT_EQ(a.DefinitionsOf("helper", 1)[0]->file, "b.prl");
+}
+
+TEST(SourceAnalysis, AFileThatADirectiveLoadsIsReadWithItsOwnPlaces) {
+  const std::string dir = ::testing::TempDir() + "analysis-load";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/part.prl") << "% part\nhelper(1).\nbad bad bad.\n";
+  SourceAnalysis a = AnalyseSource(dir + "/main.prl", ":- ensure_loaded(part).\nmain :- helper(X), print(X).\n");
+  ASSERT_EQ(a.definitions.size(), 2u);
+  EXPECT_EQ(a.definitions[0].file, dir + "/part.prl");
+  EXPECT_EQ(a.definitions[0].head.line, 2);
+  ASSERT_EQ(a.problems.size(), 1u);
+  EXPECT_EQ(a.problems[0].file, dir + "/part.prl");
+  EXPECT_EQ(a.problems[0].span.line, 3);
+  // without reading files the load is not found, and the helper with it
+  SourceAnalysis alone = AnalyseSources({{dir + "/main.prl", ":- ensure_loaded(part).\nmain :- helper(1).\n"}}, false);
+  ASSERT_EQ(alone.problems.size(), 2u);
+  EXPECT_NE(alone.problems[0].message.find("is not found"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SourceAnalysis, ColumnsInUtf16AndBytes) {
