@@ -868,9 +868,11 @@ class LorvaneTest : public QObject {
       QTest::keyClick(display, Qt::Key_F1);
       steps << frame->Manual()->Browser()->textCursor().selectedText();
       steps << (frame->Manual()->isVisible() && frame->Manual()->parentWidget() == run ? "above" : "hidden");
-      run->close();
+      run->Submit("halt.");  // closes the console from inside its own run
     });
     frame->Run();
+    QVERIFY(!frame->Console()->isVisible());
+    QCOMPARE(frame->Console()->Model().engine(), nullptr);
     QCOMPARE(steps, (QStringList{"?- p(X).", "p(1).", "", "answered", "?- ordchr", "ordchr", "above"}));
   }
 
