@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -38,7 +40,23 @@ TManualWindow::TManualWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   search_->setClearButtonEnabled(true);
   searchResult_ = new QLabel;
 
+  auto* back = new QToolButton;
+  back->setObjectName("ManualBack");
+  back->setText("Back");
+  back->setIcon(QIcon::fromTheme("go-previous"));
+  back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  back->setShortcut(QKeySequence::Back);
+  back->setEnabled(false);
+  connect(back, &QToolButton::clicked, browser_, &QTextBrowser::backward);
+  connect(browser_, &QTextBrowser::backwardAvailable, back, &QToolButton::setEnabled);
+  auto* home = new QToolButton;
+  home->setText("Contents");
+  home->setIcon(QIcon::fromTheme("go-home"));
+  home->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(home, &QToolButton::clicked, browser_, &QTextBrowser::home);
   auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(back);
+  searchRow->addWidget(home);
   searchRow->addWidget(search_, 1);
   searchRow->addWidget(searchResult_);
   auto* split = new QSplitter(Qt::Horizontal);

@@ -124,6 +124,7 @@ TProjectFolder::TProjectFolder(TFrameForm& frame) : QDialog(&frame), frame_(fram
   connect(&loadAllTimer_, &QTimer::timeout, this, &TProjectFolder::LoadAll);
 
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    RefreshFolders();
     RefreshFiles();
     // A folder that went away leaves its parent shown.
     if (!QDir(directory_).exists()) SetDirectory(QFileInfo(directory_).absolutePath());
@@ -143,10 +144,15 @@ void TProjectFolder::SetDirectory(const QString& directory) {
   directory_ = dir.canonicalPath();
   watcher_.addPath(directory_);
   directoryName_->setText(directory_);
+  RefreshFolders();
+  RefreshFiles();
+}
+
+void TProjectFolder::RefreshFolders() {
+  const QDir dir(directory_);
   directories_->clear();
   if (!dir.isRoot()) directories_->addItem("..");
   directories_->addItems(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name));
-  RefreshFiles();
 }
 
 void TProjectFolder::RefreshFiles() {

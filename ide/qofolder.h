@@ -54,6 +54,7 @@ class TProjectFolder : public QDialog {
  private:
   void RefreshList();
   void RefreshFiles();
+  void RefreshFolders();
 
   TFrameForm& frame_;
   TProjectList list_;

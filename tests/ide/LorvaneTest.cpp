@@ -678,6 +678,12 @@ class LorvaneTest : public QObject {
     QVERIFY(manual->FindInPage("reconsult"));
     QCOMPARE(manual->Browser()->textCursor().selectedText(), QString("reconsult"));
     QVERIFY(!manual->FindInPage("no such words here"));
+    // A link to another page opens it here; Back returns.
+    manual->Browser()->setSource(manual->Browser()->source().resolved(QUrl("coming-from.html")));
+    QVERIFY(manual->Browser()->source().toLocalFile().endsWith("/coming-from.html"));
+    QCOMPARE(manual->Contents()->topLevelItem(0)->text(0), QString("Coming from SWI-Prolog or GNU Prolog"));
+    manual->findChild<QToolButton*>("ManualBack")->click();
+    QVERIFY(manual->Browser()->source().toLocalFile().endsWith("/manual.html"));
 
     // F1 on a built-in's name in the editor opens its entry.
     Editor(1)->Editor()->setPlainText("p(X) :- atomic(X).");
@@ -911,6 +917,8 @@ class LorvaneTest : public QObject {
     WriteFile(Path("watched/new.prl"), "p.\n");
     QTRY_COMPARE(folder->FileList()->count(), 1);
     QCOMPARE(folder->FileList()->item(0)->text(), QString("new.prl"));
+    QVERIFY(QDir(dir.path()).mkpath("watched/sub"));
+    QTRY_VERIFY(!folder->findChild<QListWidget*>("DirectoryListBox1")->findItems("sub", Qt::MatchExactly).isEmpty());
   }
 
   void iconsFontsAndTheAboutBox() {
