@@ -143,6 +143,7 @@ int Main(int argc, char** argv) {
   if (!compileTo.empty()) {
     if (!console.engine() || view.ErrorReported()) return 1;  // the error is on standard error already
     std::string reason;
+    console.engine()->LoadUsedLibrary();  // the distribution file carries the library predicates it calls
     if (!WriteCompiledFile(*console.engine(), compileTo, reason)) {
       std::fprintf(stderr, "quorvel: cannot write %s: %s\n", compileTo.c_str(), reason.c_str());
       return 1;

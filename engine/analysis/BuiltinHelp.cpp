@@ -148,6 +148,7 @@ const HelpTable& Table() {
     HelpTable t;
     const std::vector<ManualEntry> entries = ReadManual();
     for (const BuiltinRow& row : CatalogueRows()) {
+      if (row.name[0] == '$') continue;  // the library's natives, which programs cannot name
       const int last = row.maxArity - row.minArity > 3 ? row.minArity : row.maxArity;
       for (int arity = row.minArity; arity <= last; ++arity) {
         std::string name(row.name);

@@ -198,7 +198,9 @@ class Analyser : public TSourceListener {
 
   void MarkUndefinedCalls() {
     for (const SourceCall& c : result_.calls) {
-      if (c.builtin || engine_.FindPredicate(c.name, c.arity) || engine_.IsDynamic(c.name, c.arity)) continue;
+      if (c.builtin || engine_.FindPredicate(c.name, c.arity) || engine_.IsDynamic(c.name, c.arity) ||
+          engine_.LibraryHas(c.name, c.arity))
+        continue;
       result_.problems.push_back({Severity::Warning, c.file, c.span,
                                   MessageText(Msg::UndefinedPredicate, c.name + "/" + std::to_string(c.arity))});
     }

@@ -247,6 +247,7 @@ bool TCoding::CompileGoal() {
     if (Listener) Listener->Goal(*this, arity, isHead);
     if (isHead) {
       if (Engine.LookupBuiltin(first.text, arity)) return false;  // a built-in cannot be redefined
+      if (!Engine.LibraryCompiling) Engine.DropLibraryPredicate(first.text, arity);  // the program's own wins
       int32_t record = 0;
       symbol = Engine.RegisterClause(first.text, arity, &record);
       NewClauseRecord = record;

@@ -79,7 +79,10 @@ bool TCoding::StartsDeclaration() const {
   if (TokenCount >= 1 && Tokens[1].kind == TK_OPEN_LIST) return mode_ != QueueInput && wholeList(1);
   if (TokenCount < 2 || (Tokens[1].kind != TK_NECK && Tokens[1].kind != TK_QUERY)) return false;
   if (Tokens[2].kind == TK_OPEN_LIST) return wholeList(2);
-  return Tokens[2].kind == TK_ATOM && OneOf(Tokens[2].text, DeclarationWords);
+  if (Tokens[2].kind != TK_ATOM) return false;
+  // a query loads files; a directive also declares
+  if (Tokens[1].kind == TK_QUERY) return OneOf(Tokens[2].text, {"consult", "ensure_loaded"});
+  return OneOf(Tokens[2].text, DeclarationWords);
 }
 
 std::string TCoding::TokensText(const std::vector<Token>& tokens) {

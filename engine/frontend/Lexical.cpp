@@ -151,7 +151,11 @@ bool TLexical::ReadByClass(char c) {
       PutSymbol(static_cast<unsigned char>(c), std::string_view(&c, 1));
       SkipBlanks();
       return true;
-    case '!': case '#': case '$': case '&': case '^':
+    case '$':
+      if (Engine.LibraryCompiling && IsLower(next)) return ReadName();  // the library's own names
+      PutSymbol(TK_ATOM, "$");
+      return true;
+    case '!': case '#': case '&': case '^':
     case '{': case '}': case '~': case '`':
       PutSymbol(TK_ATOM, std::string_view(&c, 1));
       return true;

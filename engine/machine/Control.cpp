@@ -194,20 +194,29 @@ const TEngine::ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
     ExecuteBuiltin(target.builtin, arity);
     return false;
   }
-  if (target.stamp != TermStamp()) {
-    int32_t r = FirstRecordOf(target.key, [](const Term& t) { return t.clause == 1 && t.code > 0; });
-    const Term& t = ReadTerm(r);
-    target.code = t.code;
-    target.arity = r ? t.arity : -1;
-    target.stamp = TermStamp();
-    target.filterStamp = 0;
-  }
-  if (target.arity != arity) {
-    UnknownCall(ReadTerm(symbol).name, arity);
-    Fail();
-    return false;
-  }
+  if (target.stamp != TermStamp()) RefreshTarget(target);
+  if (target.arity != arity) return CallUndefined(symbol, arity, beforeReturn);
   return EnterCode(target.code, arity, beforeReturn);
+}
+
+[[gnu::always_inline]] void TEngine::RefreshTarget(CallTarget& target) {
+  int32_t r = FirstRecordOf(target.key, [](const Term& t) { return t.clause == 1 && t.code > 0; });
+  const Term& t = ReadTerm(r);
+  target.code = t.code;
+  target.arity = r ? t.arity : -1;
+  target.stamp = TermStamp();
+  target.filterStamp = 0;
+}
+
+// A call of a predicate without clauses: the library may define it now, else the call fails.
+bool TEngine::CallUndefined(int32_t symbol, int arity, bool beforeReturn) {
+  if (UnknownCall(ReadTerm(symbol).name, arity)) {
+    CallTarget& target = Target(symbol);
+    RefreshTarget(target);
+    if (target.arity == arity) return EnterCode(target.code, arity, beforeReturn);
+  }
+  Fail();
+  return false;
 }
 
 [[gnu::always_inline]] bool TEngine::EnterCode(int32_t code, int arity, bool beforeReturn) {
@@ -245,10 +254,7 @@ bool TEngine::CallAtom(int32_t atom) {
     return true;
   }
   int32_t first = FindPredicate(name, 0);
-  if (!first) {
-    UnknownCall(name, 0);
-    return false;
-  }
+  if (!first && !(UnknownCall(name, 0) && (first = FindPredicate(name, 0)))) return false;
   CallPredicate(first, 0);
   return true;
 }

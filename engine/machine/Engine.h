@@ -171,6 +171,7 @@ class TEngine : public TMachineStore {
   // the clause's frame may go before the call.
   // True when P is then the entry of the predicate's clauses (false: a built-in ran, or the call failed).
   bool CallPredicate(int32_t symbol, int arity, bool beforeReturn = false);
+  [[gnu::cold, gnu::noinline]] bool CallUndefined(int32_t symbol, int arity, bool beforeReturn);
   // What every call does first: S no longer reads the caller's head, and the fresh-choice-point
   // flag belongs to the clause a try enters, not to a callee.
   void BeginCall() {
@@ -237,7 +238,16 @@ class TEngine : public TMachineStore {
   // retracted or declared so; a call of any other is warned of, once per query.
   void NoteDynamic(const std::string& name, int arity);
   bool IsDynamic(const std::string& name, int arity);
-  [[gnu::cold, gnu::noinline]] void UnknownCall(const std::string& name, int arity);
+  // True when the library has just defined name/arity for the call to enter.
+  [[gnu::cold, gnu::noinline]] bool UnknownCall(const std::string& name, int arity);
+  // The library (Library.cpp): predicates a program gets when it calls one it does not define.
+  bool LibraryHas(const std::string& name, int arity) const;
+  bool LoadLibrary(const std::string& name, int arity);
+  bool IsLibraryPredicate(const std::string& name, int arity) const;
+  // A clause of the program's own replaces the library's definition.
+  void DropLibraryPredicate(const std::string& name, int arity);
+  // Loads every library predicate the program's code calls (for a distribution file); gives their count.
+  int LoadUsedLibrary();
 
   // Built-ins (builtins/Builtins.cpp).
   int LookupBuiltin(const std::string& name, int arity);
@@ -341,6 +351,7 @@ class TEngine : public TMachineStore {
   void BeginQuery() {
     TemporaryQuery = true;
     warnedUnknown_.clear();
+    FindallBags.clear();
   }
   void SetQueryStart(int32_t address) { QueryStart = address; }
   void ClearQueryVariables() { QueryVarCount = 0; }
@@ -382,6 +393,10 @@ class TEngine : public TMachineStore {
   bool BuiltinCompiling = false;  // a built-in is adding a clause: output is captured
   bool SilentRun = false;         // a directive is running: output is discarded
   bool QuietAnswers = false;      // a goal run after loading: its output shows, its first answer ends it unprinted
+  bool LibraryCompiling = false;  // the library's clauses are compiled: $-names are names
+  bool PlainTexts = false;        // the writer writes double-quoted texts without their quotes (write/1)
+  bool CaptureText = false;       // the writer's text goes to ClauseTextBuffer (format/2)
+  std::vector<std::vector<std::vector<Cell>>> FindallBags;  // findall's solutions, copied off the heap
  private:
   bool stopRequest_ = false;
  public:
@@ -937,6 +952,7 @@ class TEngine : public TMachineStore {
     return NewTarget(symbol);
   }
   CallTarget& NewTarget(int32_t symbol);
+  void RefreshTarget(CallTarget& target);
   // After CallPredicate has entered symbol's code at P: the clause selection of that code, when it is
   // a try of a predicate's clauses (with a filter that has an allocate), else null. Kept in the target
   // until the code changes (filters and their slots change only then) or the target's code does.
@@ -1010,6 +1026,7 @@ class TEngine : public TMachineStore {
   std::unordered_set<std::string> dynamic_;        // folded name/arity
   int32_t dynamicGeneration_ = -1;                 // the program generation dynamic_ belongs to
   std::unordered_set<std::string> warnedUnknown_;  // warned of in this query
+  std::unordered_set<std::string> libraryLoaded_;  // folded name/arity the library has defined
   Host& host_;
   friend class HeapReclaimer;
 };

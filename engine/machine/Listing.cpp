@@ -66,7 +66,9 @@ std::vector<CodeCall> UndefinedCalls(TEngine& engine, const std::vector<int32_t>
     const Term& callee = engine.ReadTerm(i.a);
     const std::string arity = "/" + std::to_string(callee.arity);
     if (!seen.insert(FoldName(callee.name) + arity).second) continue;
-    if (engine.LookupBuiltin(callee.name, callee.arity) || engine.FindPredicate(callee.name, callee.arity)) continue;
+    if (engine.LookupBuiltin(callee.name, callee.arity) || engine.FindPredicate(callee.name, callee.arity) ||
+        engine.LibraryHas(callee.name, callee.arity))
+      continue;
     undefined.push_back({address, callee.name, callee.arity});
   }
   return undefined;

@@ -114,7 +114,7 @@ bool TEngine::WriteCell(Cell root) {
     std::string chunk;
     for (char ch : text) {
       chunk += ch;
-      if (ch == quote && QuoteTexts) chunk += ch;
+      if (ch == quote && QuoteTexts && !PlainTexts) chunk += ch;
       if (chunk.size() >= TextTokenLength) {
         PutText(chunk.substr(0, TextTokenLength));
         chunk.erase(0, TextTokenLength);
@@ -169,9 +169,9 @@ bool TEngine::WriteCell(Cell root) {
         frames.push_back(OpenTerm{SEQ, c.value, 0});
         break;
       case DSTR:
-        PutText("\"");
+        if (!PlainTexts) PutText("\"");
         writeQuoted(c.value, '"');
-        PutText("\"");
+        if (!PlainTexts) PutText("\"");
         break;
       case SSTR:
         if (QuoteTexts) PutText("'");
@@ -300,7 +300,7 @@ void TEngine::FlushTokens() {
 }
 
 void TEngine::WriteText(int lineEnds, const std::string& text) {
-  if (BuiltinCompiling)
+  if (BuiltinCompiling || CaptureText)
     ClauseTextBuffer += text;
   else if (!SilentRun)
     host().WriteOutput(lineEnds, text);

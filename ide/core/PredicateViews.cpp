@@ -17,6 +17,7 @@ void PredicateViews::Fill(TEngine& engine) {
   for (int32_t r = FirstSymbol; r <= engine.SymbolTop(); ++r) {
     const Term& t = engine.ReadTerm(r);
     if (t.clause != 1 || t.name.empty() || t.code <= 0) continue;
+    if (engine.IsLibraryPredicate(t.name, t.arity)) continue;  // the program's own only
     AddPredicateNode(t.name + "/" + std::to_string(t.arity));
     AddPredicateRows(engine, r);
   }

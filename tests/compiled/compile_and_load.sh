@@ -17,6 +17,14 @@ check "compile is silent on standard error" [ ! -s "$tmp/err" ]
 check "load status" [ $? -eq 0 ]
 check "loaded program answers as the source" cmp -s <(tail -n +3 control.out) "$tmp/out"
 
+# the library predicates a program calls, and those they call, go into its file
+"$quorvel" --compile "$tmp/library.Prolog" "$(dirname "$0")/../web/library_use.pl" > /dev/null 2>&1
+check "library: compile status" [ $? -eq 0 ]
+"$quorvel" --views --load "$tmp/library.Prolog" < /dev/null > "$tmp/out" 2>&1
+for name in findall/3 msort/2 member/2 atom_length/2; do
+  check "library: $name carried" grep -qF "    $name" "$tmp/out"
+done
+
 printf 'extra(1).\n' > "$tmp/extra.prl"
 "$quorvel" --compile "$tmp/two.Prolog" control.pl "$tmp/extra.prl" > /dev/null 2>&1
 printf '?- extra(X), big(Y).\n' | "$quorvel" --load "$tmp/two.Prolog" > "$tmp/out" 2>&1

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "TestHost.h"
+#include "core/PredicateViews.h"
 
 namespace quorvel {
 namespace {
@@ -183,6 +184,60 @@ TEST(Extensions, DirectivesAndLoading) {
   EXPECT_EQ(Answers(s, "consult(helper)."), "Error: The argument is not a QUOTE in Quorvel | ** no");
   EXPECT_EQ(Answers(s, "['" + (f.dir / "helper").string() + "']."),
             "** Loading file " + (f.dir / "helper.pl").string() + " | ** yes");
+}
+
+TEST(Extensions, LibraryPredicates) {
+  ExpectCases({"age(ann, 31).", "age(bob, 25).", "age(cy, 31)."},
+              {
+                  {"?- append(X, [c], [a, b, c]), member(b, X), memberchk(a, X).", "X = [a, b] | ** yes"},
+                  {"?- length([a, b], N), length(L, 2), reverse([1, 2, 3], R).", "N = 2 | L = [_29, _39] | R = [3, 2, 1] | ** yes"},
+                  {"?- findall(P-A, (age(P, A), A > 30), L).", "P = _2 | A = _3 | L = [ann - 31, cy - 31] | ** yes"},
+                  {"?- findall(X, fail, L), findall(X, member(X, [a]), L2, [z]).", "X = _1 | L = [] | L2 = [a, z] | ** yes"},
+                  {"?- setof(P, A^age(P, A), L).", "P = _1 | A = _4 | L = [ann, bob, cy] | ** yes"},
+                  {"?- bagof(P, age(P, A), L).", "P = _1 | A = 25 | L = [bob] | ** yes | P = _1 | A = 31 | L = [ann, cy] | ** yes"},
+                  {"?- aggregate_all(count, age(_, _), N), aggregate_all(max(A), age(_, A), M).", "_1 = _2 | _2 = _3 | N = 3 | A = _43 | _3 = _45 | M = 31 | ** yes"},
+                  {"?- forall(age(_, A), A > 20), \\+ forall(age(_, A), A > 30).", "_1 = _2 | A = _3 | _2 = _39 | ** yes"},
+                  {"?- msort([b, a, b], M), sort([b, a, b], S), sort(0, @>=, [1, 3, 2, 3], D), predsort(compare, [c, a], P).",
+                   "M = [a, b, b] | S = [a, b] | D = [3, 3, 2, 1] | P = [a, c] | ** yes"},
+                  {"?- keysort([b-1, a-2, a-1], K), pairs_keys_values(K, Ks, Vs).", "K = [a - 2, a - 1, b - 1] | Ks = [a, a, b] | Vs = [2, 1, 1] | ** yes"},
+                  {"?- maplist(succ, [1, 2], L), foldl(plus, [1, 2, 3], 0, S), include(integer, [a, 1], I).",
+                   "L = [2, 3] | S = 6 | I = [1] | ** yes"},
+                  {"?- nth0(1, [a, b], X), nth1(1, [a, b], Y), last([a, b], Z), sum_list([1, 2], T), max_list([1, 3], U).",
+                   "X = b | Y = a | Z = b | T = 3 | U = 3 | ** yes"},
+                  {"?- between(1, 3, X), X > 1, !.", "X = 2 | ** yes"},
+                  {"?- atom_codes(ab, C), atom_chars(X, [h, i]), atom_length(abc, N), char_code(Ch, 0'z).",
+                   "C = [97, 98] | X = hi | N = 3 | Ch = z | ** yes"},
+                  {"?- atom_concat(ab, cd, X), atom_concat(P, cd, abcd), atomic_list_concat([a, b], '-', Y), atomic_list_concat(L, '-', 'x-y').",
+                   "X = abcd | P = ab | Y = 'a-b' | L = [x, y] | ** yes"},
+                  {"?- upcase_atom(hi, U), atom_number('42', N), number_codes(M, \"7\"), sub_atom(hello, 1, 2, _, S).",
+                   "U = 'HI' | N = 42 | M = 7 | _1 = 2 | S = el | ** yes"},
+                  {"?- compare(O, 1, a), copy_term(f(X, X, Y), C), term_variables(g(X, Y, X), V).",
+                   "O = < | X = _6 | Y = _8 | C = f(_14, _14, _15) | V = [_6, _8] | ** yes"},
+                  {"?- nonvar(a), compound(f(x)), callable(g), is_list([1]), ground(f(a)), \\+ ground(f(_)).", "_1 = _24 | ** yes"},
+                  {"?- format(\"~w and ~a~n\", [f(x), 'q t']), format(\"~t~w~6|~w~n\", [ab, cd]), format(\"~d ~2f ~s~n\", [3, 2.5, \"xy\"]).",
+                   "f(x) and q t |     abcd | 3 2.50 xy | ** yes"},
+                  {"?- write(\"s\"), write(' q'), nl, writeq('it''s'), nl, writeln(done).", "s q | 'it''s' | done | ** yes"},
+                  {"?- once(member(X, [a, b])), ignore(fail), call(member, Y, [1]).", "X = a | Y = 1 | ** yes"},
+              });
+}
+
+TEST(Extensions, TheProgramsOwnDefinitionsComeFirst) {
+  Session s;
+  s.Type({"append(mine, mine, mine).", "member(X, [X]) :- print(own), nl.", "findall(_, _, none)."});
+  EXPECT_EQ(Answers(s, "?- append(A, B, C), member(m, [m]), findall(X, true, L)."),
+            "own | A = mine | B = mine | C = mine | X = _11 | L = none | ** yes");
+  // a definition that comes after the library's was loaded replaces it
+  EXPECT_EQ(Answers(s, "?- reverse([1, 2], R)."), "R = [2, 1] | ** yes");
+  s.Type("reverse(_, backwards).");
+  EXPECT_EQ(Answers(s, "?- reverse([1, 2], R)."), "R = backwards | ** yes");
+  EXPECT_TRUE(s.host.warnings.empty()) << s.host.warnings[0];
+  // the views list the program's predicates, not the library's
+  Answers(s, "?- msort([b, a], M).");
+  PredicateViews views;
+  views.Fill(s.engine);
+  std::vector<std::string> listed;
+  for (const auto& letter : views.Tree) listed.insert(listed.end(), letter.children.begin(), letter.children.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"append/3", "findall/3", "member/2", "reverse/2"}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ cp "$vornex" "$run/Vornex"
 cp "$src/deploy/www/"* "$run/www/"
 "$quorvel" --compile "$run/prolog/service.Prolog" "$src/tests/web/service.pl" </dev/null >/dev/null || exit 1
 "$quorvel" --compile "$run/prolog/demo.Prolog" "$src/deploy/demo.pl" </dev/null >/dev/null || exit 1
+"$quorvel" --compile "$run/prolog/library.Prolog" "$src/tests/web/library_use.pl" </dev/null >/dev/null || exit 1
 
 . "$src/tests/web/lighttpd.sh"
 extra_config() {
@@ -57,6 +58,8 @@ request_table() {
   get "two solutions" "<yes X=\"a\" printout=\"\" serial=\"1\" total=\"2\" /> $CRLF<yes X=\"b\" printout=\"\" serial=\"2\" total=\"2\" /> $CRLF" '?- member(X, [a, b]).'
   post "two solutions by POST" "<yes X=\"a\" printout=\"\" serial=\"1\" total=\"2\" /> $CRLF<yes X=\"b\" printout=\"\" serial=\"2\" total=\"2\" /> $CRLF" '?- member(X, [a, b]).'
   get "no solution" "<no />" '?- member(c, [a, b]).'
+  get "library predicates in the file" "<yes P=\"[ab - 2, c - 1]\" printout=\"\" serial=\"1\" total=\"1\" /> $CRLF" \
+    '?- lengths([ab, c], P).' library.Prolog
   get "bare clause" "$(err 'member(a, [a]) does not begin with ?-')" 'member(a, [a]).'
   get "no full stop" "$(err 'The query is not ended with a period')" '?- member(X, [a. b])'
   get "number point ends the query" "<yes X=\"1\" printout=\"\" serial=\"1\" total=\"1\" /> $CRLF" '?- X = 1.5, member(Y, [a]).'
