@@ -194,6 +194,7 @@ json TLanguageServer::Dispatch(const std::string& method, const json& params, bo
   if (method == "textDocument/didChange") return Change(params), nullptr;
   if (method == "textDocument/didClose") return Close(params), nullptr;
   if (method == "textDocument/didSave") return nullptr;
+  if (method == "workspace/didChangeWatchedFiles") return FilesChanged(params), nullptr;
   if (method == "textDocument/definition") return Definition(params);
   if (method == "textDocument/references") return References(params);
   if (method == "textDocument/documentSymbol") return DocumentSymbols(params);
@@ -280,6 +281,24 @@ void TLanguageServer::Change(const json& params) {
   MarkStale(path);
 }
 
+// Files changed on disk: the programs that read them are read again; a project file may gather
+// the files otherwise, so each file's program is looked for again.
+void TLanguageServer::FilesChanged(const json& params) {
+  auto changes = params.find("changes");
+  if (changes == params.end() || !changes->is_array()) throw RequestError{InvalidParams, "\"changes\" must be a list"};
+  bool projects = false;
+  for (const json& change : *changes) {
+    if (!change.is_object()) continue;
+    std::string path = PathFromUri(Text(change, "uri"));
+    if (fs::path(path).extension() == ".ntr") projects = true;
+    if (auto it = unitOf_.find(path); it != unitOf_.end()) units_[it->second].stale = true;
+  }
+  if (!projects) return;
+  unitOf_.clear();
+  for (auto& [key, unit] : units_) unit.stale = true;
+  for (const auto& [path, document] : documents_) UnitKey(path);
+}
+
 void TLanguageServer::Close(const json& params) {
   std::string path = DocumentPath(params);
   if (!documents_.erase(path)) return;
@@ -356,14 +375,14 @@ void TLanguageServer::PublishChanges() {
     if (!unit.stale) continue;
     bool open = std::any_of(unit.files.begin(), unit.files.end(), [&](const std::string& f) { return documents_.count(f); });
     if (!open) continue;
-    Publish(Analysed(key));
+    Publish(key, Analysed(key));
   }
 }
 
-void TLanguageServer::Publish(Unit& unit) {
-  std::map<std::string, json> byFile;
+void TLanguageServer::Publish(const std::string& key, Unit& unit) {
+  std::map<std::string, json> byFile;  // the open files whose program this is
   for (const std::string& f : unit.files)
-    if (documents_.count(f)) byFile[f] = json::array();
+    if (auto it = unitOf_.find(f); documents_.count(f) && it != unitOf_.end() && it->second == key) byFile[f] = json::array();
   for (const SourceProblem& p : unit.analysis.problems) {
     auto it = byFile.find(p.file);
     if (it == byFile.end()) continue;

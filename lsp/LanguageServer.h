@@ -56,6 +56,7 @@ class TLanguageServer {
   void Open(const json& params);
   void Change(const json& params);
   void Close(const json& params);
+  void FilesChanged(const json& params);
   json Definition(const json& params);
   json References(const json& params);
   json DocumentSymbols(const json& params);
@@ -67,7 +68,7 @@ class TLanguageServer {
   std::string UnitKey(const std::string& path);
   Unit& Analysed(const std::string& key);
   void MarkStale(const std::string& path);
-  void Publish(Unit& unit);
+  void Publish(const std::string& key, Unit& unit);
   // The text of a file: the client's when it is open, else the disk's; false when neither.
   bool TextOf(const std::string& path, std::string& text) const;
   // The place a request names: its file's program, the file and a 1-based line and byte column.

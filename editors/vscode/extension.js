@@ -9,6 +9,8 @@ function activate(context) {
   const server = { command, args: ['--stdio'], transport: TransportKind.stdio };
   client = new LanguageClient('quorvel', 'Quorvel', { run: server, debug: server }, {
     documentSelector: [{ scheme: 'file', language: 'quorvel' }],
+    // files changed outside the editor, projects included, are read again
+    synchronize: { fileEvents: vscode.workspace.createFileSystemWatcher('**/*.{prl,PPP,pl,ntr}') },
   });
   context.subscriptions.push(client);
   return client.start();

@@ -194,6 +194,24 @@ TEST(LanguageServer, RequestsOverAProject) {
   EXPECT_NE(std::find(labels.begin(), labels.end(), "predicateNAC"), labels.end());
 }
 
+TEST(LanguageServer, AProjectFileMadeLaterGathersTheFiles) {
+  Folder f;
+  f.Write("help.prl", "helper(1).\n");
+  const std::string mainUri = f.Uri("main.prl");
+  f.Write("main.prl", "main :- helper(1).\n");
+  Client c;
+  c.Initialize();
+  c.Open(mainUri, "main :- helper(1).\n");
+  EXPECT_EQ(c.Diagnostics(mainUri), (std::vector<std::string>{"0:8-0:14 W helper/1 is called but defined nowhere"}));
+  f.Write("demo.ntr", "main.prl\nhelp.prl\n");
+  c.Notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", f.Uri("demo.ntr")}, {"type", 1}}}}});
+  EXPECT_EQ(c.Diagnostics(mainUri), std::vector<std::string>{});
+  // the other file changed on disk
+  f.Write("help.prl", "other(1).\n");
+  c.Notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", f.Uri("help.prl")}, {"type", 2}}}}});
+  EXPECT_EQ(c.Diagnostics(mainUri), (std::vector<std::string>{"0:8-0:14 W helper/1 is called but defined nowhere"}));
+}
+
 TEST(LanguageServer, MessagesAreCutFromTheStream) {
   TMessageReader r(100);
   std::string body, problem;
