@@ -144,6 +144,21 @@ get "served beside a looping query" "<no />" '?- member(c, [a, b]).'
 wait "$looping"
 [ "$(cat "$run/out/loop")" = "$(err 'Error: the query ran out of time')" ] || { echo "FAIL looping query under FastCGI"; failures=$((failures + 1)); }
 get "served after a looping query" "<no />" '?- member(c, [a, b]).'
+# a copy that stops answering is stopped at the time limit and two seconds, one that dies at once;
+# the process answers for both and goes on
+copies() { for p in $(pgrep -P "$pid"); do pgrep -P "$p"; done; }
+for signal in STOP KILL; do
+  curl -s --get "$base/goProlog" --data-urlencode "myPrologFile=service.Prolog" --data-urlencode "format=json" \
+    --data-urlencode "myQuery=?- loop." --data-urlencode "shortLimit=1" > "$run/out/$signal" &
+  copy_request=$!
+  for i in $(seq 1 50); do [ -n "$(copies)" ] && break; sleep 0.05; done
+  for c in $(copies); do kill -"$signal" "$c"; done
+  wait "$copy_request"
+done
+[ "$(cat "$run/out/STOP")" = '{"ok":false,"error":{"message":"Error: the query ran out of time","kind":"time_limit"}}' ] ||
+  { echo "FAIL a stopped copy: $(cat "$run/out/STOP")"; failures=$((failures + 1)); }
+[ "$(cat "$run/out/KILL")" = '{"ok":false,"error":{"message":"the query ended without an answer","kind":"run"}}' ] ||
+  { echo "FAIL a copy that died: $(cat "$run/out/KILL")"; failures=$((failures + 1)); }
 get "a store limit is answered" "$(err 'Error: the answers and printout of the query are longer than 10485760 bytes')" '?- repeat.'
 get "and the next request served" "<no />" '?- member(c, [a, b]).'
 stop_server
