@@ -8,7 +8,7 @@
 #   check_installed.sh ROOT
 set -uo pipefail
 root="$(cd "$1" && pwd)"
-usr="$root/usr"
+usr="${root%/}/usr"
 here="$(cd "$(dirname "$0")" && pwd)"
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
@@ -32,19 +32,19 @@ done
 
 programs="quorvel Lorvane Vornex"
 [ -e "$usr/bin/quorvel-lsp" ] && programs="$programs quorvel-lsp"
-for name in $programs; do  # as `man NAME` finds them
+for name in $programs; do  # as `man NAME` finds them, and formatted without a warning
   MANPATH="$usr/share/man" man -w "$name" >/dev/null 2>&1 || fail "man $name finds no page"
-done
-for page in "$usr"/share/man/man1/*.1.gz; do
+  page="$usr/share/man/man1/$name.1.gz"
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
-  [ -z "$warnings" ] || fail "man --warnings $(basename "$page"): $warnings"
+  [ -z "$warnings" ] || fail "man --warnings $name.1: $warnings"
 done
+entries=("$usr/share/applications/lorvane.desktop" "$usr/share/applications/quorvel.desktop")
 if command -v desktop-file-validate >/dev/null; then
-  for entry in "$usr"/share/applications/*.desktop; do
+  for entry in "${entries[@]}"; do
     out="$(desktop-file-validate "$entry" 2>&1)" || fail "desktop-file-validate $(basename "$entry"): $out"
   done
 fi
-for entry in "$usr"/share/applications/*.desktop; do  # the program and the icon each entry names are there
+for entry in "${entries[@]}"; do  # the program and the icon each entry names are there
   program="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")"
   icon="$(sed -n 's/^Icon=//p' "$entry")"
   [ -x "$usr/bin/$program" ] || fail "$(basename "$entry") starts $program, which is not in usr/bin"
@@ -65,7 +65,7 @@ if command -v update-mime-database >/dev/null && [ -f /usr/share/mime/packages/f
   share="$work/share"
   mkdir -p "$share/mime/packages" "$share/applications"
   cp /usr/share/mime/packages/freedesktop.org.xml "$usr/share/mime/packages/quorvel.xml" "$share/mime/packages/"
-  cp "$usr"/share/applications/*.desktop "$share/applications/"
+  cp "${entries[@]}" "$share/applications/"
   update-mime-database "$share/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"
   command -v update-desktop-database >/dev/null && update-desktop-database "$share/applications"
   if command -v gio >/dev/null; then
