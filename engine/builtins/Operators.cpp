@@ -42,38 +42,6 @@ int OperatorAt(TEngine& engine, int32_t address, bool first) {
   return engine.OperatorOfAtom(c.value, first);
 }
 
-int TEngine::LookupAtomOperator(int32_t atom, bool first) {
-  const std::string& name = AtomName(atom);
-  bool sign = first && name.size() == 1 && (name[0] == '+' || name[0] == '-');
-  int entry = Operators.Lookup(name, sign ? 1 : 0);
-  if (atom <= 0 || atom >= TableLimit) return entry;
-  if (atomOperatorStamp_ != AtomStamp() || atomOperatorTable_ != Operators.Stamp()) {
-    atomOperators_.clear();
-    atomOperatorStamp_ = AtomStamp();
-    atomOperatorTable_ = Operators.Stamp();
-  }
-  if (atom >= static_cast<int32_t>(atomOperators_.size())) atomOperators_.resize(atom + 1, {-1, -1});
-  atomOperators_[atom][first] = entry;
-  return entry;
-}
-
-int TEngine::LookupFunctorOperator(int32_t symbol) {
-  const int entry = Operators.Lookup(ReadTerm(symbol).name, 0);
-  if (symbol <= 0 || symbol >= TableLimit) return entry;
-  if (functorOperatorStamp_ != FunctorOperatorStamp()) {
-    functorOperators_.clear();
-    functorNamed_.clear();
-    functorOperatorStamp_ = FunctorOperatorStamp();
-  }
-  if (symbol >= static_cast<int32_t>(functorOperators_.size())) {
-    functorOperators_.resize(symbol + 1, -1);
-    functorNamed_.resize(symbol + 1, 0);
-  }
-  functorOperators_[symbol] = entry;
-  functorNamed_[symbol] = IsNamedFunction(ReadTerm(symbol).name, static_cast<size_t>(ArityOf(symbol)));
-  return entry;
-}
-
 namespace {
 
 ExpressionNode Leaf(Cell c) {

@@ -9,7 +9,7 @@
 
 #include "Engine.h"
 
-#include "../builtins/Arithmetic.h"
+#include "InlineArithmetic.h"
 
 // Operations marked always_inline are inlined into the run loop (one unit) and stay callable from elsewhere.
 #pragma GCC diagnostic ignored "-Wattributes"

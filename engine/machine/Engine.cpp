@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "../builtins/Arithmetic.h"
-#include "../builtins/BuiltinFamilies.h"
+#include "BuiltinCall.h"
+#include "InlineArithmetic.h"
 
 namespace quorvel {
 

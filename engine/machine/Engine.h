@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "../Host.h"
-#include "../builtins/Catalogue.h"
-#include "../builtins/Operators.h"
+#include "BuiltinRow.h"
 #include "MachineStore.h"
+#include "OperatorTable.h"
 #include "Opcodes.h"
 
 namespace quorvel {
@@ -249,7 +249,7 @@ class TEngine : public TMachineStore {
   // Loads every library predicate the program's code calls (for a distribution file); gives their count.
   int LoadUsedLibrary();
 
-  // Built-ins (builtins/Builtins.cpp).
+  // Built-ins (BuiltinCall.cpp).
   int LookupBuiltin(const std::string& name, int arity);
   void ExecuteBuiltin(int number, int arity);
   // The query's frame limit is where the first frame above the query's own goes: a light built-in or

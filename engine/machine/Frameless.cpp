@@ -6,7 +6,6 @@
 // variables in a bank of its own. Facts, and rules such as `app([H|T], L, [H|R]) :- app(T, L, R).`
 // or a counting loop's `count(N) :- N > 0, M is N - 1, count(M).`, then cost no frame at all.
 // The cells they push on the heap are the same either way, so no variable name changes.
-#include "../builtins/Catalogue.h"
 #include "Engine.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include <bit>
 #include <vector>
 
-#include "../builtins/BuiltinFamilies.h"
+#include "BuiltinCall.h"
 #include "Engine.h"
 
 namespace quorvel {

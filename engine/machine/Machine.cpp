@@ -1,8 +1,8 @@
 // The run loop and the data-moving instructions.
 #include "Engine.h"
 
-#include "../builtins/Arithmetic.h"
-#include "../builtins/BuiltinFamilies.h"
+#include "BuiltinCall.h"
+#include "InlineArithmetic.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Arithmetic.h"
-#include "BuiltinFamilies.h"
+#include "BuiltinCall.h"
+#include "InlineArithmetic.h"
 
 namespace quorvel {
 
