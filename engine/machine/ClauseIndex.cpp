@@ -29,7 +29,7 @@ std::vector<int32_t>& PositionsOf(Index& index, const Key& k) {
 }
 }  // namespace
 
-TEngine::FirstKey TEngine::ClauseKey(int32_t choiceCell) const {
+FirstKey TEngine::ClauseKey(int32_t choiceCell) const {
   int32_t p = ClauseAllocateCode(choiceCell);
   if (!p) return {};
   Instruction i = ReadInstruction(++p);
@@ -41,7 +41,7 @@ TEngine::FirstKey TEngine::ClauseKey(int32_t choiceCell) const {
   }
 }
 
-TEngine::FirstKey TEngine::TestKey(uint16_t op, int32_t value) const {
+FirstKey TEngine::TestKey(uint16_t op, int32_t value) const {
   switch (op) {
     case OP_get_constant: return {AtomKey, value};
     case OP_get_number: return NumberKeyOf(value);
@@ -57,14 +57,14 @@ TEngine::FirstKey TEngine::TestKey(uint16_t op, int32_t value) const {
 }
 
 // Numbers match by value, so 1 and 1.0 share a key; a value unequal to itself only matches its own entry.
-TEngine::FirstKey TEngine::NumberKeyOf(int32_t number) const {
+FirstKey TEngine::NumberKeyOf(int32_t number) const {
   double v = NumberValue(number);
   if (std::isnan(v)) return {UnorderedKey, number};
   if (v == 0) v = 0;  // -0 equals 0
   return {NumberKey, std::bit_cast<int64_t>(v)};
 }
 
-TEngine::FirstKey TEngine::ArgumentKey(Cell first) const {
+FirstKey TEngine::ArgumentKey(Cell first) const {
   switch (first.tag) {
     case ATOM: return {AtomKey, first.value};
     case NUM: return NumberKeyOf(first.value);
@@ -107,7 +107,7 @@ TEngine::FirstKey TEngine::ArgumentKey(Cell first) const {
   return first.tag == 0 || MayMatchFilter(FilterOf(choiceCell), choiceCell, first);
 }
 
-const TEngine::ClauseFilter& TEngine::DeriveFilter(int32_t choiceCell) {
+const ClauseFilter& TEngine::DeriveFilter(int32_t choiceCell) {
   if (choiceCell < 1 || choiceCell >= CodeEnd()) {
     static const ClauseFilter none{};
     return none;
@@ -320,7 +320,7 @@ bool TEngine::SecondIndexedNext(int32_t choiceCell, Cell first, Cell second, int
   return 0;
 }
 
-[[gnu::always_inline]] inline const TEngine::ChainSwitch* TEngine::SwitchOf(int32_t cell, const ClauseFilter& f,
+[[gnu::always_inline]] inline const ChainSwitch* TEngine::SwitchOf(int32_t cell, const ClauseFilter& f,
                                                                           int32_t& position) {
   if (f.chain > 0) {
     const ChainSwitch& sw = switches_[f.chain - 1];
@@ -540,7 +540,7 @@ bool TEngine::GuardsDecidable() const {
   return true;
 }
 
-const TEngine::ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
+const ChainSwitch* TEngine::BuildSwitch(int32_t cell) {
   if (cell < 1 || cell >= CodeEnd()) return nullptr;
   if (ReadInstruction(cell).op != OP_try) {
     // a later cell of a chain that has no switch (a long one): its retries need not ask again while the
@@ -878,7 +878,7 @@ void TEngine::DropIndex(ClauseIndex& index, int32_t id) {
   freeIndexes_.push_back(id);
 }
 
-const TEngine::CellSlot* TEngine::SlotOf(int32_t cell) const {
+const CellSlot* TEngine::SlotOf(int32_t cell) const {
   if (cell < 1 || cell > indexedTop_) return nullptr;
   const CellSlot* s = cellSlots_.Peek(cell);
   if (!s || s->index < 0 || s->index >= static_cast<int32_t>(indexes_.size())) return nullptr;

@@ -146,7 +146,7 @@ constexpr int ChoiceHeader = 7;
   E = ReadFrame(E).tag;
 }
 
-TEngine::CallTarget& TEngine::NewTarget(int32_t symbol) {
+CallTarget& TEngine::NewTarget(int32_t symbol) {
   if (symbol < 0) symbol = 0;  // no symbol: its target has no clauses
   if (symbol >= static_cast<int32_t>(callTargets_.size())) {
     callTargets_.resize(symbol + 1);
@@ -172,7 +172,7 @@ void TEngine::NoteCallSite(int32_t at, int32_t code, const ClauseFilter* filter)
   callSites_[at] = CallSite{CallSiteEpoch(), code, static_cast<uint32_t>(offset), 0};
 }
 
-const TEngine::ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
+const ClauseFilter* TEngine::NewCallFilter(int32_t symbol) {
   if (static_cast<uint32_t>(symbol) >= callTargetsSize_) return nullptr;
   CallTarget& t = callTargetsData_[symbol];
   if (P != t.code) return nullptr;

@@ -357,8 +357,9 @@ failed:
   Fail();
   goto jumped;
 
+  // (each operation does what its row of Opcodes.def says)
   // put_* and set_*: build arguments; they never fail
-  op_put_seq:                                                           // SEQ -> H+1 into A/X a
+  op_put_seq:
     if (i.b() == ArgumentRegisters && SmallIsAt(ip, vars)) {
       // (a stop that came meanwhile ends the run after it, as after the built-in)
       if (stopped_ || stopRequest_) goto jumped;
@@ -368,13 +369,13 @@ failed:
     PushCompound(SEQ, Register(vars, i.a(), i.b()));
     ++ip;
     goto next;
-  op_put_tuple: PushCompound(TUP, Register(vars, i.a(), i.b())); ++ip; goto next;      // TUP -> H+1 into A/X a
-  op_put_list: PushCompound(LIST, Register(vars, i.a(), i.b())); ++ip; goto next;      // LIST -> H+1 into A/X a
-  op_set_end: PushHeap(Cell{END, i.a()}); ++ip; goto next;                     // close a SEQ/TUP of a elements
-  op_put_variable: StoreCell(A[i.b()], PushFresh(vars[i.a()])); ++ip; goto next;  // Xa = Ab = fresh
-  op_put_value: StoreWord(A[i.b()], VarWord(vars, i.a())); ++ip; goto next;               // Ab = Xa
-  op_put_structure:                                                     // Ab = STR -> functor a
-  op_put_structure_x:                                                   // Xb = STR -> functor a
+  op_put_tuple: PushCompound(TUP, Register(vars, i.a(), i.b())); ++ip; goto next;
+  op_put_list: PushCompound(LIST, Register(vars, i.a(), i.b())); ++ip; goto next;
+  op_set_end: PushHeap(Cell{END, i.a()}); ++ip; goto next;
+  op_put_variable: StoreCell(A[i.b()], PushFresh(vars[i.a()])); ++ip; goto next;
+  op_put_value: StoreWord(A[i.b()], VarWord(vars, i.a())); ++ip; goto next;
+  op_put_structure:
+  op_put_structure_x:
     PushHeap(Cell{i.a(), ArityOf(i.a())});
     StoreCell(i.op() == OP_put_structure ? A[i.b()] : vars[i.b()], Cell{STR, H});
     ++ip;
@@ -383,7 +384,7 @@ failed:
   op_put_number: StoreCell(A[i.b()], Cell{NUM, i.a()}); ++ip; goto next;
   op_put_dstring: A[i.b()] = Cell{DSTR, i.a()}; ++ip; goto next;
   op_put_sstring: A[i.b()] = Cell{SSTR, i.a()}; ++ip; goto next;
-  op_put_nil:                                                           // [] into A a (b=1), X a (b=2)
+  op_put_nil:
     PushHeap(Cell{NIL, H + 1});
     if (i.b() == ArgumentRegisters || i.b() == VariableRegisters) Register(vars, i.a(), i.b()) = ReadHeap(H);
     ++ip;
@@ -396,7 +397,7 @@ failed:
 
   // get_*: match a head argument
   op_get_variable: StoreWord(vars[i.a()], CellWord(A[i.b()])); ++ip; goto next;
-  op_get_value:                                                         // unify Xa with Ab
+  op_get_value:
     PushHeapWord(VarWord(vars, i.a()));
     PushHeapWord(CellWord(A[i.b()]));
     if (!Unify(H - 1, H, true)) goto failed;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineTestAccess.h"
 #include "TestHost.h"
 
 namespace quorvel {
@@ -18,7 +19,7 @@ struct UnifyFixture : testing::HeapFixture {
     return e.Unify(a, b);
   }
   Cell Value(int32_t address) { return e.ReadHeap(e.Deref(address)); }
-  void TrailEverything() { e.HB = 1 << 20; }
+  void TrailEverything() { EngineTestAccess::HB(e) = 1 << 20; }
 };
 
 TEST_F(UnifyFixture, UnboundVariablesBindYoungerToOlder) {
@@ -69,7 +70,7 @@ TEST_F(UnifyFixture, ArgumentsNearTheEndOfTheHeapAndTrail) {
     for (bool trail : {false, true}) {
       Session fresh;
       TEngine& m = fresh.engine;
-      m.HB = 1 << 20;
+      EngineTestAccess::HB(m) = 1 << 20;
       auto put = [&m](Cell c) { return m.PushHeap(c), m.H; };
       const int32_t X = put(Cell{REF, m.H + 1}), Y = put(Cell{REF, m.H + 1});
       const Cell a{ATOM, m.InternAtom("a")}, b{ATOM, m.InternAtom("b")};

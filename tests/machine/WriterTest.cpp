@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineTestAccess.h"
 #include "TestHost.h"
 
 namespace quorvel {
@@ -122,7 +123,7 @@ TEST_F(WriterFixture, CyclicTerms) {
   bool complete = true;
   EXPECT_EQ(Write(Cell{REF, x}, &complete), "f(recursive_occurrence_error)");
   EXPECT_FALSE(complete);
-  EXPECT_TRUE(e.Visited.empty());
+  EXPECT_TRUE(EngineTestAccess::Visited(e).empty());
 
   // Y = g(Y, Y, a): every occurrence is reported, and the write ends
   int32_t y = Var();
@@ -141,7 +142,7 @@ TEST_F(WriterFixture, CyclicTerms) {
   Cell shared = Str("h", {Atom("b")});
   EXPECT_EQ(Write(Str("p", {shared, shared}), &complete), "p(h(b), h(b))");
   EXPECT_TRUE(complete);
-  EXPECT_TRUE(e.Visited.empty());
+  EXPECT_TRUE(EngineTestAccess::Visited(e).empty());
 }
 
 TEST_F(WriterFixture, CyclicListTails) {
@@ -189,7 +190,7 @@ TEST_F(WriterFixture, DeepNestingIsWrittenInFull) {
   ASSERT_EQ(out.size(), size_t(2 * depth + 3));
   EXPECT_EQ(out.substr(0, 4), "[[[[");
   EXPECT_EQ(out.substr(depth - 2, 7), "[[[a]]]");
-  EXPECT_TRUE(e.Visited.empty());
+  EXPECT_TRUE(EngineTestAccess::Visited(e).empty());
 }
 
 TEST_F(WriterFixture, LongList) {
@@ -227,7 +228,7 @@ TEST_F(WriterFixture, TokensAreBufferedUpTo64) {
   EXPECT_EQ(s.host.output, "") << "63 tokens stay buffered";
   e.PutText("y");
   EXPECT_EQ(s.host.output, std::string(63, 'x') + "y");
-  EXPECT_EQ(e.OutputTokenCount, 0);
+  EXPECT_EQ(EngineTestAccess::OutputTokenCount(e), 0);
 
   s.host.output.clear();
   e.PutText("a", 2);
@@ -249,11 +250,11 @@ TEST_F(WriterFixture, TupleFlushesAtItsEnd) {
 }
 
 TEST_F(WriterFixture, VariableNameTokenStartsALineWithSeveralVariables) {
-  e.QueryVarCount = 1;
+  EngineTestAccess::QueryVarCount(e) = 1;
   e.PutToken(OutputToken{OutputToken::VariableName, 0, "X"}, 0, true);
   EXPECT_EQ(s.host.output, "X");
   s.host.output.clear();
-  e.QueryVarCount = 2;
+  EngineTestAccess::QueryVarCount(e) = 2;
   e.PutToken(OutputToken{OutputToken::VariableName, 0, "X"}, 0, true);
   EXPECT_EQ(s.host.output, "\nX");
 }
@@ -290,7 +291,7 @@ TEST_F(WriterFixture, StopRequestAndSilentRunWriteNothing) {
   e.RequestStop();
   EXPECT_FALSE(e.WriteCell(term));
   e.PutText("x", 1, true);
-  EXPECT_EQ(e.OutputTokenCount, 0);
+  EXPECT_EQ(EngineTestAccess::OutputTokenCount(e), 0);
   EXPECT_EQ(s.host.output, "");
 
   e.WithdrawStop();
@@ -298,7 +299,7 @@ TEST_F(WriterFixture, StopRequestAndSilentRunWriteNothing) {
   EXPECT_TRUE(e.WriteCell(term));
   e.FlushTokens();
   EXPECT_EQ(s.host.output, "");
-  EXPECT_EQ(e.OutputTokenCount, 0);
+  EXPECT_EQ(EngineTestAccess::OutputTokenCount(e), 0);
 }
 
 }  // namespace
