@@ -508,7 +508,7 @@ bool TEngine::GuardsDecidable() const {
 }
 
 // (inlined into the call's clause selection: out of line, its call and the registers kept around it
-// cost a number's call 9 more instructions, hanoi 2% of its time)
+// cost more than it does)
 [[gnu::always_inline]] inline int32_t TEngine::NumberEntry(const ClauseFilter& filter, int32_t number) const {
   int32_t j;
   if (const int32_t form = InlineForm(number); form < 0) {
@@ -800,8 +800,7 @@ template <typename Switch>
   return 0;
 }
 
-// (inlined into the run loop's retry: called, its call and saved registers were some 20 of a retry's
-// 200 instructions, join 3.4% of its count)
+// (inlined into the run loop's retry: called, its call and saved registers were a tenth of a retry)
 [[gnu::always_inline]] void TEngine::RetryClauses(const ClauseFilter& filter) {
   int32_t n = ReadFrame(B).tag;
   FreshChoicePoint = true;
@@ -810,9 +809,8 @@ template <typename Switch>
   int32_t position, next;
   // whether a bound second argument has the key that the clause demands of it: ArgumentKey's keys
   // for these tags, without its call (numbers and others: the index is asked). NextSameKey decides
-  // the same from the index for a call's first selection; reading the filter there too changed the
-  // run loop, where it is inlined, into one with fewer dispatch sites (57 instead of 76) that ran
-  // 1.5 to 2.4% slower, so the two stay.
+  // the same from the index for a call's first selection. Keep these apart: reading the filter there
+  // too gives the run loop, where it is inlined, fewer dispatch sites, and it runs slower.
   auto sameKey = [&filter](Cell second) {
     switch (second.tag) {
       case ATOM: return filter.secondKind == AtomKey && filter.secondValue == second.value;

@@ -238,8 +238,8 @@ bool TEngine::CallUndefined(int32_t symbol, int arity, bool beforeReturn) {
 // (their marks remember frames) and no trace (it shows every return). A callee saves
 // its caller's registers, so the frame goes early only when that saves no more than
 // the clause's own, or a few more (a callee that is a fact saves none, and the return
-// through this clause's frame costs more than a few registers: join 12% fewer
-// instructions); a recursion then runs in one frame from its second level on.
+// through this clause's frame costs more than a few registers); a recursion then runs
+// in one frame from its second level on.
 [[gnu::always_inline]] bool TEngine::LastCall() const {
   // a frame past 1 was made whole below the frame limit, so its header is read directly
   if (E <= 1 || MarkTop() != 0 || Tracing()) return false;

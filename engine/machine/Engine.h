@@ -718,7 +718,7 @@ class TEngine : public TMachineStore {
   // a try of a predicate's clauses (with a filter that has an allocate), else null. Kept in the target
   // until the code changes (filters and their slots change only then) or the target's code does.
   // (It finds the target again by symbol: CallPredicate handing it over took fewer instructions, but
-  // the compiler then shared more of the run loop's dispatches, and the programs ran 8% slower.)
+  // the compiler then shared more of the run loop's dispatches, and the programs ran slower.)
   [[gnu::always_inline]] const ClauseFilter* CallFilter(int32_t symbol) {
     if (static_cast<uint32_t>(symbol) < callTargetsSize_) {
       const CallTarget& t = callTargetsData_[symbol];

@@ -85,8 +85,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
 // exit), done in the run loop; 0, with nothing done, for anything else.
 [[gnu::always_inline]] int TEngine::InlineBuiltin(int kind, int arity) {
   // the built-in's exit, without reading the trace switches again: nothing here can change them
-  // (LightBuiltinExit without that read; calling one shared form instead made the compiler share
-  // more of the run loop's dispatches, for 3% more instructions)
+  // (LightBuiltinExit without that read; keep them apart: calling one shared form instead made the
+  // compiler share more of the run loop's dispatches, for more instructions)
   auto exit = [this](bool succeeded) {
     FreshChoicePoint = false;
     NoteQueryFrameLimit();
@@ -211,7 +211,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
 
 // The run loop's instruction pointer and dispatch table stay in registers of their own (GCC on
 // x86-64): in the profiled build the compiler otherwise kept both in memory, so that every step
-// stored and reloaded them (with them held there: 4% less time, every program faster). A named
+// stored and reloaded them (every program runs faster with them held there). A named
 // register only places the variable; it means the same as any other.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define QUORVEL_RUN_REGISTER register
@@ -565,7 +565,7 @@ failed:
       // read at that address, known before the selection has read the first argument: the branch on
       // the two being equal is predicted, so the processor runs on into the clause while the
       // selection is still being worked out, where an address taken from the selection makes every
-      // read of the clause's cells wait for it (naive reverse 13% faster).
+      // read of the clause's cells wait for it.
       const int32_t guess = site->entered;
       const CodeCell* guessed = code + guess;
       // (an opaque copy: the compiler would otherwise take it from `entry`, which it equals where used)
@@ -575,8 +575,8 @@ failed:
       site = nullptr;
       if (!entry) goto entered;
       if (entry == guess) [[likely]] {
-        // (entered_at's steps, with the guessed address: setting ip before them there instead, to
-        // share them, laid the loop out anew and ran the programs 1.5% slower)
+        // (entered_at's steps, with the guessed address: keep them apart; setting ip before them there
+        // instead, to share them, laid the loop out anew and ran the programs slower)
         vars = Vars;
         if (--countdown == 0) goto poll;
         ip = guessed;
