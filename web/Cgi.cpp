@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "Text.h"
 #include "WebMessages.h"
 
 namespace quorvel::cgi {
@@ -19,12 +20,6 @@ int HexValue(char c) {
 std::string Lowered(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 void AppendUtf8(std::string& out, uint32_t code) {
@@ -56,7 +51,7 @@ std::string HeaderParameter(const std::string& header, const std::string& name) 
       return header.substr(v + 1, close == std::string::npos ? std::string::npos : close - v - 1);
     }
     size_t end = header.find(';', v);
-    return TrimBlanks(header.substr(v, end == std::string::npos ? std::string::npos : end - v));
+    return Trim(header.substr(v, end == std::string::npos ? std::string::npos : end - v));
   }
   return {};
 }
@@ -193,7 +188,7 @@ Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const 
   }
   if (r.method != "POST") return r;
 
-  const std::string lengthText = TrimBlanks(var("CONTENT_LENGTH"));
+  const std::string lengthText = Trim(var("CONTENT_LENGTH"));
   size_t length = 0;
   for (char c : lengthText) {
     if (!std::isdigit(static_cast<unsigned char>(c))) {
@@ -221,7 +216,7 @@ Request ReadRequest(const EnvFunction& env, const ReadFunction& readBody, const 
     r.problem = WebText(WebMsg::BodyLonger);
     return r;
   }
-  std::string type = Lowered(TrimBlanks(r.contentType.substr(0, r.contentType.find(';'))));
+  std::string type = Lowered(Trim(r.contentType.substr(0, r.contentType.find(';'))));
   if (type == "application/x-www-form-urlencoded") r.contentFields = ParseUrlEncoded(body);
   else if (type == "multipart/form-data") r.contentFields = ParseMultipart(body, r.contentType);
   return r;

@@ -22,17 +22,8 @@ bool Blank(const std::string& s) {
   return true;
 }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 bool StartsWithText(const std::string& text, size_t at, const std::string& prefix) {
-  return text.size() - at >= prefix.size() && SameText(text.substr(at, prefix.size()), prefix);
+  return text.size() - at >= prefix.size() && SameIgnoringCase(text.substr(at, prefix.size()), prefix);
 }
 
 size_t FindText(const std::string& text, size_t from, const std::string& wanted) {
@@ -263,7 +254,7 @@ void TXmlConverter::ConvertNodes(const std::vector<std::string>& all, TDNA top, 
   for (const std::string& s : all) t.push_back(TrimControls(s));
   const size_t n = t.size();
   auto firstFrom = [&](size_t k, size_t end, const std::string& wanted) {
-    while (k < end && !SameText(t[k], wanted)) ++k;
+    while (k < end && !SameIgnoringCase(t[k], wanted)) ++k;
     return k;
   };
 
@@ -341,7 +332,7 @@ void TXmlConverter::ConvertNodes(const std::vector<std::string>& all, TDNA top, 
           continue;
         }
         marker("!--", "commentTag", true);
-      } else if (SameText(name, "!DOCTYPE")) {
+      } else if (SameIgnoringCase(name, "!DOCTYPE")) {
         marker("!DOCTYPE", "docType", false);
       } else {
         Record("unrecognized tag name with leading exclaimation sign ");
@@ -349,7 +340,7 @@ void TXmlConverter::ConvertNodes(const std::vector<std::string>& all, TDNA top, 
       continue;
     }
     if (name[0] == '?') {
-      if (!SameText(name, "?XML")) {
+      if (!SameIgnoringCase(name, "?XML")) {
         Record("unrecognized tag name with leading question sign ");
       } else if (beforeEnd != "?") {
         Record("Processing Instruction tag without ending: ?");

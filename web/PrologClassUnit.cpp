@@ -13,16 +13,8 @@
 namespace quorvel {
 
 namespace {
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsLineBreak(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 }  // namespace
-
-std::string TrimControls(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && IsBlankOrControl(text[first])) ++first;
-  while (last > first && IsBlankOrControl(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;

@@ -8,6 +8,7 @@
 
 #include "ConvertXMLUnit.h"
 #include "Host.h"
+#include "Text.h"
 
 namespace quorvel {
 
@@ -137,8 +138,6 @@ class TPcom : public Host {
   bool capped_ = false;
 };
 
-// Trims blanks and control characters at both ends.
-std::string TrimControls(const std::string& text);
 // A plain file name: not empty, no path separator, drive colon or NUL, not "." or "..".
 bool IsPlainFileName(const std::string& name);
 

@@ -22,28 +22,21 @@ namespace quorvel {
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 bool IsBlank(const std::string& s) { return TrimControls(s).empty(); }
 
 std::string ErrorBody(const std::string& message) { return "<error errorMsg=\"" + message + "\" />"; }
 
 // The printout form must not be read as the no-solution line.
 void ReplaceNoTag(std::string& body) {
-  if (body.size() >= 6 && SameText(body.substr(0, 6), "<no />")) body.replace(0, 6, "no_tag");
-  else if (body.size() >= 5 && SameText(body.substr(0, 5), "<no/>")) body.replace(0, 5, "noTag");
+  if (body.size() >= 6 && SameIgnoringCase(body.substr(0, 6), "<no />")) body.replace(0, 6, "no_tag");
+  else if (body.size() >= 5 && SameIgnoringCase(body.substr(0, 5), "<no/>")) body.replace(0, 5, "noTag");
 }
 
 bool IsActionPath(const cgi::Request& r) {
   const std::string action = "/goProlog";
-  if (!r.pathInfo.empty()) return SameText(r.pathInfo, action);
+  if (!r.pathInfo.empty()) return SameIgnoringCase(r.pathInfo, action);
   return r.scriptName.size() >= action.size() &&
-         SameText(r.scriptName.substr(r.scriptName.size() - action.size()), action);
+         SameIgnoringCase(r.scriptName.substr(r.scriptName.size() - action.size()), action);
 }
 
 }  // namespace
@@ -169,7 +162,7 @@ void TWebPrologModule::Reject(const char* kind, int status, const std::string& m
 void TWebPrologModule::WebModuleCreate() {
   std::filesystem::path path(programPath_);
   std::string name = path.filename().string();
-  nameAccepted_ = SameText(name, "Vornex.exe") || SameText(name, "Vornex");
+  nameAccepted_ = SameIgnoringCase(name, "Vornex.exe") || SameIgnoringCase(name, "Vornex");
   if (!nameAccepted_) {
     SendError(WebText(WebMsg::WrongFileName));
     return;
@@ -205,7 +198,7 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   std::vector<std::string> elements;
   if (SplitElements(query, elements) == -1) return;
   const std::string first = elements.empty() ? std::string() : elements[0];
-  if (!SameText(first, "?-")) {
+  if (!SameIgnoringCase(first, "?-")) {
     SendError(WebText(WebMsg::NotBeginWithQuery, {first}));
     return;
   }
@@ -224,7 +217,7 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   }
   if (!LoadNamedProgram(prologFile)) return;
 
-  FOnlyPrintout = SameText(onlyPrintout, "true") || SameText(onlyPrintout, "yes");
+  FOnlyPrintout = SameIgnoringCase(onlyPrintout, "true") || SameIgnoringCase(onlyPrintout, "yes");
   FAnswerList.clear();
   WebProlog.RunQuery(text);
   // a run that ended without any answer still gets its response, at once
@@ -351,7 +344,7 @@ void TWebPrologModule::JsonAction(const cgi::Fields& fields) {
 bool TWebPrologModule::WantsJson(const cgi::Request& request) const {
   const cgi::Fields& fields = request.method == "POST" ? request.contentFields : request.queryFields;
   const std::string format = TrimControls(cgi::FieldValue(fields, "format"));
-  if (!format.empty()) return SameText(format, "json");
+  if (!format.empty()) return SameIgnoringCase(format, "json");
   std::string accept = request.accept;
   for (char& c : accept) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return accept.find("application/json") != std::string::npos;

@@ -9,13 +9,6 @@
 
 namespace quorvel {
 
-std::string Trim(const std::string& s, std::string_view blanks) {
-  auto first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  auto last = s.find_last_not_of(blanks);
-  return s.substr(first, last - first + 1);
-}
-
 namespace {
 // Input echoed in a message: line ends dropped, control characters and bytes that
 // are not UTF-8 shown escaped, so they cannot act on the user's terminal.

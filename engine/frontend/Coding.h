@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Lexical.h"
+#include "Text.h"
 
 namespace quorvel {
 
@@ -54,8 +55,6 @@ class TSourceListener {
   virtual void SentenceEnd(const TCoding& coding, bool finished) = 0;
 };
 
-// `s` without the `blanks` at either end.
-std::string Trim(const std::string& s, std::string_view blanks = " \t\r\n");
 
 // The front end: lexer, top-level loop, structure checks and clause compiler.
 class TCoding : public TLexical {

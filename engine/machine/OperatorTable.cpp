@@ -2,21 +2,11 @@
 
 #include <type_traits>
 
+#include "../Text.h"
 #include "Engine.h"
 #include "InlineArithmetic.h"
 
 namespace quorvel {
-
-namespace {
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 OperatorTable::OperatorTable() { Reset(); }
 
@@ -50,7 +40,7 @@ void OperatorTable::Reset() {
 int OperatorTable::Lookup(const std::string& name, int arity) const {
   for (size_t n = 1; n < entries_.size(); ++n) {
     const OperatorEntry& e = entries_[n];
-    if ((arity <= 0 || e.arity == arity) && SameNameIgnoringCase(e.name, name)) return static_cast<int>(n);
+    if ((arity <= 0 || e.arity == arity) && SameIgnoringCase(e.name, name)) return static_cast<int>(n);
   }
   return 0;
 }

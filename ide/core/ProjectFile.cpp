@@ -5,13 +5,6 @@
 
 namespace quorvel {
 
-std::string TrimControls(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
-
 bool ReadProjectFile(const std::string& path, std::vector<std::string>& entries) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

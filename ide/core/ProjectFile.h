@@ -2,10 +2,9 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+#include "Text.h"
 
-// `s` without blanks and control characters at both ends.
-std::string TrimControls(const std::string& s);
+namespace quorvel {
 
 // Each line of the project file one entry, unchanged; false when it cannot be read.
 bool ReadProjectFile(const std::string& path, std::vector<std::string>& entries);
