@@ -33,7 +33,6 @@ class TProjectFolder : public QDialog {
   QString Directory() const { return directory_; }
   QListWidget* FileList() const { return fileList_; }
   QListWidget* ProjectList() const { return listBox_; }
-  QComboBox* Drives() const { return drives_; }
   QComboBox* Filter() const { return filter_; }
 
   bool SaveProject();

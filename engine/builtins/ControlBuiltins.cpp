@@ -1,4 +1,4 @@
-// Control: true/0, fail/0, call/1, repeat/0, exit/0 and halt/0.
+// Control: true/0, fail/0, call/1, repeat/0, exit/0 and halt/0; the trace switches.
 #include <algorithm>
 
 #include "BuiltinFamilies.h"
@@ -55,13 +55,30 @@ BuiltinResult BuiltinRepeat(BuiltinContext& call) {
   return R::Succeed;
 }
 
-BuiltinResult BuiltinExit(BuiltinContext& call) {
+BuiltinResult BuiltinHalt(BuiltinContext& call) {
   call.engine.HaltRequested = true;
   return R::Succeed;
 }
 
-BuiltinResult BuiltinHalt(BuiltinContext& call) {
-  call.engine.HaltRequested = true;
+// exit/0 is halt/0 by another name (a row of its own: its number is in compiled code).
+BuiltinResult BuiltinExit(BuiltinContext& call) { return BuiltinHalt(call); }
+
+// The trace switches.
+BuiltinResult BuiltinTraceall(BuiltinContext& call) {
+  call.engine.host().FTraceAll = true;
+  call.engine.host().FTraceSucceeded = false;
+  return R::Succeed;
+}
+
+BuiltinResult BuiltinTrace(BuiltinContext& call) {
+  call.engine.host().FTraceAll = false;
+  call.engine.host().FTraceSucceeded = true;
+  return R::Succeed;
+}
+
+BuiltinResult BuiltinNotrace(BuiltinContext& call) {
+  call.engine.host().FTraceAll = false;
+  call.engine.host().FTraceSucceeded = false;
   return R::Succeed;
 }
 

@@ -1,4 +1,4 @@
-// Adding, removing, finding and counting clauses at run time; factstolist/2; the trace switches.
+// Adding, removing, finding and counting clauses at run time; factstolist/2.
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -247,24 +247,6 @@ BuiltinResult BuiltinRetracti(BuiltinContext& call) {
 }
 
 BuiltinResult BuiltinAbolish(BuiltinContext& call) { return BuiltinRetractall(call); }
-
-BuiltinResult BuiltinTraceall(BuiltinContext& call) {
-  call.engine.host().FTraceAll = true;
-  call.engine.host().FTraceSucceeded = false;
-  return Succeed;
-}
-
-BuiltinResult BuiltinTrace(BuiltinContext& call) {
-  call.engine.host().FTraceAll = false;
-  call.engine.host().FTraceSucceeded = true;
-  return Succeed;
-}
-
-BuiltinResult BuiltinNotrace(BuiltinContext& call) {
-  call.engine.host().FTraceAll = false;
-  call.engine.host().FTraceSucceeded = false;
-  return Succeed;
-}
 
 BuiltinResult BuiltinPredicateNdx(BuiltinContext& call) {
   if (call.arity < 2) return Fail;

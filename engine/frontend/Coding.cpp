@@ -619,7 +619,6 @@ void TCoding::RunQuery() {
   const int32_t mark = ClauseMark;
   const TableMarks marks = sentenceMarks_;
   Engine.Run();
-  Engine.EndQuery();
   // What the query alone made (texts, numbers, atoms, functors) is given back, so a
   // long session does not fill the tables; nothing is given back once it kept code.
   if (!Engine.BuiltinCompiling && Engine.GetCodeTop() == mark && !InSingleQuote && !InDoubleQuote)

@@ -94,7 +94,6 @@ class TEngine : public TMachineStore {
   int32_t CountClauses(int32_t record);
   int32_t NthClause(int32_t first, int32_t n);
   int32_t ClauseCode(int32_t record) const { return ReadTerm(record).code; }
-  void StoreClauseText(int32_t record, std::string text) { SetClauseText(record, std::move(text)); }
   // First record of name/arity (clause 1 with code) and its clause count.
   int32_t FindPredicate(const std::string& name, int arity, int32_t* count = nullptr);
   int32_t CountByName(const std::string& name, int arity);
@@ -352,7 +351,6 @@ class TEngine : public TMachineStore {
   // Register `reg` holds the variable `name`; it is printed in the order added.
   void AddQueryVariable(int reg, const std::string& name, const std::string& printName);
   void SetQueryEnd(int32_t address) { QueryEnd = address; }
-  void EndQuery() {}
 
   // Returns the pages of heap cells that nothing can reach any more, or near the heap's limit slides
   // the live cells down (HeapRelease.cpp); the run loop calls it once the heap has grown by twice
@@ -541,7 +539,6 @@ class TEngine : public TMachineStore {
   bool UnifyConstant(Cell wanted);
   void PushCompound(int32_t tag, Cell& into);
   int32_t FrameTop() const;
-  int32_t ClauseAllocate(int32_t choiceCell) { return FilterOf(choiceCell).allocate; }
   int32_t ClauseAllocateCode(int32_t choiceCell) const;
   bool MayMatch(int32_t choiceCell, Cell first);
   bool MayMatchCode(int32_t choiceCell, Cell first) const;

@@ -167,7 +167,6 @@ class TMachineStore {
   }
   Mark ReadMark(int32_t index) const { return index >= 1 && index <= markTop_ ? marks_.At(index) : Mark{}; }
   int32_t MarkTop() const { return markTop_; }
-  void SetMarkTop(int32_t top) { markTop_ = top; }
 
   // Code store.
   int32_t EmitInstruction(Instruction i);

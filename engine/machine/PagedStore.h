@@ -58,10 +58,7 @@ class PagedStore {
       const int32_t clear = std::clamp(used, 0, PageSize) + 1;
       if (!pages_.empty() && pages_[0]) std::fill_n(pages_[0].get(), clear, T{});
     }
-    pageCount_ = 0;
   }
-
-  int32_t PageCount() const { return pageCount_; }
 
  private:
   void Allocate(int32_t page) {
@@ -72,11 +69,9 @@ class PagedStore {
     } else {
       pages_[page].reset(new T[PageSize + 1]());
     }
-    if (page != 0) ++pageCount_;
   }
 
   std::vector<std::unique_ptr<T, PageDeleter>> pages_;
-  int32_t pageCount_ = 0;  // pages allocated since the last reset, page 0 not counted
 };
 
 }  // namespace quorvel

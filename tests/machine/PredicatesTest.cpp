@@ -41,7 +41,7 @@ class PredicatesTest : public ::testing::Test {
       e.EmitInstruction(i);
     }
     e.EmitInstruction(MakeInstruction(OP_deallocate_return));
-    e.StoreClauseText(record, atom);
+    e.SetClauseText(record, atom);
     Link(first, choice, frame);
     return choice;
   }
