@@ -1,4 +1,4 @@
-// The CGI program: one request per run.
+// The web service: one request per run under CGI, request after request under FastCGI.
 #include "VornexStarter.h"
 
 #include <cstdio>
