@@ -86,7 +86,7 @@ load_run() {  # label, requests, clients
   local clients="$3" threads=$(( $3 < 4 ? $3 : 4 )) rate seconds before line
   wrk1() { wrk -t"$threads" -c"$clients" -d"$1"s --timeout 30s -s "$run/load.lua" "$url" | grep -E '^[0-9]+ requests'; }
   rate=$(wrk1 2 | awk '{ print $3 }')
-  seconds=$(awk -v n="$2" -v r="$rate" 'BEGIN { s = int(n / (r > 0 ? r : 1) * 1.3) + 2; print s }')
+  seconds=$(awk -v n="$2" -v r="$rate" 'BEGIN { s = int(n / (r > 0 ? r : 1) * 1.6) + 2; print s }')
   before=$(cpu_ticks)
   line="$(wrk1 "$seconds")"
   printf '%-28s %s, CPU %s ms a request\n' "$1" "$line" \
@@ -114,9 +114,15 @@ if command -v lighttpd >/dev/null && command -v curl >/dev/null; then
     serve "$root/deploy/lighttpd-fastcgi.conf.in"
     load_run "FastCGI, 64 clients" "$load" 64
     load_run "FastCGI, 1 client" 3000 1
-    before=$(vornex_rss)
-    load_run "FastCGI, 64 clients, soak" "$soak" 64
-    printf '%-34s %s kB before, %s kB after %s requests\n' "FastCGI processes' memory" "$before" "$(vornex_rss)" "$soak"
+    # memory: runs of 10 seconds until the processes have served the soak's requests
+    before=$(vornex_rss) served=0 wrong=0
+    while [ "$served" -lt "$soak" ]; do
+      read -r count _ _ _ _ _ _ _ _ _ _ errors < <(wrk -t4 -c64 -d10s --timeout 30s -s "$run/load.lua" "$url" |
+        grep -E '^[0-9]+ requests')
+      served=$((served + count)) wrong=$((wrong + errors))
+    done
+    printf '%-28s %s kB before, %s kB after %s more requests (errors %s)\n' "FastCGI processes' memory" \
+      "$before" "$(vornex_rss)" "$served" "$wrong"
     stop
   else
     echo "wrk is not installed (scripts/setup.sh installs it): no load runs"

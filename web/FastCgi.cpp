@@ -44,6 +44,9 @@ struct Slot {
 
 void OnChildEnded(int) {}  // only interrupts the wait
 
+volatile sig_atomic_t stopping = 0;  // the web server asked the process to end (SIGTERM or SIGUSR1)
+void OnStop(int) { stopping = 1; }
+
 void Write(FCGX_Request& request, const cgi::Request& parsed, const cgi::Response& response) {
   std::string bytes = cgi::FormatResponse(response);
   if (parsed.method == "HEAD") bytes.resize(bytes.find("\r\n\r\n") + 4);
@@ -62,6 +65,12 @@ int RunFastCgi(const std::string& programPath) {
   struct sigaction ended {};
   ended.sa_handler = OnChildEnded;
   sigaction(SIGCHLD, &ended, nullptr);
+  // in place of libfcgi's own, which only end a wait in accept: no new request is taken, the
+  // copies at work finish theirs, and the process ends
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGUSR1, &stop, nullptr);
   sigset_t childEnded, waiting;
   sigemptyset(&childEnded);
   sigaddset(&childEnded, SIGCHLD);
@@ -114,6 +123,8 @@ int RunFastCgi(const std::string& programPath) {
       if (!slot.killed) next = std::min(next, slot.deadline);
     }
 
+    if (stopping && free == slots.size()) return 0;
+    if (stopping) free = 0;
     pollfd listening{0, POLLIN, 0};
     const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count();
     timespec timeout{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
@@ -166,6 +177,8 @@ int RunFastCgi(const std::string& programPath) {
     if (child == 0) {
       sigprocmask(SIG_SETMASK, &waiting, nullptr);
       signal(SIGCHLD, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      signal(SIGUSR1, SIG_DFL);
       for (Slot& other : slots)
         if (&other != slot && other.copy != 0 && other.request.ipcFd >= 0) close(other.request.ipcFd);
       module->ApplySettings(settings);

@@ -162,6 +162,9 @@ done
 get "a store limit is answered" "$(err 'Error: the answers and printout of the query are longer than 10485760 bytes')" '?- repeat.'
 get "and the next request served" "<no />" '?- member(c, [a, b]).'
 stop_server
+# the processes end with the server
+for i in $(seq 1 40); do pgrep -f "$run/Vornex" >/dev/null || break; sleep 0.1; done
+if pgrep -f "$run/Vornex" >/dev/null; then echo "FAIL FastCGI processes outlive the server"; failures=$((failures + 1)); fi
 
 [ "$failures" -eq 0 ] && echo "integration: all passed"
 exit "$failures"
