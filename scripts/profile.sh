@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 run() { printf '?- bench(%s).\n' "$2" | "$quorvel" "$root/bench/$1.pl" > "$work/out" 2>&1 || true; }
 for entry in nrev:3000 tak:8 fib:24 queens:20 crypt:50 zebra:20 primes:20 qsort:1000 hanoi:30 join:30 \
   deriv:10000 deep:100000 count:300000 db_assert:3000 db_asserta:3000 db_front:2000 db_middle:2000 \
-  db_lookup:3000 db_count:3000 rewrite:100 match:30 sieve:3 meta:50 parse:500 puzzle:100 prover:150 search:5; do
+  db_lookup:3000 db_count:3000; do
   run "${entry%%:*}" "${entry##*:}"
 done
 awk 'BEGIN { for (i = 1; i <= 3000; i++) printf "fact(%d, %d).\n", i, i }' > "$work/facts.pl"
