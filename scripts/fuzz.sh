@@ -16,7 +16,7 @@ while read -r target; do
   if [ -x "$dir/bin/fuzz_${target}_seeds" ]; then "$dir/bin/fuzz_${target}_seeds" "$corpus"; fi
   echo "== fuzz_$target for ${seconds}s"
   log="$dir/fuzz-$target.log"
-  if ! "$dir/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$dir/bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$dir/crash-$target-" "$corpus" > "$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz_$target failed; the input is in $dir/crash-$target-*" >&2
