@@ -34,9 +34,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string Indicator(const std::string& name, int arity) { return name + "/" + std::to_string(arity); }
 
 // What the analysis knows of a goal or head: a built-in's manual line, a predicate's clause heads.
-QString Describe(const SourceAnalysis& a, const std::string& name, int arity, int builtin) {
-  if (builtin) {
-    const BuiltinHelp* help = FindBuiltinHelp(name, arity);
+QString Describe(const SourceAnalysis& a, const SourceTarget& t) {
+  const std::string& name = t.name;
+  const int arity = t.arity;
+  if (t.builtin || t.library) {
+    const BuiltinHelp* help = t.builtin ? FindBuiltinHelp(name, arity) : FindLibraryHelp(name, arity);
     return help ? Q(help->signature + (help->meaning.empty() ? "" : " \u2014 " + help->meaning)) : QString();
   }
   auto clauses = a.DefinitionsOf(name, arity);
@@ -155,7 +157,7 @@ QString TSourceInsight::ToolTipAt(int line, int column) const {
   for (const SourceProblem& p : analysis_.problems)
     if (p.file == analysed_ && p.span.Contains(line, column)) parts << Q(p.message);
   if (auto t = analysis_.TargetAt(analysed_, line, column)) {
-    QString about = Describe(analysis_, t->name, t->arity, t->builtin);
+    QString about = Describe(analysis_, *t);
     if (!about.isEmpty()) parts << about;
   }
   return parts.join("\n");
@@ -164,6 +166,8 @@ QString TSourceInsight::ToolTipAt(int line, int column) const {
 void TSourceInsight::AddNames(TCompletionNames& names) {
   Fresh();
   for (const SourceDefinition& d : analysis_.definitions) names.Add(d.name);
+  for (const BuiltinHelp& h : AllBuiltinHelp())
+    if (h.library) names.Add(h.name);
 }
 
 bool TSourceInsight::Jump(const std::string& file, const SourceSpan& span) {

@@ -447,7 +447,7 @@ json TLanguageServer::References(const json& params) {
   auto target = at.unit->analysis.TargetAt(at.path, at.line, at.column);
   const SourceAnalysis& a = at.unit->analysis;
   if (!target) return nullptr;
-  const auto& [name, arity, builtin, span] = *target;
+  const auto& [name, arity, builtin, span, library] = *target;
   json locations = json::array();
   bool declarations = false;
   if (auto context = params.find("context"); context != params.end() && context->is_object())
@@ -524,10 +524,10 @@ json TLanguageServer::Hover(const json& params) {
   auto target = at.unit->analysis.TargetAt(at.path, at.line, at.column);
   const SourceAnalysis& a = at.unit->analysis;
   if (!target) return nullptr;
-  const auto& [name, arity, builtin, span] = *target;
+  const auto& [name, arity, builtin, span, library] = *target;
   std::string text;
-  if (builtin) {
-    const BuiltinHelp* help = FindBuiltinHelp(name, arity);
+  if (builtin || library) {
+    const BuiltinHelp* help = builtin ? FindBuiltinHelp(name, arity) : FindLibraryHelp(name, arity);
     if (!help) return nullptr;
     text = "```prolog\n" + help->signature + "\n```\n" + (help->meaning.empty() ? "built-in" : help->meaning);
   } else {
@@ -564,7 +564,7 @@ json TLanguageServer::Completion(const json& params) {
   };
   for (const SourceDefinition& d : at.unit->analysis.definitions)
     offer(d.name, d.arity, 3, Indicator(d.name, d.arity), d.HeadText());
-  for (const BuiltinHelp& h : AllBuiltinHelp()) offer(h.name, h.arity, 14, h.signature, h.meaning);
+  for (const BuiltinHelp& h : AllBuiltinHelp()) offer(h.name, h.arity, h.library ? 3 : 14, h.signature, h.meaning);
   return items;
 }
 

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "builtins/Catalogue.h"
-#include "machine/Cell.h"
+#include "machine/Engine.h"
 
 namespace quorvel {
 
@@ -141,6 +141,7 @@ const ManualEntry* FindEntry(const std::vector<ManualEntry>& entries, const std:
 struct HelpTable {
   std::vector<BuiltinHelp> all;
   std::unordered_map<std::string, std::vector<size_t>> byName;  // folded name
+  std::unordered_map<std::string, size_t> library;               // folded name/arity
 };
 
 const HelpTable& Table() {
@@ -161,6 +162,15 @@ const HelpTable& Table() {
         t.all.push_back(std::move(h));
       }
     }
+    for (const TEngine::LibraryEntry& p : TEngine::LibraryPredicates()) {
+      BuiltinHelp h{p.name, p.arity, p.name + "/" + std::to_string(p.arity), "from the library: " + p.firstLine, true};
+      if (const ManualEntry* e = FindEntry(entries, p.name, p.arity); e && e->arity == p.arity) {
+        h.signature = e->signature;
+        h.meaning = e->meaning;
+      }
+      t.library[FoldName(p.name) + "/" + std::to_string(p.arity)] = t.all.size();
+      t.all.push_back(std::move(h));
+    }
     return t;
   }();
   return table;
@@ -178,6 +188,12 @@ const BuiltinHelp* FindBuiltinHelp(const std::string& name, int arity) {
   for (size_t i : it->second)
     if (t.all[i].arity == arity) best = &t.all[i];
   return best;
+}
+
+const BuiltinHelp* FindLibraryHelp(const std::string& name, int arity) {
+  const HelpTable& t = Table();
+  auto it = t.library.find(FoldName(name) + "/" + std::to_string(arity));
+  return it == t.library.end() ? nullptr : &t.all[it->second];
 }
 
 const std::vector<BuiltinHelp>& AllBuiltinHelp() { return Table().all; }

@@ -90,7 +90,7 @@ class Analyser : public TSourceListener {
       head_ = name;
       headArity_ = arity;
     } else {
-      pendingCalls_.push_back({name.text, arity, engine_.LookupBuiltin(name.text, arity), file_, Span(name), -1});
+      pendingCalls_.push_back({name.text, arity, engine_.LookupBuiltin(name.text, arity), false, file_, Span(name), -1});
     }
     for (int i = 1; i <= coding.SegmentLength; ++i)
       if (coding.Segment[i].kind == TK_VARIABLE) variables_.push_back(coding.Segment[i]);
@@ -197,10 +197,9 @@ class Analyser : public TSourceListener {
   }
 
   void MarkUndefinedCalls() {
-    for (const SourceCall& c : result_.calls) {
-      if (c.builtin || engine_.FindPredicate(c.name, c.arity) || engine_.IsDynamic(c.name, c.arity) ||
-          engine_.LibraryHas(c.name, c.arity))
-        continue;
+    for (SourceCall& c : result_.calls) {
+      if (c.builtin || engine_.FindPredicate(c.name, c.arity) || engine_.IsDynamic(c.name, c.arity)) continue;
+      if ((c.library = engine_.LibraryHas(c.name, c.arity))) continue;
       result_.problems.push_back({Severity::Warning, c.file, c.span,
                                   MessageText(Msg::UndefinedPredicate, c.name + "/" + std::to_string(c.arity))});
     }
@@ -244,8 +243,9 @@ const SourceDefinition* SourceAnalysis::HeadAt(const std::string& file, int line
 }
 
 std::optional<SourceTarget> SourceAnalysis::TargetAt(const std::string& file, int line, int column) const {
-  if (const SourceCall* c = CallAt(file, line, column)) return SourceTarget{c->name, c->arity, c->builtin, c->span};
-  if (const SourceDefinition* d = HeadAt(file, line, column)) return SourceTarget{d->name, d->arity, 0, d->head};
+  if (const SourceCall* c = CallAt(file, line, column))
+    return SourceTarget{c->name, c->arity, c->builtin, c->span, c->library};
+  if (const SourceDefinition* d = HeadAt(file, line, column)) return SourceTarget{d->name, d->arity, 0, d->head, false};
   return std::nullopt;
 }
 

@@ -42,6 +42,7 @@ struct SourceCall {
   std::string name;  // as written
   int arity = 0;
   int builtin = 0;  // the catalogue's number, 0 for a predicate
+  bool library = false;  // a predicate the program does not define and the library does
   std::string file;
   SourceSpan span;   // the goal's name
   int caller = -1;   // the clause (index in definitions) it is in; -1 in a query or directive
@@ -53,6 +54,7 @@ struct SourceTarget {
   int arity = 0;
   int builtin = 0;
   SourceSpan span;  // the name there
+  bool library = false;
   std::string Indicator() const { return name + "/" + std::to_string(arity); }
 };
 

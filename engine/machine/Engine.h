@@ -235,6 +235,13 @@ class TEngine : public TMachineStore {
   [[gnu::cold, gnu::noinline]] bool UnknownCall(const std::string& name, int arity);
   // The library (Library.cpp): predicates a program gets when it calls one it does not define.
   bool LibraryHas(const std::string& name, int arity) const;
+  // The library's predicates for users (its own $-names left out), each with its first clause's line.
+  struct LibraryEntry {
+    std::string name;
+    int arity;
+    std::string firstLine;
+  };
+  static std::vector<LibraryEntry> LibraryPredicates();
   bool LoadLibrary(const std::string& name, int arity);
   bool IsLibraryPredicate(const std::string& name, int arity) const;
   // A clause of the program's own replaces the library's definition.

@@ -72,6 +72,17 @@ bool TEngine::UnknownCall(const std::string& name, int arity) {
   return false;
 }
 
+std::vector<TEngine::LibraryEntry> TEngine::LibraryPredicates() {
+  std::vector<LibraryEntry> entries;
+  for (const auto& [key, clauses] : LibraryIndex()) {
+    const std::string& first = clauses.front().front();
+    std::string name = first.substr(0, first.find_first_of("( :."));
+    if (name.empty() || name[0] == '$') continue;
+    entries.push_back({name, std::atoi(key.c_str() + key.rfind('/') + 1), first});
+  }
+  return entries;
+}
+
 bool TEngine::LibraryHas(const std::string& name, int arity) const {
   return LibraryIndex().count(PredicateKey(name, arity)) > 0;
 }

@@ -154,6 +154,15 @@ TEST(SourceAnalysis, BuiltinsCarryTheManualsLine) {
   ASSERT_NE(FindBuiltinHelp("print", 5), nullptr);
   EXPECT_EQ(FindBuiltinHelp("print", 5)->signature, "print(X1, ...)");
   EXPECT_EQ(FindBuiltinHelp("parent", 2), nullptr);
+  // the library's predicates: no warning for a call, a line for each
+  SourceAnalysis a = AnalyseSource("f.prl", "p(L) :- append(L, [x], M), print(M).\n");
+  EXPECT_TRUE(a.problems.empty());
+  ASSERT_EQ(a.calls.size(), 2u);
+  EXPECT_TRUE(a.calls[0].library);
+  const BuiltinHelp* append = FindLibraryHelp("append", 3);
+  ASSERT_NE(append, nullptr);
+  EXPECT_TRUE(append->library);
+  EXPECT_EQ(FindLibraryHelp("parent", 2), nullptr);
   size_t described = 0;
   for (const BuiltinHelp& h : AllBuiltinHelp()) described += !h.meaning.empty();
   EXPECT_GT(described, AllBuiltinHelp().size() * 3 / 4);

@@ -192,6 +192,11 @@ TEST(LanguageServer, RequestsOverAProject) {
   for (const json& item : completion) labels.push_back(item["label"]);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "print"), labels.end());
   EXPECT_NE(std::find(labels.begin(), labels.end(), "predicateNAC"), labels.end());
+  c.Notify("textDocument/didChange", {{"textDocument", {{"uri", mainUri}, {"version", 2}}},
+                                      {"contentChanges", {{{"text", "main :- appe"}}}}});
+  completion = c.Request("textDocument/completion", At(mainUri, 0, 12))["result"];
+  ASSERT_FALSE(completion.empty());
+  EXPECT_EQ(completion[0]["label"], "append");  // the library's
 }
 
 TEST(LanguageServer, AProjectFileMadeLaterGathersTheFiles) {
