@@ -1,0 +1,25 @@
+% The list library as most programs use it.
+main :-
+    append([a,b], [c], L1), write(L1), nl,
+    ( member(b, L1) -> writeln(member_ok) ; writeln(member_fails) ),
+    length(L1, N), writeln(N),
+    reverse(L1, R), writeln(R),
+    nth1(2, [x,y,z], E1), writeln(E1),
+    nth0(0, [x,y,z], E0), writeln(E0),
+    last([1,2,3], La), writeln(La),
+    msort([b,a,c,a], M), writeln(M),
+    sort([b,a,c,a], S), writeln(S),
+    sum_list([1,2,3,4], Sum), writeln(Sum),
+    max_list([3,1,4,1,5], Max), writeln(Max),
+    min_list([3,1,4,1,5], Min), writeln(Min),
+    numlist(1, 5, NL), writeln(NL),
+    select(b, [a,b,c], Sel), writeln(Sel),
+    subtract([1,2,3,4], [2,4], Sub), writeln(Sub),
+    intersection([1,2,3], [2,3,4], I), writeln(I),
+    union([1,2], [2,3], U), writeln(U),
+    delete([a,b,a,c], a, D), writeln(D),
+    list_to_set([a,b,a,c,b], LS), writeln(LS),
+    flatten([1,[2,[3,4]],5], F), writeln(F),
+    exclude(big, [1,2,3,4], Ex), writeln(Ex),
+    length(Fresh, 2), Fresh = [p|_], writeln(len2), Fresh = [_, q], writeln(Fresh).
+big(X) :- X > 2.
