@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Checks an installed tree ROOT (ROOT/usr/bin/quorvel, ...: `cmake --install` with DESTDIR, or the
-# packages unpacked with `dpkg-deb -x`), running every program from there: the files each program
-# needs are in place, the man pages format without warnings, the desktop entries and file types are
-# valid, quorvel answers a query, Vornex answers requests from a distribution file (by itself, and
-# behind lighttpd with the installed configuration example, whose demo page finds its script and
-# shows answers in a headless browser), and Lorvane starts under Xvfb and opens its manual.
+# Checks an installed tree ROOT (ROOT/usr/bin/quorvel, ...: `cmake --install` with DESTDIR, the
+# packages unpacked with `dpkg-deb -x`, or / after apt install), running every program from there:
+# the files each program needs are in place, the man pages format without warnings, the desktop
+# entries are valid and each file type opens with its program, quorvel answers a query, quorvel-lsp
+# an editor's first request, Vornex requests from a distribution file (by itself, and behind
+# lighttpd with each installed example, CGI and FastCGI, whose demo page finds its script and shows
+# answers in a headless browser), Apache accepts its examples, and Lorvane, started on a file under
+# Xvfb, shows the file and opens its manual.
 #   check_installed.sh ROOT
 set -uo pipefail
 root="$(cd "$1" && pwd)"
@@ -85,6 +87,15 @@ fi
 # quorvel answers a query on an installed example.
 out="$(echo '?- grandparent(tom, W).' | "$usr/bin/quorvel" "$usr/share/doc/quorvel/examples/family.prl" 2>&1)"
 grep -qx 'W = ann' <<<"$out" || fail "quorvel did not answer: $out"
+
+# quorvel-lsp answers an editor's first request and leaves when asked.
+if [ -x "$usr/bin/quorvel-lsp" ]; then
+  message() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+  out="$( { message '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}'
+            message '{"jsonrpc":"2.0","id":2,"method":"shutdown"}'
+            message '{"jsonrpc":"2.0","method":"exit"}'; } | timeout 20 "$usr/bin/quorvel-lsp")"
+  grep -q '"capabilities"' <<<"$out" || fail "quorvel-lsp did not answer initialize: $out"
+fi
 
 # Vornex answers from a directory outside the tree, named by VORNEX_DIR as the web server sets it.
 srv="$work/srv"
