@@ -173,6 +173,7 @@ void TCoding::StartSentence() {
   DistinctCount = 0;
   VarCount = 0;
   IsQuery = HasNeck = false;
+  Engine.CompilingClause = false;
   AnonCounter = 0;
   FirstSegment = true;
   TokenCount = 0;

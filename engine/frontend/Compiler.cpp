@@ -210,6 +210,7 @@ bool TCoding::CompileGoal() {
     Engine.SilentRun = first.kind == TK_NECK;
     return true;
   }
+  if (FirstSegment && !IsQuery) Engine.CompilingClause = true;
   ErrorPlace = first;
   if (!StructureCheck() || !CheckArguments()) return false;
   HeadWithoutArguments = SegmentLength == 2 && Segment[1].kind == TK_ATOM && Segment[2].kind == TK_NECK;

@@ -72,6 +72,8 @@ struct Term {
   int32_t next = 0;       // symbol number of the next clause; 0 = last
   std::string source;     // clause text kept for listings and the tracer
   int32_t reserved = 0;
+  // a record a removal left behind: no name, no arity, no clause
+  bool Blank() const { return name.empty() && arity == 0 && clause == 0; }
 };
 
 constexpr int MaxNameLength = 32;

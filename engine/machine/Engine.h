@@ -390,6 +390,7 @@ class TEngine : public TMachineStore {
   bool stopped_ = false;
  public:
   bool BuiltinCompiling = false;  // a built-in is adding a clause: output is captured
+  bool CompilingClause = false;   // the front end is compiling a clause to store (not a query)
   bool SilentRun = false;         // a directive is running: output is discarded
   bool QuietAnswers = false;      // a goal run after loading: its output shows, its first answer ends it unprinted
   bool LibraryCompiling = false;  // the library's clauses are compiled: $-names are names
@@ -422,6 +423,7 @@ class TEngine : public TMachineStore {
 
  protected:
   void MemoryFault(Msg message) override;
+  bool KeepsEntries() const override { return BuiltinCompiling || CompilingClause; }
   void CodeRewritten(int32_t address, Instruction i) override;
   void DropClauseIndexes() override;
 

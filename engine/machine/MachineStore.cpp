@@ -128,7 +128,7 @@ int32_t TMachineStore::EmitInstruction(Instruction i) {
 }
 
 int32_t TMachineStore::NextCodeAddress() {
-  if (codeTop_ + 1 >= Limits.code) {
+  if (codeTop_ + 1 >= EntryLimit(Limits.code)) {
     MemoryFault(Msg::CodeOverflow);
     return 0;
   }
@@ -197,7 +197,7 @@ void TMachineStore::Compact(int32_t key) {
 void TMachineStore::Index(int32_t n) {
   ++termStamp_;
   const Term& t = symbols_.At(n);
-  if (t.name.empty() && t.arity == 0 && t.clause == 0) return;  // blank record
+  if (t.Blank()) return;
   int32_t key = KeyId(t.name, t.arity, true);
   SymbolKey& k = keys_[key];
   keyOf_.At(n) = key;
@@ -233,7 +233,7 @@ void TMachineStore::WriteTerm(int32_t n, const Term& t) {
 }
 
 int32_t TMachineStore::AppendTerm(const Term& t) {
-  if (symbolTop_ + 1 >= Limits.symbols) {
+  if (symbolTop_ + 1 >= EntryLimit(Limits.symbols)) {
     MemoryFault(Msg::SymbolOverflow);
     return 0;
   }
@@ -246,7 +246,7 @@ void TMachineStore::SetClauseFields(int32_t n, int32_t clause, int32_t code, int
   ++termStamp_;
   Term& t = symbols_.At(n);
   // A blank record has no index entry; giving it a clause number would hide it.
-  bool wasBlank = t.name.empty() && t.arity == 0 && t.clause == 0;
+  bool wasBlank = t.Blank();
   if (int32_t key = keyOf_.At(n); key && (t.clause == 0) != (clause == 0))
     keys_[key].functors += clause == 0 ? 1 : -1;
   t.clause = clause;
@@ -309,7 +309,7 @@ void TMachineStore::StoreAtomName(int32_t n, const std::string& name) {
 
 int32_t TMachineStore::InternAtom(const std::string& name) {
   if (auto it = atomIndex_.find(FoldName(name)); it != atomIndex_.end()) return it->second;
-  if (atomCount_ + 1 >= Limits.atoms) {
+  if (atomCount_ + 1 >= EntryLimit(Limits.atoms)) {
     MemoryFault(Msg::AtomOverflow);
     return 0;
   }
@@ -331,7 +331,7 @@ void TMachineStore::StoreNumberText(int32_t n, const std::string& text) {
 int32_t TMachineStore::InternNumber(const std::string& text) {
   auto it = text.size() <= MaxNameLength ? numberIndex_.find(text) : numberIndex_.find(text.substr(0, MaxNameLength));
   if (it != numberIndex_.end()) return it->second;
-  if (numberCount_ + 1 >= Limits.numbers) {
+  if (numberCount_ + 1 >= EntryLimit(Limits.numbers)) {
     MemoryFault(Msg::NumberOverflow);
     return 0;
   }
@@ -350,7 +350,7 @@ int32_t TMachineStore::NumberForValue(double value) {
 // ---- quoted strings
 
 int32_t TMachineStore::NewQuotedString() {
-  if (quotedCount_ + 1 >= Limits.quoted) {
+  if (quotedCount_ + 1 >= EntryLimit(Limits.quoted)) {
     MemoryFault(Msg::QuotedOverflow);
     return 0;
   }

@@ -426,6 +426,15 @@ class TMachineStore {
  protected:
   // A store overflowed or a quoted string was misaddressed.
   virtual void MemoryFault(Msg message) = 0;
+  // Whether the entries being made now stay after the query (a clause being stored), unlike those
+  // of a query, which it gives back when it ends.
+  virtual bool KeepsEntries() const { return false; }
+  // Where a table or the code store is full for the entries being made: those that stay leave the
+  // last eighth (at most 65536) to queries, so that a store that stored clauses filled still runs
+  // the queries that free it (retract, abolish) and any query that needs no entry that stays.
+  int32_t EntryLimit(int32_t limit) const {
+    return KeepsEntries() ? limit - std::min(limit / 8, int32_t{1} << 16) : limit;
+  }
   bool HeapOverflow();
   // Code that clause indexes cover (up to indexedTop_) was rewritten or dropped.
   virtual void CodeRewritten(int32_t, Instruction) {}

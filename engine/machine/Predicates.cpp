@@ -343,6 +343,8 @@ int TEngine::RemovePredicate(const std::string& name, int arity) {
     WriteTerm(record, Term{});
     record = next;
   }
+  // the blank records at the top go, as a removed last record does: a table that clauses filled has room again
+  while (SymbolTop() > first && ReadTerm(SymbolTop()).Blank()) SetSymbolTop(SymbolTop() - 1);
   return 1;
 }
 

@@ -80,16 +80,68 @@ TEST(Limits, EveryStoreGivesItsMessageAndTheConsoleLivesOn) {
   }
 }
 
-// A full code store leaves no room for any query, so "clear" must still run, and
-// the message comes once, not again for the empty input after the query.
+// A table or the code store that asserted clauses filled leaves a way out, without raising any
+// limit: a plain query answers, abolish and retractall run, and clear empties the program.
+TEST(Limits, AFullTableLeavesAWayOut) {
+  struct Case {
+    const char* store;
+    std::function<void(TEngine&)> lower;
+    std::string fill, message, removal;
+  };
+  const Case cases[] = {
+      {"symbols", [](TEngine& e) { e.Limits.symbols = e.SymbolTop() + 200; }, "?- fill(0).", "-- Too many symbols --",
+       "?- abolish(kk/1)."},
+      {"atoms", [](TEngine& e) { e.Limits.atoms = e.AtomCount() + 200; }, "?- filla(0).", "-- Too many atoms --",
+       "?- retractall(ka/1)."},
+      {"numbers", [](TEngine& e) { e.Limits.numbers = e.NumberCount() + 200; }, "?- filln(1).",
+       "-- Too many numbers --", "?- abolish(kn/1)."},
+      {"quoted strings", [](TEngine& e) { e.Limits.quoted = e.QuotedCount() + 200; }, "?- fillq(0).",
+       "-- Too many quoted strings --", "?- abolish(kq/1)."},
+      {"code store", [](TEngine& e) { e.Limits.code = e.GetCodeTop() + 3000; }, "?- fill(0).",
+       "-- Too many codes in one rule(program) --", "?- abolish(kk/1)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.store);
+    Session s;
+    s.Type({"keep(1).", "fill(N) :- assert(kk(N)), M is N + 1, fill(M).",
+            "filla(N) :- name(N, L), name(A, [a|L]), assert(ka(A)), M is N + 1, filla(M).",
+            "filln(N) :- X is N / 7, assert(kn(X)), M is N + 1, filln(M).",
+            "fillq(N) :- atomic2SQ(N, S), assert(kq(S)), M is N + 1, fillq(M)."});
+    ASSERT_TRUE(s.host.compileErrors.empty() && s.host.runErrors.empty());
+    c.lower(s.engine);
+    s.Type(c.fill);
+    EXPECT_EQ(s.host.runErrors, std::vector<std::string>{c.message});
+    for (const std::string& query : {std::string("?- keep(X), Y = 7."), c.removal, std::string("?- keep(X), Y = 7.")}) {
+      s.host.runErrors.clear();
+      s.host.output.clear();
+      s.Type(query);
+      EXPECT_TRUE(s.host.runErrors.empty()) << query << ": " << s.host.runErrors[0];
+      EXPECT_NE(s.host.output.find("** yes"), std::string::npos) << query << ": " << s.host.output;
+    }
+    s.host.output.clear();
+    s.Type({"clear.", "p(2).", "?- p(X)."});
+    EXPECT_TRUE(s.host.runErrors.empty());
+    EXPECT_NE(s.host.output.find("\nX = 2\n** yes\n"), std::string::npos) << s.host.output;
+  }
+  // the records abolish removed were the last: the symbol table has room for clauses again
+  Session s;
+  s.Type({"keep(1).", "fill(N) :- assert(kk(N)), M is N + 1, fill(M)."});
+  s.engine.Limits.symbols = s.engine.SymbolTop() + 200;
+  s.Type({"?- fill(0).", "?- abolish(kk/1)."});
+  s.host.runErrors.clear();
+  s.host.output.clear();
+  s.Type({"?- assert(kk(5)).", "?- kk(X)."});
+  EXPECT_TRUE(s.host.runErrors.empty());
+  EXPECT_NE(s.host.output.find("\nX = 5\n** yes\n"), std::string::npos) << s.host.output;
+}
+
+// A full code store reports once, not again for the empty input after the query, and
+// "clear" empties it.
 TEST(Limits, AFullCodeStoreReportsOnceAndCanBeCleared) {
   Session s;
   s.Type("keep(1).");
   s.engine.Limits.code = s.engine.GetCodeTop() + 3000;
   s.Type("?- repeat, assert(k(1)), fail.");
-  EXPECT_EQ(s.host.runErrors, std::vector<std::string>{"-- Too many codes in one rule(program) --"});
-  s.host.runErrors.clear();
-  s.Type("?- keep(X).");
   EXPECT_EQ(s.host.runErrors, std::vector<std::string>{"-- Too many codes in one rule(program) --"});
   s.host.runErrors.clear();
   s.host.output.clear();
