@@ -74,6 +74,10 @@ class TCoding : public TLexical {
   void RunGoal(const std::string& goal, bool thenHalt);
   std::string TokensText(const std::vector<Token>& tokens);
   std::string FileSpecText(const std::vector<Token>& item);
+  void RunGrammarRule(const std::vector<Token>& tokens);
+  std::vector<Token> GrammarBody(const std::vector<Token>& t, size_t from, size_t to, const std::string& s0,
+                                 const std::string& s);
+  static std::vector<Token> WithLists(std::vector<Token> goal, const std::string& s0, const std::string& s);
   // The console driver for a submitted input: read sentences in console mode
   // until the input runs out, an error is shown or halt is asked for. The console
   // tidies its display after each sentence and before the input is closed.
@@ -224,6 +228,7 @@ class TCoding : public TLexical {
   static constexpr size_t MaxConsultDepth = 64;
   std::vector<std::filesystem::path> consulting_;  // the files being consulted, outermost first
   std::set<std::string> loaded_;                   // every file consulted since the last clear
+  int grammarVars_ = 0;                            // list variables made for the grammar rule
   std::vector<std::pair<std::string, bool>> initialization_;  // the file's initialization goals, halt after
   bool sentenceOpen_ = false;          // input ran out inside a sentence
   int mode_ = ConsoleInput;            // where the sentence is read from

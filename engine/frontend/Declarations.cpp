@@ -66,6 +66,120 @@ std::vector<Tokens_> Items(const Tokens_& t, size_t from, size_t to) {
 
 }  // namespace
 
+namespace {
+bool IsRuleArrow(const Token& t) { return t.kind == TK_ATOM && t.text == "-->"; }
+
+// The position of the first token of `kind` (or text) in [from, to) outside brackets; `to` when none.
+size_t FindTop(const std::vector<Token>& t, size_t from, size_t to, uint16_t kind, const char* text = nullptr) {
+  int depth = 0;
+  for (size_t i = from; i < to; ++i) {
+    const uint16_t k = t[i].kind;
+    if (k == TK_OPEN || k == TK_OPEN_LIST || (k == TK_ATOM && t[i].text == "{")) ++depth;
+    else if (k == TK_CLOSE || k == TK_CLOSE_LIST || (k == TK_ATOM && t[i].text == "}")) --depth;
+    else if (depth == 0 && (text ? k == TK_ATOM && t[i].text == text : k == kind)) return i;
+  }
+  return to;
+}
+
+// Whether [from, to) is one bracketed group opened by `open` and closed by its match at to - 1.
+bool Wrapped(const std::vector<Token>& t, size_t from, size_t to, uint16_t open, const char* text = nullptr) {
+  if (to - from < 2) return false;
+  auto opens = [&](const Token& x) { return text ? x.kind == TK_ATOM && x.text == text : x.kind == open; };
+  if (!opens(t[from])) return false;
+  int depth = 0;
+  for (size_t i = from; i < to; ++i) {
+    const uint16_t k = t[i].kind;
+    if (k == TK_OPEN || k == TK_OPEN_LIST || (k == TK_ATOM && t[i].text == "{")) ++depth;
+    if (k == TK_CLOSE || k == TK_CLOSE_LIST || (k == TK_ATOM && t[i].text == "}")) --depth;
+    if (depth == 0) return i + 1 == to;
+  }
+  return false;
+}
+}  // namespace
+
+// A goal or head with two more arguments: the list before and after it.
+std::vector<Token> TCoding::WithLists(std::vector<Token> t, const std::string& s0, const std::string& s) {
+  const Token comma{TK_COMMA, ","};
+  const Token first{TK_VARIABLE, s0}, second{TK_VARIABLE, s};
+  while (!t.empty() && t.back().kind == TK_SPACE) t.pop_back();
+  if (t.size() >= 2 && t[1].kind == TK_SPACE) t.erase(t.begin() + 1);
+  if (t.size() >= 3 && t[1].kind == TK_OPEN && t.back().kind == TK_CLOSE) {
+    t.insert(t.end() - 1, {comma, first, comma, second});
+  } else {
+    t.insert(t.end(), {Token{TK_OPEN, "("}, first, comma, second, Token{TK_CLOSE, ")"}});
+  }
+  return t;
+}
+
+// The goals of a grammar rule's body [from, to) that take the list from s0 to s.
+std::vector<Token> TCoding::GrammarBody(const std::vector<Token>& t, size_t from, size_t to, const std::string& s0,
+                                        const std::string& s) {
+  const Token open{TK_OPEN, "("}, close{TK_CLOSE, ")"}, comma{TK_COMMA, ","};
+  auto unify = [&](const std::string& a, const std::string& b) {
+    return std::vector<Token>{Token{TK_VARIABLE, a}, Token{TK_ATOM, "="}, Token{TK_VARIABLE, b}};
+  };
+  auto fresh = [&] { return "S__" + std::to_string(++grammarVars_); };
+  auto join = [](std::vector<Token> a, std::initializer_list<std::vector<Token>> rest) {
+    for (const auto& r : rest) a.insert(a.end(), r.begin(), r.end());
+    return a;
+  };
+  while (from < to && t[from].kind == TK_SPACE) ++from;
+  while (to > from && t[to - 1].kind == TK_SPACE) --to;
+  if (from >= to) return unify(s, s0);
+  if (Wrapped(t, from, to, TK_OPEN)) return join({open}, {GrammarBody(t, from + 1, to - 1, s0, s), {close}});
+  size_t at = std::min(FindTop(t, from, to, TK_SEMICOLON), FindTop(t, from, to, TK_BAR));
+  if (at < to) {
+    const Token semicolon{TK_SEMICOLON, ";"};
+    std::vector<Token> left;
+    if (size_t arrow = FindTop(t, from, at, TK_ARROW); arrow < at) {  // if-then-else
+      const std::string mid = fresh();
+      left = join(GrammarBody(t, from, arrow, s0, mid), {{Token{TK_ARROW, "->"}}, GrammarBody(t, arrow + 1, at, mid, s)});
+    } else {
+      left = GrammarBody(t, from, at, s0, s);
+    }
+    return join({open}, {left, {semicolon}, GrammarBody(t, at + 1, to, s0, s), {close}});
+  }
+  if ((at = FindTop(t, from, to, TK_ARROW)) < to) {
+    const std::string mid = fresh();
+    return join({open}, {GrammarBody(t, from, at, s0, mid), {Token{TK_ARROW, "->"}}, GrammarBody(t, at + 1, to, mid, s), {close}});
+  }
+  if ((at = FindTop(t, from, to, TK_COMMA)) < to) {
+    const std::string mid = fresh();
+    return join(GrammarBody(t, from, at, s0, mid), {{comma}, GrammarBody(t, at + 1, to, mid, s)});
+  }
+  const Token& first = t[from];
+  if (first.kind == TK_ATOM && first.text == "!" && to - from == 1) return join({first, comma}, {unify(s, s0)});
+  if (first.kind == TK_ATOM && first.text == "\\+") {
+    const std::string none = fresh();
+    return join({first, open}, {GrammarBody(t, from + 1, to, s0, none), {close, comma}, unify(s, s0)});
+  }
+  if (Wrapped(t, from, to, TK_NONE, "{")) {  // {Goal}
+    return join({open}, {std::vector<Token>(t.begin() + from + 1, t.begin() + to - 1), {close, comma}, unify(s, s0)});
+  }
+  if (first.kind == TK_OPEN_LIST || first.kind == TK_DQUOTE) {  // terminals
+    std::vector<Token> list(t.begin() + from, t.begin() + to);
+    const char* helper = first.kind == TK_DQUOTE ? "$dcg_string" : "$dcg_terminals";
+    return join({Token{TK_ATOM, helper}, open}, {list, {comma, Token{TK_VARIABLE, s0}, comma, Token{TK_VARIABLE, s}, close}});
+  }
+  return WithLists(std::vector<Token>(t.begin() + from, t.begin() + to), s0, s);
+}
+
+// Head --> Body. as the clause it stands for, compiled from its text.
+void TCoding::RunGrammarRule(const std::vector<Token>& t) {
+  const size_t arrow = FindTop(t, 0, t.size(), TK_NONE, "-->");
+  grammarVars_ = 0;
+  std::vector<Token> clause = WithLists(std::vector<Token>(t.begin(), t.begin() + arrow), "S__0", "S");
+  clause.push_back(Token{TK_NECK, ":-"});
+  const std::vector<Token> body = GrammarBody(t, arrow + 1, t.size() - 1, "S__0", "S");
+  clause.insert(clause.end(), body.begin(), body.end());
+  Engine.ReleaseLines();
+  Engine.QueueLine(TokensText(clause) + " .");
+  Engine.LibraryCompiling = true;  // the terminals' helpers have the library's names
+  RunTopLevel(QueueInput);
+  Engine.LibraryCompiling = false;
+  Engine.ReleaseLines();
+}
+
 bool TCoding::StartsDeclaration() const {
   // [F, ...]. alone on its line loads the files
   auto wholeList = [&](int open) {
@@ -77,6 +191,9 @@ bool TCoding::StartsDeclaration() const {
     return false;
   };
   if (TokenCount >= 1 && Tokens[1].kind == TK_OPEN_LIST) return mode_ != QueueInput && wholeList(1);
+  if (Tokens[1].kind == TK_ATOM && mode_ != QueueInput)  // a grammar rule
+    for (int i = 2; i <= TokenCount; ++i)
+      if (IsRuleArrow(Tokens[i])) return true;
   if (TokenCount < 2 || (Tokens[1].kind != TK_NECK && Tokens[1].kind != TK_QUERY)) return false;
   if (Tokens[2].kind == TK_OPEN_LIST) return wholeList(2);
   if (Tokens[2].kind != TK_ATOM) return false;
@@ -136,6 +253,7 @@ void TCoding::LoadFile(const std::string& spec, bool once) {
 
 void TCoding::RunDeclaration(const std::vector<Token>& t) {
   // t: the sentence's tokens, its end mark last
+  if (t[0].kind == TK_ATOM && FindTop(t, 0, t.size(), TK_NONE, "-->") < t.size()) return RunGrammarRule(t);
   const bool query = t[0].kind == TK_QUERY || t[0].kind == TK_OPEN_LIST;
   size_t at = t[0].kind == TK_OPEN_LIST ? 0 : 1;
   std::string word = "consult";

@@ -238,3 +238,10 @@ format(F, A) :- $format(F, A).
 format(_, F, A) :- $format(F, A).
 writef(F) :- $format(F, []).
 writef(F, A) :- $writef(F, A).
+
+% ---- grammar rules
+phrase(G, L) :- phrase(G, L, []).
+phrase(G, L, R) :- call(G, L, R).
+$dcg_terminals([], S, S).
+$dcg_terminals([H|T], [H|S0], S) :- $dcg_terminals(T, S0, S).
+$dcg_string(Text, S0, S) :- string_codes(Text, Codes), $dcg_terminals(Codes, S0, S).

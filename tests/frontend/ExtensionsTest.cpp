@@ -240,5 +240,34 @@ TEST(Extensions, TheProgramsOwnDefinitionsComeFirst) {
   EXPECT_EQ(listed, (std::vector<std::string>{"append/3", "findall/3", "member/2", "reverse/2"}));
 }
 
+TEST(Extensions, GrammarRulesThroughPhrase) {
+  Folder f;
+  std::string file = f.Write("grammar.pl",
+                             "greeting --> [hello], who.\n"
+                             "who --> [world].\n"
+                             "who --> [prolog].\n"
+                             "digits([D|T]) --> digit(D), digits(T).\n"
+                             "digits([D]) --> digit(D).\n"
+                             "digit(D) --> [D], { code_type(D, digit) }.\n"
+                             "expr(X) -->\n"
+                             "    term(X0),\n"
+                             "    ( \"+\", expr(Y), { X is X0 + Y }\n"
+                             "    ; { X = X0 } ).\n"
+                             "term(N) --> digits(Ds), { number_codes(N, Ds) }.\n"
+                             "ab --> [].\n"
+                             "ab --> [a], ab, [b].\n"
+                             "first --> ( [x] -> [] ; [y] ), !, \\+ [z].\n");
+  Session s;
+  s.coding.ConsultFile(file);
+  EXPECT_TRUE(s.host.compileErrors.empty()) << s.host.compileErrors[0];
+  const std::vector<Case> cases = {
+      {"?- phrase(greeting, [hello, X]).", "X = world | ** yes | X = prolog | ** yes"},
+      {"?- atom_codes('12+30', C), phrase(expr(V), C).", "C = [49, 50, 43, 51, 48] | V = 42 | ** yes"},
+      {"?- phrase(ab, [a, a, b, b]), \\+ phrase(ab, [a, b, b]).", "** yes"},
+      {"?- phrase(first, [x]), phrase(first, [y], R), \\+ phrase(first, [z]).", "R = [] | ** yes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Answers(s, c.input), c.output) << c.input;
+}
+
 }  // namespace
 }  // namespace quorvel
