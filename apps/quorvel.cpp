@@ -60,11 +60,13 @@ std::string DeclaredOperators(const quorvel::TEngine& engine) {
 
 void Usage() {
   std::fputs(
-      "usage: quorvel [--views] [--project FILE.ntr] [FILE...]\n"
+      "usage: quorvel [--views] [--standard|--native] [--project FILE.ntr] [FILE...]\n"
       "       quorvel --compile OUT.Prolog [--project FILE.ntr] [FILE...]\n"
       "       quorvel --load FILE.Prolog\n"
       "  Consults each FILE (or builds the project), then reads clauses and queries.\n"
       "  --views   print the predicate tree and clause list before leaving\n"
+      "  --standard  read every file and typed input as standard Prolog; --native: none\n"
+      "              (by default .pl, .pro and .prolog files are standard, others native)\n"
       "  At the prompt: \\views, \\traceall, \\trace, \\notrace; Ctrl-C stops a query, Ctrl-D leaves.\n",
       stderr);
 }
@@ -77,10 +79,13 @@ int Main(int argc, char** argv) {
   std::string project;
   std::vector<std::string> files;
   std::string compileTo, loadFrom;
+  auto dialect = TCoding::DialectRule::ByExtension;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--views") {
       views = true;
+    } else if (arg == "--standard" || arg == "--native") {
+      dialect = arg == "--standard" ? TCoding::DialectRule::Standard : TCoding::DialectRule::Native;
     } else if (arg == "--compile" && i + 1 < argc) {
       compileTo = argv[++i];
     } else if (arg == "--load" && i + 1 < argc) {
@@ -126,6 +131,10 @@ int Main(int argc, char** argv) {
     if (console.FBuilding || !console.engine()) return 1;  // the build stopped at an error
   } else {
     console.StartQoProlog(1);
+  }
+  if (console.coding()) {
+    console.coding()->Dialect = dialect;
+    console.coding()->StandardMode = dialect == TCoding::DialectRule::Standard;  // typed input too
   }
   if (!loadFrom.empty() && console.engine()) {
     std::string reason;

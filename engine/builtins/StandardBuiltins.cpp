@@ -30,6 +30,8 @@ BuiltinResult BuiltinArithNotEqual(BuiltinContext& call) {
   auto c = CompareValues(call);
   return Result(c && *c != 0);
 }
+BuiltinResult BuiltinSameTerm(BuiltinContext& call) { return Result(CompareTerms(call) == 0); }
+BuiltinResult BuiltinNotSameTerm(BuiltinContext& call) { return Result(CompareTerms(call) != 0); }
 BuiltinResult BuiltinTermLess(BuiltinContext& call) { return Result(CompareTerms(call) < 0); }
 BuiltinResult BuiltinTermGreater(BuiltinContext& call) { return Result(CompareTerms(call) > 0); }
 BuiltinResult BuiltinTermLessOrEqual(BuiltinContext& call) { return Result(CompareTerms(call) <= 0); }

@@ -52,7 +52,10 @@ bool IsControlSeparator(uint16_t kind) {
 
 TCoding::TCoding(TEngine& engine) : TLexical(engine) {
   Engine.CompileQueuedClause = [this] {
+    // the library is written in the dialect, whatever the mode of what calls it
+    const bool standard = std::exchange(StandardMode, StandardMode && !Engine.LibraryCompiling);
     RunTopLevel(QueueInput);
+    StandardMode = standard;
     return !(ErrorShown || Reporting);
   };
   LinePos = 0;
@@ -137,6 +140,10 @@ bool TCoding::CheckLimit(int low, int& counter, int code, int limit) {
 
 bool TCoding::ReadLine(int mode) {
   Line.clear();
+  if (!RestOfLine.empty() && mode != QueueInput) {  // the sentences after an end mark on the line read
+    Line = std::exchange(RestOfLine, std::string());
+    return true;
+  }
   switch (mode) {
     case ConsoleInput:
       if (Engine.host().NextInputLine(Line)) Line += "\r\n";
@@ -286,7 +293,7 @@ void TCoding::RunTopLevel(int mode) {
     if (TokenCount == 0 && mode == FileInput) {
       if (!begun) break;
       // a line inside a block comment or a quoted text is not an empty line
-      if (inComment || InComment || inQuote || InSingleQuote || InDoubleQuote) continue;
+      if (inComment || InComment || inQuote || InSingleQuote || InDoubleQuote || StandardMode) continue;
       Fail(Msg::BlankLineInClause);
       break;
     }
@@ -477,6 +484,9 @@ void TCoding::ConsultText(const std::string& fileName, std::string text) {
   std::istream* outer = fileInput_;
   std::string outerName = std::move(fileName_);
   int outerLine = fileLine_;
+  const bool outerMode = StandardMode;
+  StandardMode = Dialect == DialectRule::Standard ||
+                 (Dialect == DialectRule::ByExtension && IsStandardFile(fileName));
   auto outerGoals = std::move(initialization_);
   initialization_.clear();
   fileInput_ = &lines;
@@ -492,7 +502,14 @@ void TCoding::ConsultText(const std::string& fileName, std::string text) {
   auto goals = std::exchange(initialization_, std::move(outerGoals));
   for (const auto& [goal, thenHalt] : goals)
     if (!HaltRequested) RunGoal(goal, thenHalt);
+  StandardMode = outerMode;
+  RestOfLine.clear();
   WriteOut(1, MessageText(StopFlags() ? Msg::No : Msg::Yes));
+}
+
+bool TCoding::IsStandardFile(const std::string& fileName) {
+  const std::string extension = std::filesystem::path(fileName).extension().string();
+  return extension == ".pl" || extension == ".pro" || extension == ".prolog";
 }
 
 void TCoding::CheckOpenMarks(const std::string& sourceName) {

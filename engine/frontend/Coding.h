@@ -67,6 +67,10 @@ class TCoding : public TLexical {
   void ConsultFile(std::string fileName);
   // Consult `text` as the file `fileName`, as ConsultFile does once it has read the file.
   void ConsultText(const std::string& fileName, std::string text);
+  // Which input is read in standard mode: files by their extension (.pl, .pro, .prolog), or all.
+  enum class DialectRule { ByExtension, Native, Standard };
+  DialectRule Dialect = DialectRule::ByExtension;
+  static bool IsStandardFile(const std::string& fileName);
   // Directives and queries the front end takes itself (Declarations.cpp).
   bool StartsDeclaration() const;
   void RunDeclaration(const std::vector<Token>& tokens);
@@ -104,6 +108,8 @@ class TCoding : public TLexical {
   bool CompileSegment(bool negate, const std::vector<Token>& tokens, int count);
   bool ControlStep(uint16_t separator);
   bool CompileGoal();
+  void StandardGoal(std::vector<Token>& part, int& m);
+  static int GroupArityOf(const std::vector<Token>& part, int m);
 
   // Structure checks of the segment in Segment[1..SegmentLength].
   bool StructureCheck();

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "Coding.h"
+#include "builtins/Catalogue.h"
 
 namespace quorvel {
 
@@ -23,7 +24,68 @@ bool Encloses(const std::vector<Token>& t, int open, int close) {
 }
 
 const Token Comma{TK_COMMA, ","};
+
+// The end of a goal's tokens 1..m before its separator at m: the one-token name of the goal at 1
+// when the goal is name(...) with nothing after its group.
+bool IsCallOfOne(const std::vector<Token>& part, int m) {
+  return m >= 5 && part[2].kind == TK_OPEN && part[m - 1].kind == TK_CLOSE && Encloses(part, 2, m - 1);
+}
 }  // namespace
+
+// A body goal read with standard Prolog's meaning where the dialect gives another: a variable
+// is called, call/1 and not/1 take control constructs whole, \= and == compare without binding.
+void TCoding::StandardGoal(std::vector<Token>& part, int& m) {
+  if (!(IsQuery || HasNeck)) return;
+  const Token open{TK_OPEN, "("}, close{TK_CLOSE, ")"};
+  if (m == 2 && part[1].kind == TK_VARIABLE) {  // G
+    part = {Token{}, Token{TK_ATOM, "$call"}, open, part[1], close, part[2]};
+    m = 5;
+    return;
+  }
+  if (IsCallOfOne(part, m) && part[1].kind == TK_ATOM) {
+    const std::string& name = part[1].text;
+    if (name == "call" && GroupArityOf(part, m) == 1) part[1].text = "$call";
+    else if (IsNotWord(part[1])) part[1] = Token{TK_ATOM, "\\+"};
+    return;
+  }
+  // X \= Y: not X = Y, which keeps no binding; X == Y and X \== Y compare terms
+  int depth = 0;
+  for (int i = 1; i < m; ++i) {
+    const uint16_t k = part[i].kind;
+    if (k == TK_OPEN || k == TK_OPEN_LIST) ++depth;
+    if (k == TK_CLOSE || k == TK_CLOSE_LIST) --depth;
+    if (depth != 0 || k != TK_ATOM || i == 1) continue;
+    if (part[i].text == "\\=") {
+      part[i].text = "=";
+      part.insert(part.begin() + 1, Token{TK_ATOM, "\\+"});
+      ++m;
+    } else if (part[i].text == "==" || part[i].text == "\\==") {  // as $same(X, Y)
+      std::vector<Token> goal{Token{}, Token{TK_ATOM, part[i].text == "==" ? "$same" : "$not_same"}, open};
+      goal.insert(goal.end(), part.begin() + 1, part.begin() + i);
+      goal.push_back(Comma);
+      goal.insert(goal.end(), part.begin() + i + 1, part.begin() + m);
+      goal.push_back(close);
+      goal.push_back(part[m]);
+      part = std::move(goal);
+      m = static_cast<int>(part.size()) - 1;
+    } else {
+      continue;
+    }
+    return;
+  }
+}
+
+// The number of arguments of the group of tokens 2..m-1.
+int TCoding::GroupArityOf(const std::vector<Token>& part, int m) {
+  int depth = 0, arity = 1;
+  for (int i = 3; i < m - 1; ++i) {
+    const uint16_t k = part[i].kind;
+    if (k == TK_OPEN || k == TK_OPEN_LIST) ++depth;
+    if (k == TK_CLOSE || k == TK_CLOSE_LIST) --depth;
+    if (depth == 0 && k == TK_COMMA) ++arity;
+  }
+  return arity;
+}
 
 int32_t TCoding::Emit(uint16_t op, int32_t a, uint16_t b) { return Engine.EmitInstruction(MakeInstruction(op, a, b)); }
 
@@ -91,6 +153,12 @@ bool TCoding::ControlStep(uint16_t separator) {
       return true;
     }
     case TK_END:
+      if (IfThenSeen && !ElseSeen && StandardMode) {  // C -> T fails when C fails
+        ElseJump = Emit(OP_jump, 0);
+        Patch(placeholder, OP_mark_ite, ElseJump + 1);
+        Emit(OP_call_builtin, BuiltinNumber::Fail, 0);
+        ElseSeen = true;
+      }
       EndBranches(IfThenSeen, ElseSeen, placeholder, ElseJump, PendingJumps);
       return true;
     default:
@@ -163,6 +231,7 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
     int m = end - start + 1;
     if (!CheckLimit(0, m, 7, MaxSegment)) return false;
     bool partNegate = negate;
+    if (StandardMode) StandardGoal(part, m);
     if (m >= 4 && IsNotWord(part[1]) && part[2].kind == TK_OPEN && part[m - 1].kind == TK_CLOSE) {
       partNegate = !partNegate;
       part.erase(part.begin() + 1);
@@ -192,6 +261,12 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
     start = end + 1;
   }
 
+  if (ifThen && !elsePart && StandardMode) {  // (C -> T) fails when C fails
+    elseJump = Emit(OP_jump, 0);
+    Patch(opening, OP_mark_ite, elseJump + 1);
+    Emit(OP_call_builtin, BuiltinNumber::Fail, 0);
+    elsePart = true;
+  }
   if (branches > 1 || ifThen) {
     EndBranches(ifThen, elsePart, opening, elseJump, jumps);
     // a variable first met in some branch is the same variable after the group

@@ -11,7 +11,7 @@ namespace {
 using Tokens_ = std::vector<Token>;
 
 const char* const LoadWords[] = {"consult", "ensure_loaded", "include", "use_module", "reexport"};
-const char* const DeclarationWords[] = {"dynamic",  "discontiguous", "table",           "initialization", "module",
+const char* const DeclarationWords[] = {"expects_dialect", "dynamic",  "discontiguous", "table",           "initialization", "module",
                                         "multifile", "set_prolog_flag", "style_check", "encoding",       "license",
                                         "use_foreign_library", "ensure_loaded", "consult", "include", "use_module",
                                         "reexport"};
@@ -286,6 +286,8 @@ void TCoding::RunDeclaration(const std::vector<Token>& t) {
       if (word == "dynamic") Engine.NoteDynamic(item[0].text, std::atoi(item[2].text.c_str()));
       else host.ShowWarning(MessageText(Msg::TablingUnavailable, indicator));
     }
+  } else if (word == "expects_dialect" && !items.empty()) {  // the rest of the file in that mode
+    StandardMode = FileSpecText(items[0]) != "quorvel";
   } else if (word == "initialization" && !items.empty()) {
     const std::string goal = TokensText(items[0]);
     const bool thenHalt = items.size() > 1 && FileSpecText(items[1]) == "main";

@@ -1,5 +1,6 @@
 #include "Lexical.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -347,6 +348,12 @@ bool TLexical::ReadEndMark() {
   while (LinePos <= LastPos() &&
          (IsBlank(At(LinePos)) || At(LinePos) == '\t' || At(LinePos) == Sentinel))
     ++LinePos;
+  if (LinePos <= LastPos() && At(LinePos) != '%' && !consult && StandardMode) {  // several clauses on a line
+    RestOfLine = Line.substr(LinePos - 1);
+    RestOfLine.erase(std::remove(RestOfLine.begin(), RestOfLine.end(), Sentinel), RestOfLine.end());
+    LinePos = LastPos() + 1;
+    return true;
+  }
   if (LinePos <= LastPos() && At(LinePos) != '%' && !consult) return Error(Msg::ExtraAfterEnd);
   return true;
 }
@@ -365,6 +372,12 @@ void TLexical::PutSymbol(uint16_t kind, std::string_view text) {
 bool TLexical::SignAllowed() const {
   if (slot_ <= 1) return true;
   const uint16_t before = Tokens[slot_ - 1].kind;
+  // standard mode: a number's sign after an operator (2 * -1, X is -1)
+  if (StandardMode && before == TK_ATOM) {
+    const std::string& op = Tokens[slot_ - 1].text;
+    if (!op.empty() && !IsNameChar(op[0])) return true;
+    if (op == "is" || op == "mod" || op == "rem" || op == "div" || op == "xor") return true;
+  }
   return before != TK_VARIABLE && before != TK_ATOM && before != TK_NUMBER &&
          before != TK_CLOSE && before != TK_CLOSE_LIST;
 }

@@ -34,6 +34,8 @@ class TLexical {
   std::array<Token, TokenSlots> Tokens{};
   int TokenCount = 0;
   std::string ErrorText;
+  bool StandardMode = false;   // standard Prolog's outcomes where the dialect defines others
+  std::string RestOfLine;      // standard mode: what follows an end mark, the next sentence's text
   int LineNumber = 0;          // the input's line that Line is, given to the tokens read from it
 
  protected:

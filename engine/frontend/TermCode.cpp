@@ -193,6 +193,10 @@ bool TCoding::ParseElement(int& i, int to, TermNode& node) {
       if (!matching_[i]) return Fail(t.kind == TK_OPEN ? Msg::CloseParenMismatch : Msg::CloseBracketMismatch);
       if (!ParseGroup(i, node)) return false;
       i = node.close + 1;
+      if (StandardMode && node.kind == TermNode::Tuple && node.elements.size() == 1) {  // (t) is t
+        TermNode inner = std::move(node.elements[0]);
+        node = std::move(inner);
+      }
       return true;
     case TK_ARROW:
     case TK_NECK:

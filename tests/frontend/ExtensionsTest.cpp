@@ -269,5 +269,43 @@ TEST(Extensions, GrammarRulesThroughPhrase) {
   for (const Case& c : cases) EXPECT_EQ(Answers(s, c.input), c.output) << c.input;
 }
 
+// The same inputs in both modes: native keeps the dialect's outcome, standard gives standard Prolog's.
+TEST(Extensions, StandardModeOutcomes) {
+  const std::vector<std::string> program = {"and(A, B) :- A, B.", "q(1).", "p(X) :- (X > 0 -> true).",
+                                            "r(X) :- X \\= f(1).", "s(X) :- not(not(X = 1))."};
+  struct Pair {
+    const char* input;
+    const char* native;
+    const char* standard;
+  };
+  const std::vector<Pair> cases = {
+      {"?- and(q(X), true).", "** no", "X = 1 | ** yes"},
+      {"?- call((q(X), X > 0)).", "** no", "X = 1 | ** yes"},
+      {"?- G = (q(X) ; true), call(G).", "** no", "G = q(1) ; true | X = 1 | ** yes | G = q(_2) ; true | X = _2 | ** yes"},
+      {"?- p(-1).", "** yes", "** no"},
+      {"?- r(Y).", "** no", "** no"},
+      {"?- s(Y).", "Y = 1 | ** yes", "Y = _1 | ** yes"},
+      {"?- f(a) == f(a), f(X) \\== f(Y).", "** no", "X = _6 | Y = _8 | ** yes"},
+      {"?- X is 2 * -3.", "-- binary operator * has no operand --", "X = -6 | ** yes"},
+      {"?- asserta((t(1))), t(X).", "** no", "X = 1 | ** yes"},
+  };
+  for (bool standard : {false, true}) {
+    for (const Pair& c : cases) {
+      Session s;
+      s.coding.StandardMode = standard;
+      s.Type(program);
+      std::string got = Answers(s, c.input);
+      if (!s.host.runErrors.empty()) got = s.host.runErrors[0];
+      EXPECT_EQ(got, standard ? c.standard : c.native) << (standard ? "standard " : "native ") << c.input;
+    }
+  }
+  Folder f;
+  std::string file = f.Write("two.pl", "a(1). a(2).\nb(X) :-\n\n    % a comment line inside the clause\n    a(X).\n");
+  Session s;
+  s.coding.ConsultFile(file);  // standard by its extension
+  EXPECT_TRUE(s.host.compileErrors.empty()) << s.host.compileErrors[0];
+  EXPECT_EQ(Answers(s, "?- b(X)."), "X = 1 | ** yes | X = 2 | ** yes");
+}
+
 }  // namespace
 }  // namespace quorvel
