@@ -130,7 +130,7 @@ int Main(int argc, char** argv) {
     console.BuildAndRun(project, ProjectFiles(project));
     if (console.FBuilding || !console.engine()) return 1;  // the build stopped at an error
   } else {
-    console.StartQoProlog(1);
+    console.StartQoProlog();
   }
   if (console.coding()) {
     console.coding()->Dialect = dialect;

@@ -199,7 +199,7 @@ void TRunBox::hideEvent(QHideEvent* event) {
 
 void TRunBox::Run() {
   if (isVisible()) return ShowAgain();
-  console_.StartQoProlog(1);
+  console_.StartQoProlog();
   ExecConsole();
   ResetForNextStart();
 }

@@ -196,7 +196,7 @@ void TWebPrologModule::WebModule1WebAction1Action(const cgi::Request& request, b
   const std::string query = Unquote(decoded);
 
   std::vector<std::string> elements;
-  if (SplitElements(query, elements) == -1) return;
+  if (!SplitElements(query, elements)) return;
   const std::string first = elements.empty() ? std::string() : elements[0];
   if (!SameIgnoringCase(first, "?-")) {
     SendError(WebText(WebMsg::NotBeginWithQuery, {first}));
@@ -426,7 +426,7 @@ std::string TWebPrologModule::Unquote(const std::string& text) {
   return s;
 }
 
-int TWebPrologModule::SplitElements(const std::string& query, std::vector<std::string>& list) {
+bool TWebPrologModule::SplitElements(const std::string& query, std::vector<std::string>& list) {
   list.clear();
   const std::string q = "      " + query + "      ";
   const size_t n = q.size();
@@ -472,7 +472,7 @@ int TWebPrologModule::SplitElements(const std::string& query, std::vector<std::s
         }
         if (!closed) {
           token.clear();
-          return 1;
+          return true;
         }
         i = j;
         list.push_back(token);
@@ -491,7 +491,7 @@ int TWebPrologModule::SplitElements(const std::string& query, std::vector<std::s
         if (depth > 0) {
           add();
           SendError(WebText(c == '(' ? WebMsg::ParenthesesNotPaired : WebMsg::BracketNotPaired));
-          return -1;
+          return false;
         }
         i = j - 1;
         list.push_back(token);
@@ -500,12 +500,12 @@ int TWebPrologModule::SplitElements(const std::string& query, std::vector<std::s
       }
       case ')': case ']':
         SendError(WebText(c == ')' ? WebMsg::ParenthesesNotPaired : WebMsg::BracketNotPaired));
-        return -1;
+        return false;
       default:
         token += c;
     }
   }
-  return 1;
+  return true;
 }
 
 std::string TWebPrologModule::FormatBinding(const std::string& text) {

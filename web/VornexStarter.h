@@ -41,8 +41,8 @@ class TWebPrologModule {
   void SendError(const std::string& message);
 
   static std::string Unquote(const std::string& text);
-  // 1, or -1 when the error has been answered.
-  int SplitElements(const std::string& query, std::vector<std::string>& list);
+  // False when the error has been answered.
+  bool SplitElements(const std::string& query, std::vector<std::string>& list);
   static std::string FormatBinding(const std::string& text);
 
   TPcom WebProlog;

@@ -542,17 +542,17 @@ void TCoding::ClearStopFlags() {
 
 bool TCoding::StopFlags() const { return Reporting || ErrorShown || Engine.Stopped(); }
 
-int TCoding::RunSubmittedInput(const std::function<void()>& afterSentence,
+TCoding::InputEnd TCoding::RunSubmittedInput(const std::function<void()>& afterSentence,
                                const std::function<void()>& beforeClosing) {
   ClearStopFlags();
-  int result = -1;
+  InputEnd result = InputEnd::Finished;
   Host& host = Engine.host();
   try {
     while (!HaltRequested && (host.InputMode() == ConsoleLines || host.InputMode() == ProjectLines)) {
       RunTopLevel(ConsoleInput);
       if (afterSentence) afterSentence();
       if (StopFlags()) {
-        result = 0;
+        result = InputEnd::Stopped;
         break;
       }
     }
@@ -561,7 +561,7 @@ int TCoding::RunSubmittedInput(const std::function<void()>& afterSentence,
     AbandonSentence();
     Engine.AbandonRun();
     Engine.ReportRunError(0, Msg::OutOfMemory);
-    result = 0;
+    result = InputEnd::Stopped;
   }
   if (beforeClosing) beforeClosing();
   CheckOpenMarks(MessageText(Msg::TypedInputName));

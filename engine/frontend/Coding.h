@@ -85,8 +85,9 @@ class TCoding : public TLexical {
   // The console driver for a submitted input: read sentences in console mode
   // until the input runs out, an error is shown or halt is asked for. The console
   // tidies its display after each sentence and before the input is closed.
-  // Gives -1, or 0 when a stop flag ended the input.
-  int RunSubmittedInput(const std::function<void()>& afterSentence = {},
+  // Finished, or Stopped when a stop flag ended the input.
+  enum class InputEnd { Finished, Stopped };
+  InputEnd RunSubmittedInput(const std::function<void()>& afterSentence = {},
                         const std::function<void()>& beforeClosing = {});
   // Reporting, ErrorShown and the machine's stopped flag cleared, no comment or quote open.
   void ClearStopFlags();
@@ -97,7 +98,6 @@ class TCoding : public TLexical {
   // The front end's range checks: false (reported) when counter reaches limit.
   bool CheckLimit(int low, int& counter, int code, int limit);
 
-  virtual void Idle() {}
   virtual void WriteOut(int lineEnds, const std::string& text);
   void ReportError() override;
 

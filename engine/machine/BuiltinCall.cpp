@@ -95,7 +95,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
     FreshChoicePoint = false;
     NoteQueryFrameLimit();
   } else if (flow != BuiltinFlow::Unframed) {
-    Allocate(true, N, 2);
+    Allocate(true, N, FrameTrace::Silent);
   }
   if (flow == BuiltinFlow::Redo) {
     auto pending = std::find(BuiltinRedoList.begin(), BuiltinRedoList.end(), call.at);
@@ -119,7 +119,7 @@ void TEngine::ExecuteBuiltin(int number, int arity) {
   if (result == BuiltinResult::OwnExit) return;
 
   if (Tracing()) TraceBuiltin(number, arity);
-  if (flow == BuiltinFlow::Framed || flow == BuiltinFlow::Redo) Deallocate(2);
+  if (flow == BuiltinFlow::Framed || flow == BuiltinFlow::Redo) Deallocate(FrameTrace::Silent);
   P = call.at;
   for (int i = 1; i <= arity; ++i) A[i] = call.args[i];
   if (result == BuiltinResult::Fail) Fail();

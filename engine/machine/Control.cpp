@@ -69,8 +69,8 @@ constexpr int ChoiceHeader = 7;
   return B > 0 ? ReadFrame(B + 3).tag : 0;
 }
 
-[[gnu::always_inline]] void TEngine::Allocate(bool stay, int count, int traceFlag) {
-  if (traceFlag != 2 && Tracing()) TraceClauseStart();
+[[gnu::always_inline]] void TEngine::Allocate(bool stay, int count, FrameTrace trace) {
+  if (trace != FrameTrace::Silent && Tracing()) TraceClauseStart();
   const int32_t barrier = ClauseBarrier();
   int32_t e;
   if (E == 0 && B != 1) {
@@ -129,8 +129,8 @@ constexpr int ChoiceHeader = 7;
   return f[1].tag;
 }
 
-[[gnu::always_inline]] void TEngine::Deallocate(int traceFlag) {
-  if (traceFlag != 2 && Tracing()) TraceClauseSuccess();
+[[gnu::always_inline]] void TEngine::Deallocate(FrameTrace trace) {
+  if (trace != FrameTrace::Silent && Tracing()) TraceClauseSuccess();
   if (E >= 1 && E + 3 < FrameEnd()) {
     const Cell* f = FrameData() + E;
     int32_t k = f[3].tag;

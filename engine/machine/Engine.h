@@ -147,9 +147,10 @@ class TEngine : public TMachineStore {
   // arguments are certain to differ may fail before the copies and bindings of the pairs before it.
   bool Unify(int32_t a, int32_t b, bool matchingHead = false);
   // =/2 on two cells that are each an unbound variable or not compound: the cells UnifyEvaluated
-  // pushes and the binding Unify makes, without either call; 1 or 0 for its outcome, -1 (nothing
+  // pushes and the binding Unify makes, without either call; its outcome, or NotPlain (nothing
   // done) for any other pair or without room on the stores.
-  int UnifyPlainCells(Cell x, Cell y);
+  enum class PlainUnify : int { NotPlain = -1, Fails = 0, Holds = 1 };
+  PlainUnify UnifyPlainCells(Cell x, Cell y);
 
   // Term writer (Writer.cpp). Each gives true when the whole term was written.
   bool WriteCell(Cell c);
@@ -163,8 +164,11 @@ class TEngine : public TMachineStore {
   virtual void WriteText(int lineEnds, const std::string& text);
 
   // Control (Control.cpp).
-  void Allocate(bool stay, int count, int traceFlag);
-  void Deallocate(int traceFlag);
+  // What a frame's Allocate and Deallocate show the trace: the clause's start and success, or nothing
+  // (a built-in's frame, the fact collection's, or one made while the trace is off).
+  enum class FrameTrace : int { Clause = 1, Silent = 2 };
+  void Allocate(bool stay, int count, FrameTrace trace);
+  void Deallocate(FrameTrace trace);
   int32_t PopFrame(const Cell* f);
   // `beforeReturn`: run by a call instruction that the clause's return follows, so that
   // the clause's frame may go before the call.
@@ -699,8 +703,9 @@ class TEngine : public TMachineStore {
   // By built-in number, an InlineBuiltinKind: the light built-ins that the run loop takes itself
   // (is/2 and the comparisons on plain numbers, true and fail) without calling them (InlineBuiltin).
   std::array<uint8_t, 256> inlineBuiltins_{};
-  // 1 when it held (P moved on), -1 when it failed (Fail done), 0 when the built-in must be called.
-  int InlineBuiltin(int kind, int arity);
+  // Held (P moved on), Failed (Fail done), or NotTaken when the built-in must be called.
+  enum class InlineStep : int { Failed = -1, NotTaken = 0, Held = 1 };
+  InlineStep InlineBuiltin(int kind, int arity);
   // At a put_seq: the steps from it to an is/2 that InlineBuiltin takes, done at once when they are
   // the usual `X is Y op Z` on small integers; false, with nothing done, otherwise.
   bool SmallIsAt(const CodeCell* at, Cell* vars);

@@ -30,7 +30,7 @@ void Unpatch(TEngine& engine, int32_t at) {
 void TEngine::FinishCollection(TEngine& engine) {
   TEngine::FactCollection& f = engine.Facts;
   f.active = false;
-  engine.Deallocate(2);
+  engine.Deallocate(FrameTrace::Silent);
   engine.PushHeap(Cell{REF, f.first});
   engine.PushHeap(f.result);
   if (engine.Unify(engine.H - 1, engine.H)) engine.P = f.callAt + 1;
@@ -82,11 +82,11 @@ bool TEngine::StartFactCollection(const std::string& name, int arity, int32_t ca
   TEngine::FactCollection& f = engine.Facts;
   if (f.active) Unpatch(engine, f.patched);  // a collection that never finished
   f.active = false;
-  engine.Allocate(true, engine.N, 2);
+  engine.Allocate(true, engine.N, FrameTrace::Silent);
   int32_t count = 0;
   int32_t first = arity < 0 ? 0 : engine.FindPredicate(name, arity, &count);
   if (!first || count == 0) {
-    engine.Deallocate(2);
+    engine.Deallocate(FrameTrace::Silent);
     return false;
   }
 
@@ -114,7 +114,7 @@ void TEngine::CollectFact() {
   if (!current) {
     // left behind by a collection that never finished: an ordinary return
     if (P == f.patched) f.active = false;
-    Deallocate(1);
+    Deallocate(FrameTrace::Clause);
     return;
   }
   PushHeap(Cell{STR, f.functor});

@@ -110,7 +110,7 @@ void TEngine::MakeClauseFrame() {
   // the frame as the clause's allocate would have made it: its caller's registers and
   // continuation, and the cut barrier found when the clause was entered
   FreshChoicePoint = false;
-  Allocate(true, N, 2);
+  Allocate(true, N, FrameTrace::Silent);
   WriteFrame(E + 2, Cell{framelessBarrier_, 0});
   N = framelessCount_;
   std::copy_n(own + 1, N, X.begin() + 1);

@@ -82,8 +82,8 @@ bool TEngine::UnifyConstant(Cell wanted) {
 
 // is/2 with an unbound first argument and a number or sequence second, the comparisons of two
 // numbers, =/2, true and fail: what the built-in call does for them (the cells it pushes, the binding, its
-// exit), done in the run loop; 0, with nothing done, for anything else.
-[[gnu::always_inline]] int TEngine::InlineBuiltin(int kind, int arity) {
+// exit), done in the run loop; NotTaken, with nothing done, for anything else.
+[[gnu::always_inline]] TEngine::InlineStep TEngine::InlineBuiltin(int kind, int arity) {
   // the built-in's exit, without reading the trace switches again: nothing here can change them
   // (LightBuiltinExit without that read; keep them apart: calling one shared form instead made the
   // compiler share more of the run loop's dispatches, for more instructions)
@@ -92,10 +92,10 @@ bool TEngine::UnifyConstant(Cell wanted) {
     NoteQueryFrameLimit();
     if (succeeded) {
       ++P;
-      return 1;
+      return InlineStep::Held;
     }
     Fail();
-    return -1;
+    return InlineStep::Failed;
   };
   const auto test = static_cast<InlineBuiltinKind>(kind);
   if (arity != 2) {
@@ -103,7 +103,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
       CallArity = 0;
       return exit(test == InlineBuiltinKind::True);
     }
-    if (arity != 1 || kind < static_cast<int>(InlineBuiltinKind::Var)) return 0;
+    if (arity != 1 || kind < static_cast<int>(InlineBuiltinKind::Var)) return InlineStep::NotTaken;
     const Cell x = DerefCell(A[1]);
     CallArity = 1;
     A[1] = x;
@@ -111,11 +111,11 @@ bool TEngine::UnifyConstant(Cell wanted) {
   }
   const Cell x = DerefCell(A[1]);
   const Cell y = DerefCell(A[2]);
-  if (H + 2 >= Limits.heap) return 0;
+  if (H + 2 >= Limits.heap) return InlineStep::NotTaken;
   bool holds = true;
   switch (test) {
     case InlineBuiltinKind::Is: {
-      if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return 0;
+      if (x.tag != REF || (y.tag != NUM && y.tag != SEQ)) return InlineStep::NotTaken;
       PushHeap(y);
       Cell value = y.tag == NUM ? y : SmallSum(*this, y);
       if (value.tag == 0) value = EvaluateNumber(*this, H);  // pi and e are numbers here
@@ -127,7 +127,7 @@ bool TEngine::UnifyConstant(Cell wanted) {
     case InlineBuiltinKind::LessOrEqual:
     case InlineBuiltinKind::Greater:
     case InlineBuiltinKind::GreaterOrEqual: {
-      if (x.tag != NUM || y.tag != NUM) return 0;
+      if (x.tag != NUM || y.tag != NUM) return InlineStep::NotTaken;
       PushHeap(x);
       PushHeap(y);
       holds = NumbersCompare(static_cast<InlineBuiltinKind>(kind), NumberValue(x.value), NumberValue(y.value));
@@ -135,13 +135,13 @@ bool TEngine::UnifyConstant(Cell wanted) {
     }
     case InlineBuiltinKind::Unify:
       // what the built-in's light path does (ArithmeticShortcut), without the call
-      if (const int plain = UnifyPlainCells(x, y); plain >= 0) holds = plain == 1;
+      if (const PlainUnify plain = UnifyPlainCells(x, y); plain != PlainUnify::NotPlain) holds = plain == PlainUnify::Holds;
       else holds = UnifyEvaluated(*this, x, y);
       break;
     case InlineBuiltinKind::NotUnify: holds = !UnifyEvaluated(*this, x, y); break;
     case InlineBuiltinKind::Identical: holds = IdenticalEvaluated(*this, x, y); break;
     case InlineBuiltinKind::NotIdentical: holds = !IdenticalEvaluated(*this, x, y); break;
-    default: return 0;  // true and fail take no arguments
+    default: return InlineStep::NotTaken;  // true and fail take no arguments
   }
   CallArity = 2;
   A[1] = x;
@@ -469,7 +469,7 @@ failed:
   op_allocate:
     if (Tracing()) {  // the trace shows the clause, and its display may take messages
       LEAVE;
-      Allocate(false, i.b(), 1);
+      Allocate(false, i.b(), FrameTrace::Clause);
       goto jumped;
     }
   {
@@ -478,7 +478,7 @@ failed:
     if (E != 0 && ((bits & ClauseBitFrameless) || (!(bits & ClauseBitsKnown) && DeriveFrameless(PC()))))
       EnterFrameless(i.b(), !(bits & ClauseBitWritesFirst)), vars = Vars;
     else
-      Allocate(false, i.b(), 2);
+      Allocate(false, i.b(), FrameTrace::Silent);
     // the clause nearly always goes on past one jump of the compiler's: a constant step there lets
     // the next cell be read without waiting for the bits
     if ((bits >> ClauseSkipShift) == 1) ip += 2;
@@ -488,7 +488,7 @@ failed:
   op_deallocate_return:
     LEAVE;
     if (LeftFrameless(CP)) goto jumped;
-    Deallocate(1);
+    Deallocate(FrameTrace::Clause);
     goto jumped;
   op_call: {  // the code store ends with a zero instruction, so the cell after ip can always be read
     LEAVE;
@@ -535,9 +535,9 @@ failed:
   op_call_builtin:
     LEAVE;
     if (static_cast<uint32_t>(i.a()) < 256 && inlineBuiltins_[i.a()] && E != 0 && !Tracing() && !BuiltinCompiling) {
-      if (const int done = InlineBuiltin(inlineBuiltins_[i.a()], i.b())) {
+      if (const InlineStep done = InlineBuiltin(inlineBuiltins_[i.a()], i.b()); done != InlineStep::NotTaken) {
         // having held, it only moved on: the run goes on at the next cell (a fault in it stops the run)
-        if (done > 0 && !stopped_ && !stopRequest_) {
+        if (done == InlineStep::Held && !stopped_ && !stopRequest_) {
           ++ip;
           goto next;
         }

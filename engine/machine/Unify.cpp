@@ -68,9 +68,9 @@ bool HasNestedSequence(const TMachineStore& m, int32_t first) {
 
 }  // namespace
 
-int TEngine::UnifyPlainCells(Cell x, Cell y) {
+TEngine::PlainUnify TEngine::UnifyPlainCells(Cell x, Cell y) {
   auto plain = [this](Cell c) { return c.tag == REF ? ReadHeap(c.value) == c : !IsCompound(c.tag); };
-  if (stopped_ || !plain(x) || !plain(y) || H + 6 >= Limits.heap || UnifyTop() + 2 >= Limits.unify) return -1;
+  if (stopped_ || !plain(x) || !plain(y) || H + 6 >= Limits.heap || UnifyTop() + 2 >= Limits.unify) return PlainUnify::NotPlain;
   // UnifyEvaluated's two copies, UnifyPushed's two, then Unify(H - 1, H) on the last two, whose
   // first case below is written out here (a shared helper made the compiler lay out both worse)
   PushHeap(x);
@@ -83,14 +83,15 @@ int TEngine::UnifyPlainCells(Cell x, Cell y) {
   if (d2.tag == REF) d2 = DerefRead(a2 = d2.value);
   if (x.tag != REF) a1 = PushHeap(x) ? H : 0;
   if (y.tag != REF) a2 = PushHeap(y) ? H : 0;
-  if (a1 == 0 || a2 == 0) return 0;
-  if (a1 == a2) return !stopped_;
+  auto outcome = [](bool holds) { return holds ? PlainUnify::Holds : PlainUnify::Fails; };
+  if (a1 == 0 || a2 == 0) return PlainUnify::Fails;
+  if (a1 == a2) return outcome(!stopped_);
   if (d1.tag == REF || d2.tag == REF) {
-    if (d1.tag == END || d2.tag == END) return 0;
+    if (d1.tag == END || d2.tag == END) return PlainUnify::Fails;
     BindFound(a1, d1, a2, d2);
-    return !stopped_;
+    return outcome(!stopped_);
   }
-  return !AtomicMismatch(*this, d1, d2) && !stopped_;
+  return outcome(!AtomicMismatch(*this, d1, d2) && !stopped_);
 }
 
 bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {

@@ -315,15 +315,15 @@ void TRunConsole::BuildAndRun(const std::string& projectPath, const std::vector<
   recordingCalls_ = true;
   sentenceLine_ = -1;
   sentenceCode_ = engine_->GetCodeTop();
-  const int result = RunQoProlog();
+  const TCoding::InputEnd result = RunQoProlog();
   recordingCalls_ = false;
   reloading_ = false;
-  if (result != 0 && engine_) {
+  if (result != TCoding::InputEnd::Stopped && engine_) {
     auto undefined = callSites_.UndefinedCalls(*engine_);
     Problems.insert(Problems.end(), undefined.begin(), undefined.end());
   }
   view_.ProblemsChanged();
-  if (result == 0) view_.BuildFinished();
+  if (result == TCoding::InputEnd::Stopped) view_.BuildFinished();
 }
 
 void TRunConsole::Reload() {
@@ -359,16 +359,12 @@ void TRunConsole::ShowErrorLine() {
 
 // ---- running
 
-void TRunConsole::StartQoProlog(int kind) {
+void TRunConsole::StartQoProlog() {
   StartEngine(true);
-  if (kind == 1) {
-    // An empty program: a build before it is nothing to reload.
-    projectFiles_.clear();
-    BeginInput(ConsoleLines);
-    ResetInputArea();
-  } else {
-    FBuilding = true;
-  }
+  // An empty program: a build before it is nothing to reload.
+  projectFiles_.clear();
+  BeginInput(ConsoleLines);
+  ResetInputArea();
 }
 
 void TRunConsole::StartEngine(bool clearDisplay) {
@@ -393,9 +389,9 @@ void TRunConsole::EndPendingLine() {
   }
 }
 
-int TRunConsole::RunQoProlog() {
+TCoding::InputEnd TRunConsole::RunQoProlog() {
   SetLoading();
-  int result = coding_->RunSubmittedInput(
+  TCoding::InputEnd result = coding_->RunSubmittedInput(
       [this] {
         if (recordingCalls_) RecordCallSites();
         if (!FBuilding) EndPendingLine();

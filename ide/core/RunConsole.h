@@ -85,8 +85,8 @@ class TRunConsole : public Host {
   ~TRunConsole() override;
 
   // Lifecycle.
-  void StartQoProlog(int kind);  // 1: run (ready for typing), 2: build (the caller goes on)
-  int RunQoProlog();             // -1 normally, 0 when a stop flag ended the run
+  void StartQoProlog();  // a fresh engine, ready for typing
+  TCoding::InputEnd RunQoProlog();
   // `keepDisplay`: the build's lines go below the display instead of in place of it (Reload).
   void BuildAndRun(const std::string& projectPath, const std::vector<std::string>& files, bool keepDisplay = false);
   // Builds the last build's files again into a fresh program, as reconsult replaces one, below the

@@ -65,7 +65,7 @@ class ScriptedUi : public TAskUser, public ConsoleView {
 struct Console {
   ScriptedUi ui;
   TRunConsole console{ui, ui};
-  Console() { console.StartQoProlog(1); }
+  Console() { console.StartQoProlog(); }
 
   std::vector<std::string> Texts() const {
     std::vector<std::string> t;
@@ -285,7 +285,7 @@ TEST(RunConsole, ChangeNotificationsKeepACopyOfTheDisplay) {
     for (const auto& l : console.Display) texts.push_back(l.text);
     EXPECT_EQ(ui.mirror, texts) << step;
   };
-  console.StartQoProlog(1);
+  console.StartQoProlog();
   same("start");
   auto submit = [&](std::vector<std::string> lines) {
     for (const auto& l : lines) console.Type(l);
@@ -491,7 +491,7 @@ TEST_F(ProjectBuild, ReloadRebuildsTheFilesBelowTheDisplay) {
     if (l.text.rfind("X = ", 0) == 0) answers.push_back(l.text);
   EXPECT_EQ(answers.back(), "X = 5");
 
-  console.StartQoProlog(1);
+  console.StartQoProlog();
   EXPECT_FALSE(console.CanReload()) << "a console started empty has nothing to reload";
 }
 

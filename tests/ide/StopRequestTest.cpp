@@ -46,7 +46,7 @@ TEST(StopRequest, HundredStopsInARowEachEndTheRunAndTheConsoleLivesOn) {
   StoppingUi ui;
   TRunConsole console(ui, ui);
   ui.console = &console;
-  console.StartQoProlog(1);
+  console.StartQoProlog();
   for (const char* clause : {"keep(1).", "loop :- loop.", "deep(N) :- M is N + 1, deep(M), true."}) {
     console.Type(clause);
     console.Enter();

@@ -302,7 +302,7 @@ TEST_F(Requests, ElementsAndHelpers) {
       {"?- x = 'open", {"?-", "x="}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(module.SplitElements(c.query, list), 1) << c.query;
+    EXPECT_TRUE(module.SplitElements(c.query, list)) << c.query;
     EXPECT_EQ(list, c.elements) << c.query;
   }
   EXPECT_EQ(TWebPrologModule::Unquote("  ' demo '  "), "demo");
