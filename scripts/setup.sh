@@ -7,11 +7,13 @@ set -euo pipefail
 # nlohmann-json for the service's JSON answers, libfcgi for its FastCGI mode, apache2 to check its
 # configuration and wrk for its load benchmark; scdoc, librsvg2-bin, dpkg-dev and file to make the man
 # pages, the icon's bitmaps and the packages, and lintian, desktop-file-utils, shared-mime-info,
-# libglib2.0-bin (gio) and man-db to check them; Neovim as a client in the language server's test.
+# libglib2.0-bin (gio) and man-db to check them; Neovim as a client in the language server's test;
+# SWI-Prolog, whose answers the standard-mode programs' test compares with.
 packages=(cmake ninja-build g++ libgtest-dev libedit-dev pkg-config ccache
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core xvfb xauth xdotool xclip
   clang libclang-rt-14-dev lighttpd curl chromium locales nlohmann-json3-dev libfcgi-dev apache2 wrk
-  scdoc librsvg2-bin dpkg-dev file lintian desktop-file-utils shared-mime-info libglib2.0-bin man-db neovim)
+  scdoc librsvg2-bin dpkg-dev file lintian desktop-file-utils shared-mime-info libglib2.0-bin man-db neovim
+  swi-prolog-nox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -626,6 +626,7 @@ void TCoding::LinkClause() {
 
 void TCoding::RunQuery() {
   Engine.BeginQuery();
+  Engine.CompactTerms = StandardMode;
   Engine.SetQueryStart(FrameCell);
   Engine.ClearQueryVariables();
   for (int i = 1; i <= VarCount; ++i)

@@ -45,6 +45,7 @@ void TCoding::StandardGoal(std::vector<Token>& part, int& m) {
   if (IsCallOfOne(part, m) && part[1].kind == TK_ATOM) {
     const std::string& name = part[1].text;
     if (name == "call" && GroupArityOf(part, m) == 1) part[1].text = "$call";
+    else if (name == "retract" && GroupArityOf(part, m) == 1) part[1].text = "$retract";
     else if (IsNotWord(part[1])) part[1] = Token{TK_ATOM, "\\+"};
     return;
   }

@@ -245,3 +245,9 @@ phrase(G, L, R) :- call(G, L, R).
 $dcg_terminals([], S, S).
 $dcg_terminals([H|T], [H|S0], S) :- $dcg_terminals(T, S0, S).
 $dcg_string(Text, S0, S) :- string_codes(Text, Codes), $dcg_terminals(Codes, S0, S).
+
+% ---- standard mode's retract/1: the first fact that unifies, not only an identical one
+$retract(H) :- functor(H, N, A), PI =.. [/, N, A], factstolist(PI, Facts), $first_unifying(Facts, H, 1, K), !,
+  retracti(K, PI).
+$retract(C) :- retract(C).
+$first_unifying([F|Fs], H, K0, K) :- ( F = H -> K = K0 ; K1 is K0 + 1, $first_unifying(Fs, H, K1, K) ).

@@ -400,6 +400,7 @@ class TEngine : public TMachineStore {
   bool LibraryCompiling = false;  // the library's clauses are compiled: $-names are names
   bool PlainTexts = false;        // the writer writes double-quoted texts without their quotes (write/1)
   bool CaptureText = false;       // the writer's text goes to ClauseTextBuffer (format/2)
+  bool CompactTerms = false;      // a query read in standard mode: arguments written as f(a,b), [a,b]
   std::vector<std::vector<std::vector<Cell>>> FindallBags;  // findall's solutions, copied off the heap
  private:
   bool stopRequest_ = false;

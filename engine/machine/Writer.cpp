@@ -68,7 +68,7 @@ bool TEngine::WriteAt(int32_t address) {
 }
 
 bool TEngine::WriteCell(Cell root) {
-  const std::string separator = BuiltinCompiling ? "," : ", ";
+  const std::string separator = BuiltinCompiling || CompactTerms ? "," : ", ";
   VisitedPath visited(Visited);
   std::vector<OpenTerm> frames;
   bool result = true;  // completeness of the term last finished
