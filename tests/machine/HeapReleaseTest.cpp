@@ -17,6 +17,7 @@ const std::vector<std::string> Program = {
     "sum([], 0).",
     "sum([X|T], S) :- sum(T, S0), S is S0 + X.",
     "pair(X, Y, Z) :- (X = 1 ; X = 2), churn(300, f(Y, [a, b]), Z), X > 1.",
+    "color(red).", "color(f(X, X, [g(Y)])).", "color(blue).",
 };
 
 // Released pages must hold nothing reachable: the answers, the variables' printed
@@ -54,6 +55,7 @@ TEST(HeapRelease, SlidingChangesOnlyTheNamesOfVariables) {
       "?- churn(50, [], _), A = f(X), (X = 1 ; X = 2), build(30, L), churn(500, L, R), sum(R, S), X = 2.",
       "?- churn(50, [], _), A = g(P, Q), (churn(300, [], _) -> Y = 2 ; Y = 3), B = h(T), print(A), print(B), nl.",
       "?- A = f(X), ((churn(300, [X], R0), R0 = []) -> fail ; true), churn(300, [X], R), R = [Y], Y == X.",
+      "?- churn(50, [], _), factstolist(color/1, L), churn(300, L, R), R = [_, color(f(P, Q, _))|_], P == Q.",
   };
   auto names = [](std::string text) {
     static const std::regex variable("_[0-9]+");
