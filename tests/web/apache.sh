@@ -44,7 +44,8 @@ done
 if command -v spawn-fcgi >/dev/null; then
   spawned="$(VORNEX_DIR="$run/srv" spawn-fcgi -s "$run/vornex.socket" -F 2 -- "$run/srv/Vornex" 2>&1 | grep -o 'PID: [0-9]*' | cut -d' ' -f2 | tr '\n' ' ')"
   apache2 -f "$run/httpd.conf" -k start 2>/dev/null
-  for i in $(seq 1 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+  # a loaded machine (a sanitizer build, other tests) can take seconds to bring Apache up
+  for i in $(seq 1 300); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
   got="$(curl -s --get "http://127.0.0.1:$port/goProlog" --data-urlencode "myPrologFile=service.Prolog" \
     --data-urlencode "myQuery=?- member(X, [a, b])."; printf x)"
   want="<yes X=\"a\" printout=\"\" serial=\"1\" total=\"2\" /> "$'\r\n'"<yes X=\"b\" printout=\"\" serial=\"2\" total=\"2\" /> "$'\r\n'x

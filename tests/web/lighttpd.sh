@@ -8,7 +8,7 @@ start_lighttpd() {
     if declare -F extra_config >/dev/null; then extra_config >> "$run/lighttpd.conf"; fi
     lighttpd -D -f "$run/lighttpd.conf" 2>>"$run/start.log" &
     pid=$!
-    for i in $(seq 1 50); do
+    for i in $(seq 1 150); do
       curl -s -o /dev/null "http://127.0.0.1:$port/" && break
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
