@@ -146,6 +146,11 @@ class TEngine : public TMachineStore {
   // the caller fails the goal on false (get_value, unify_value), so that a pair of structures whose
   // arguments are certain to differ may fail before the copies and bindings of the pairs before it.
   bool Unify(int32_t a, int32_t b, bool matchingHead = false);
+  // Unify's first case, for the run loop to take without the call: two cells that lead to no
+  // compound term, or one to an unbound variable, with the same heap copies and binding; 1 or 0 for
+  // the outcome, -1 (nothing done) when Unify is to take the pair.
+  int UnifyAtOnce(int32_t a, int32_t b);
+  bool UnifyOnStack(int32_t a, int32_t b, bool matchingHead);  // Unify past its first case
   // =/2 on two cells that are each an unbound variable or not compound: the cells UnifyEvaluated
   // pushes and the binding Unify makes, without either call; its outcome, or NotPlain (nothing
   // done) for any other pair or without room on the stores.
@@ -805,6 +810,40 @@ class TEngine : public TMachineStore {
              e.CompareQuoted(d1.value, d2.value, d1.tag == DSTR && d2.tag == DSTR) != 0;
     default: return false;
   }
+}
+
+// Bind as it goes for two cells read at their addresses, one of them an unbound variable and
+// neither END: the younger variable to the older, a variable to a non-variable.
+[[gnu::always_inline]] inline void TEngine::BindFound(int32_t a1, Cell d1, int32_t a2, Cell d2) {
+  if (d1.tag == REF && (d2.tag != REF || d2.value < d1.value)) {
+    WriteHeap(a1, d2);
+    TrailBinding(a1);
+  } else {
+    WriteHeap(a2, d1);
+    TrailBinding(a2);
+  }
+}
+
+[[gnu::always_inline]] inline int TEngine::UnifyAtOnce(int32_t a, int32_t b) {
+  if (stopped_ || UnifyTop() + 2 >= Limits.unify) return -1;
+  Cell first, second;
+  ReadHeap(b, second);
+  ReadHeap(a, first);
+  Cell d1 = first, d2 = second;
+  int32_t a1 = 0, a2 = 0;
+  if (d1.tag == REF) d1 = DerefRead(a1 = d1.value);
+  if (d2.tag == REF) d2 = DerefRead(a2 = d2.value);
+  if ((IsCompound(d1.tag) || IsCompound(d2.tag)) && d1.tag != REF && d2.tag != REF) return -1;
+  if (first.tag != REF) a1 = PushHeap(first) ? H : 0;
+  if (second.tag != REF) a2 = PushHeap(second) ? H : 0;
+  if (a1 == 0 || a2 == 0) return 0;
+  if (a1 == a2) return !stopped_;
+  if (d1.tag == REF || d2.tag == REF) {
+    if (d1.tag == END || d2.tag == END) return 0;
+    BindFound(a1, d1, a2, d2);
+    return !stopped_;
+  }
+  return !AtomicMismatch(*this, d1, d2) && !stopped_;
 }
 
 }  // namespace quorvel

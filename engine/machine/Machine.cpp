@@ -400,7 +400,7 @@ failed:
   op_get_value:
     PushHeapWord(VarWord(vars, i.a()));
     PushHeapWord(CellWord(A[i.b()]));
-    if (!Unify(H - 1, H, true)) goto failed;
+    if (const int done = UnifyAtOnce(H - 1, H); done == 0 || (done < 0 && !UnifyOnStack(H - 1, H, true))) goto failed;
     ++ip;
     goto next;
   op_get_structure: if (!GetCompound(STR, i.a(), A[i.b()])) goto failed; ++ip; goto next;
@@ -447,7 +447,7 @@ failed:
       SetValue(vars[i.a()]);
     } else if (Mode == ReadMode) {
       PushHeapWord(VarWord(vars, i.a()));
-      if (!Unify(H, S, true)) goto failed;
+      if (const int done = UnifyAtOnce(H, S); done == 0 || (done < 0 && !UnifyOnStack(H, S, true))) goto failed;
     }
     ++S;
     ++ip;

@@ -31,18 +31,6 @@ void TEngine::Bind(int32_t a, int32_t b) {
     bindTo(b, c1);
 }
 
-// Bind as it goes for two cells read at their addresses, one of them an unbound variable and
-// neither END: the younger variable to the older, a variable to a non-variable.
-[[gnu::always_inline]] inline void TEngine::BindFound(int32_t a1, Cell d1, int32_t a2, Cell d2) {
-  if (d1.tag == REF && (d2.tag != REF || d2.value < d1.value)) {
-    WriteHeap(a1, d2);
-    TrailBinding(a1);
-  } else {
-    WriteHeap(a2, d1);
-    TrailBinding(a2);
-  }
-}
-
 // A cell's heap address: a variable's dereferenced address, with the cell found there, or a fresh
 // heap copy of anything else; 0 when the heap is full.
 [[gnu::always_inline]] inline int32_t TEngine::Locate(Cell& d) {
@@ -72,7 +60,8 @@ TEngine::PlainUnify TEngine::UnifyPlainCells(Cell x, Cell y) {
   auto plain = [this](Cell c) { return c.tag == REF ? ReadHeap(c.value) == c : !IsCompound(c.tag); };
   if (stopped_ || !plain(x) || !plain(y) || H + 6 >= Limits.heap || UnifyTop() + 2 >= Limits.unify) return PlainUnify::NotPlain;
   // UnifyEvaluated's two copies, UnifyPushed's two, then Unify(H - 1, H) on the last two, whose
-  // first case below is written out here (a shared helper made the compiler lay out both worse)
+  // first case (UnifyAtOnce) is written out here on the cells in hand: reading them back from the
+  // heap there took tak more steps
   PushHeap(x);
   PushHeap(y);
   PushHeap(x);
@@ -95,30 +84,17 @@ TEngine::PlainUnify TEngine::UnifyPlainCells(Cell x, Cell y) {
 }
 
 bool TEngine::Unify(int32_t a, int32_t b, bool matchingHead) {
+  // two cells of which neither is or leads to a compound term, or one leads to an unbound variable:
+  // the steps of the loop below for one pair, with the same heap copies, without the stack
+  if (const int done = UnifyAtOnce(a, b); done >= 0) return done == 1;
+  return UnifyOnStack(a, b, matchingHead);
+}
+
+bool TEngine::UnifyOnStack(int32_t a, int32_t b, bool matchingHead) {
   const int32_t base = UnifyTop();
   Cell first, second;
   ReadHeap(b, second);
   ReadHeap(a, first);
-  // Two cells of which neither is or leads to a compound term, or one leads to an unbound
-  // variable: the steps of the loop below for one pair, with the same heap copies, without the stack.
-  if (!stopped_ && base + 2 < Limits.unify) {
-    Cell d1 = first, d2 = second;
-    int32_t a1 = 0, a2 = 0;
-    if (d1.tag == REF) d1 = DerefRead(a1 = d1.value);
-    if (d2.tag == REF) d2 = DerefRead(a2 = d2.value);
-    if ((!IsCompound(d1.tag) && !IsCompound(d2.tag)) || d1.tag == REF || d2.tag == REF) {
-      if (first.tag != REF) a1 = PushHeap(first) ? H : 0;
-      if (second.tag != REF) a2 = PushHeap(second) ? H : 0;
-      if (a1 == 0 || a2 == 0) return false;
-      if (a1 == a2) return !stopped_;
-      if (d1.tag == REF || d2.tag == REF) {
-        if (d1.tag == END || d2.tag == END) return false;
-        BindFound(a1, d1, a2, d2);
-        return !stopped_;
-      }
-      return !AtomicMismatch(*this, d1, d2) && !stopped_;
-    }
-  }
   PushUnify(second);
   PushUnify(first);
   bool failure = false;
