@@ -162,7 +162,7 @@ bool TCoding::ReadLine(int mode) {
       break;
     case QueueInput:
       Line = Engine.TakeInputLine();
-      LineNumber = 0;
+      LineNumber = queuedLine_;
       break;
   }
   return !Line.empty();

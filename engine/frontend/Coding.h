@@ -230,7 +230,8 @@ class TCoding : public TLexical {
   std::string fileName_;               // the file being consulted and its line last read
   int fileLine_ = 0;
   int commentLine_ = 0, quoteLine_ = 0, sentenceLine_ = 0;  // where the open marks were opened
-  int markLine_ = 0;  // the line an open mark's report names, when not the line last read
+  int markLine_ = 0;
+  int queuedLine_ = 0;  // the source line that queued lines stand for (a grammar rule's), or 0  // the line an open mark's report names, when not the line last read
   static constexpr size_t MaxConsultDepth = 64;
   std::vector<std::filesystem::path> consulting_;  // the files being consulted, outermost first
   std::set<std::string> loaded_;                   // every file consulted since the last clear

@@ -175,7 +175,9 @@ void TCoding::RunGrammarRule(const std::vector<Token>& t) {
   Engine.ReleaseLines();
   Engine.QueueLine(TokensText(clause) + " .");
   Engine.LibraryCompiling = true;  // the terminals' helpers have the library's names
+  queuedLine_ = t.empty() ? 0 : t[0].line;  // the clause's tokens are placed at the rule's line
   RunTopLevel(QueueInput);
+  queuedLine_ = 0;
   Engine.LibraryCompiling = false;
   Engine.ReleaseLines();
 }

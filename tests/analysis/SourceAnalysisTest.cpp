@@ -118,6 +118,15 @@ TEST(SourceAnalysis, AProjectIsReadAsOneProgram) {
   EXPECT_EQ(a.DefinitionsOf("helper", 1)[0]->file, "b.prl");
 }
 
+TEST(SourceAnalysis, GrammarRulesDefineTheirNonTerminalsAtTheirLines) {
+  SourceAnalysis a = AnalyseSources(
+      {{"g.pl", "greeting --> [hello], noun.\nnoun --> [world].\n\nnoun -->\n  [prolog].\ngo :- phrase(greeting, [hello, world]).\n"}});
+  std::vector<std::string> heads;
+  for (const auto& d : a.definitions) heads.push_back(d.name + "/" + std::to_string(d.arity) + " line " + std::to_string(d.head.line));
+  EXPECT_EQ(heads, (std::vector<std::string>{"greeting/2 line 1", "noun/2 line 2", "noun/2 line 4", "go/0 line 6"}));
+  EXPECT_TRUE(Problems(a).empty()) << Problems(a).front();
+}
+
 TEST(SourceAnalysis, AFileThatADirectiveLoadsIsReadWithItsOwnPlaces) {
   const std::string dir = ::testing::TempDir() + "analysis-load";
   std::filesystem::create_directories(dir);
