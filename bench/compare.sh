@@ -17,7 +17,9 @@ command -v perf > /dev/null || { echo "bench/compare.sh needs perf (apt-get inst
 query=$(mktemp); trap 'rm -f "$query"' EXIT
 
 once() {  # build program: milliseconds of task-clock for one run
-  perf stat -x, -e task-clock taskset -c "${CPU:-1}" "$1" "$here/$2.pl" < "$query" 2>&1 > /dev/null |
+  local native=()  # (the dialect bench/run.sh measures, where the build has the choice)
+  case $("$1" --help 2>&1 < /dev/null || true) in *--native*) native=(--native) ;; esac
+  perf stat -x, -e task-clock taskset -c "${CPU:-1}" "$1" "${native[@]}" "$here/$2.pl" < "$query" 2>&1 > /dev/null |
     awk -F, '/task-clock/ { print $1 }'
 }
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }

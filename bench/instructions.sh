@@ -12,7 +12,9 @@ command -v valgrind > /dev/null || { echo "bench/instructions.sh needs valgrind 
 query=$(mktemp); trap 'rm -f "$query"' EXIT
 count() {  # instructions of one run of bench(<size>) in <program>.pl
   printf '?- bench(%s).\n' "$3" > "$query"
-  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$1" "$here/$2.pl" < "$query" 2>&1 >/dev/null |
+  local native=()  # (the dialect bench/run.sh measures, where the build has the choice)
+  case $("$1" --help 2>&1 < /dev/null || true) in *--native*) native=(--native) ;; esac
+  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$1" "${native[@]}" "$here/$2.pl" < "$query" 2>&1 >/dev/null |
     awk '/I +refs/ { gsub(",", "", $NF); print $NF }'
 }
 sizes=(nrev:3000 tak:6 fib:4 queens:4 crypt:25 zebra:20 primes:12 qsort:1000 hanoi:30 join:25 deriv:8000 deep:30000

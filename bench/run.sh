@@ -49,6 +49,10 @@ runs=${BENCH_RUNS:-3}
 # one: this machine's processors are at times unevenly fast
 pin=()
 command -v taskset > /dev/null && pin=(taskset -c "${BENCH_CPU:-1}")
+# the programs are read in the dialect the table has always measured, where the console has the
+# choice (it reads .pl files as standard Prolog by default)
+native=
+case $("$quorvel" --help 2>&1 < /dev/null || true) in *--native*) native=--native ;; esac
 run() {  # system program argument
   local file="$here/$2.pl" goal="bench($3)" any_status= yes='^\*\* yes' swi= gnu= swi_stack=()
   if [ "$2" = consult ]; then file=$(fact_file "$3"); fi
@@ -57,7 +61,7 @@ run() {  # system program argument
   # a runaway program counts when it ends in the system's message for a full stack or heap
   if [ "$2" = runaway ]; then any_status=1 yes='-- Heap-Stack Overflow --' swi='stack_overflow\|Stack limit' gnu='stack overflow'; fi
   case $1 in
-    quorvel) expect=$yes measure sh -c "printf '?- %s.\\n' '$goal' | '$quorvel' '$file'" ;;
+    quorvel) expect=$yes measure sh -c "printf '?- %s.\\n' '$goal' | '$quorvel' $native '$file'" ;;
     swi) expect=$swi measure swipl "${swi_stack[@]}" -q -g "$goal, halt" -t 'halt(1)' "$file" ;;
     # (an exception would leave GNU Prolog at its top level, which ends with status 0 at the end of its input)
     gnu) expect=$gnu measure env GLOBALSZ=1048576 gprolog --init-goal "(catch((consult('$file'), $goal), _, halt(2)) -> halt ; halt(1))" ;;

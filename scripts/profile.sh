@@ -30,7 +30,8 @@ quorvel="$train/bin/quorvel"
 # each run's counts add up in $data; the sizes keep the whole run to a few seconds
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-run() { printf '?- bench(%s).\n' "$2" | "$quorvel" "$root/bench/$1.pl" > "$work/out" 2>&1 || true; }
+# (in the dialect bench/run.sh measures)
+run() { printf '?- bench(%s).\n' "$2" | "$quorvel" --native "$root/bench/$1.pl" > "$work/out" 2>&1 || true; }
 for entry in nrev:3000 tak:8 fib:24 queens:20 crypt:50 zebra:20 primes:20 qsort:1000 hanoi:30 join:30 \
   deriv:10000 deep:100000 count:300000 db_assert:3000 db_asserta:3000 db_front:2000 db_middle:2000 \
   db_lookup:3000 db_count:3000; do
