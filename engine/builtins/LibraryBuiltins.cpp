@@ -370,8 +370,43 @@ BuiltinResult BuiltinGoalKind(BuiltinContext& call) {
 
 BuiltinResult BuiltinThrow(BuiltinContext& call) {
   TEngine& e = call.engine;
+  Image ball = Snapshot(e, call.Arg(1));
+  if (e.FailToCatcher()) {
+    e.ThrownBall = std::move(ball);
+    e.BallInFlight = true;
+    return R::Fail;
+  }
   e.ReportRunError(0, MessageText(Msg::UncaughtException, WrittenText(e, call.Arg(1), true)));
   return R::Fail;
+}
+
+// $catch_enter(Id): the choice point of catch/3's recovery clause, just made, becomes a catcher.
+BuiltinResult BuiltinCatchEnter(BuiltinContext& call) {
+  TEngine& e = call.engine;
+  while (!e.Catchers.empty() && e.Catchers.back().choice >= e.B) e.Catchers.pop_back();
+  e.Catchers.push_back({e.B, e.MarkTop(), e.FindallBags.size(), true});
+  return call.Return(call.Arg(1), NumberCell(e, e.B));
+}
+
+// $catch_exit(Id, On): the catcher's goal is left (On = 0) or entered again on backtracking (1).
+BuiltinResult BuiltinCatchExit(BuiltinContext& call) {
+  TEngine& e = call.engine;
+  auto id = call.Integer(1, 0, INT32_MAX);
+  auto on = call.Integer(2, 0, 1);
+  if (!id || !on) return R::Fail;
+  for (auto& c : e.Catchers)
+    if (c.choice == *id) c.active = *on == 1;
+  return R::Succeed;
+}
+
+// $catch_ball(Ball): in the recovery clause, the ball thrown to it; fails when the clause was
+// reached by plain backtracking.
+BuiltinResult BuiltinCatchBall(BuiltinContext& call) {
+  TEngine& e = call.engine;
+  while (!e.Catchers.empty() && e.Catchers.back().choice > e.B) e.Catchers.pop_back();
+  if (!e.BallInFlight) return R::Fail;
+  e.BallInFlight = false;
+  return call.Return(call.Arg(1), CopyIn(e, e.ThrownBall));
 }
 
 // $kind(X, K): 0 variable, 1 number, 2 atom, 3 string, 4 compound, as the standard order ranks them.

@@ -14,7 +14,13 @@ $call(6, _, _).
 once(G) :- $call(G), !.
 ignore(G) :- ( $call(G) -> true ; true ).
 forall(C, A) :- \+ ( $call(C), \+ $call(A) ).
-catch(G, _, _) :- $call(G).
+catch(G, C, R) :- $catch(G, C, R, _).
+$catch(G, _, _, Id) :- $catch_enter(Id), $call(G), $catch_left(Id).
+$catch(_, C, R, _) :- $catch_ball(B), $catch_match(B, C, R).
+$catch_left(Id) :- $catch_exit(Id, 0).
+$catch_left(Id) :- $catch_exit(Id, 1), fail.
+$catch_match(B, B, R) :- !, $call(R).
+$catch_match(B, _, _) :- $throw(B).
 throw(Ball) :- $throw(Ball).
 nonvar(X) :- novar(X).
 compound(X) :- $kind(X, 4).

@@ -401,6 +401,20 @@ void TEngine::DropChoicePoint() {
   if (B > 0) B = ReadFrame(B + 3).tag;
 }
 
+bool TEngine::FailToCatcher() {
+  while (!Catchers.empty() && Catchers.back().choice > B) Catchers.pop_back();
+  for (size_t i = Catchers.size(); i-- > 0;) {
+    const Catcher c = Catchers[i];
+    if (!c.active) continue;
+    Catchers.resize(i + 1);
+    B = c.choice;
+    while (MarkTop() > c.marks) PopMark();
+    if (FindallBags.size() > c.bags) FindallBags.resize(c.bags);
+    return true;
+  }
+  return false;
+}
+
 void TEngine::Fail() {
   if (InFramelessClause()) {
     LeaveFrameless();  // the clause is left, and nothing of it is traced

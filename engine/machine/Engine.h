@@ -361,6 +361,8 @@ class TEngine : public TMachineStore {
     TemporaryQuery = true;
     warnedUnknown_.clear();
     FindallBags.clear();
+    Catchers.clear();
+    BallInFlight = false;
   }
   void SetQueryStart(int32_t address) { QueryStart = address; }
   void ClearQueryVariables() { QueryVarCount = 0; }
@@ -407,6 +409,19 @@ class TEngine : public TMachineStore {
   bool CaptureText = false;       // the writer's text goes to ClauseTextBuffer (format/2)
   bool CompactTerms = false;      // a query read in standard mode: arguments written as f(a,b), [a,b]
   std::vector<std::vector<std::vector<Cell>>> FindallBags;  // findall's solutions, copied off the heap
+  // catch/3's catchers, innermost last: the choice point that resumes at the recovery, the mark
+  // stack's height and the count of findall bags when it was entered, and whether its goal runs.
+  struct Catcher {
+    int32_t choice = 0, marks = 0;
+    size_t bags = 0;
+    bool active = true;
+  };
+  std::vector<Catcher> Catchers;
+  std::vector<Cell> ThrownBall;  // the ball on its way to its catcher, copied off the heap
+  bool BallInFlight = false;
+  // Drops the catchers whose choice point is gone (above `b`), then fails to the innermost active
+  // one, with the marks and findall bags made inside it dropped; false when none is there.
+  bool FailToCatcher();
  private:
   bool stopRequest_ = false;
  public:

@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
         --check) check=$2; shift ;;
         --record) record=1 ;;
         --spacing) spacing=1 ;;
-        *) progs+=("$1") ;;
+        *) progs+=("$(realpath "$1")") ;;
     esac
     shift
 done
