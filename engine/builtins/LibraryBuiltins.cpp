@@ -380,6 +380,66 @@ BuiltinResult BuiltinThrow(BuiltinContext& call) {
   return R::Fail;
 }
 
+namespace {
+bool IsCompound(const StandardTerm& t, const char* name) {
+  return t.kind == StandardTerm::Compound && t.args.size() == 2 && t.name == name;
+}
+}  // namespace
+
+// A lambda's parts; free is 0 without Free. Free/Params>>Body reads either way round.
+bool LambdaParts(TEngine& e, Cell goal, Cell& free, Cell& params, Cell& body) {
+  if (goal.tag != SEQ && goal.tag != STR) return false;
+  StandardTerm t = ViewStandard(e, goal);
+  free = Cell{};
+  if (IsCompound(t, "/")) {
+    free = t.args[0];
+    t = ViewStandard(e, t.args[1]);
+  }
+  if (!IsCompound(t, ">>")) return false;
+  params = t.args[0];
+  body = t.args[1];
+  StandardTerm p = ViewStandard(e, params);
+  if (free.tag == 0 && IsCompound(p, "/")) {
+    free = p.args[0];
+    params = p.args[1];
+  }
+  return true;
+}
+
+bool IsLambda(TEngine& e, Cell goal) {
+  Cell free, params, body;
+  return LambdaParts(e, goal, free, params, body);
+}
+
+// A copy of the lambda is called: its parameters take the arguments, the arguments left over are
+// added to the body, and the variables of Free stay the caller's.
+BuiltinResult CallLambda(BuiltinContext& call) {
+  TEngine& e = call.engine;
+  Cell free, paramList, body, ownFree, ownParams, ownBody;
+  if (!LambdaParts(e, CopyIn(e, Snapshot(e, call.Arg(1))), free, paramList, body)) return R::Fail;
+  if (free.tag != 0 && !(LambdaParts(e, call.Arg(1), ownFree, ownParams, ownBody) && call.Unify(free, ownFree)))
+    return R::Fail;
+  std::vector<Cell> params, rest;
+  if (!ListItems(e, paramList, params) || static_cast<int>(params.size()) > call.arity - 1) return R::Fail;
+  for (int i = 2; i <= call.arity; ++i) {
+    const size_t k = static_cast<size_t>(i - 2);
+    if (k >= params.size()) rest.push_back(call.Arg(i));
+    else if (!call.Unify(params[k], call.Arg(i))) return R::Fail;
+  }
+  body = e.DerefCell(body);
+  if (!rest.empty()) {
+    if (body.tag != ATOM && body.tag != STR) return R::Fail;
+    StandardTerm b = ViewStandard(e, body);
+    b.args.insert(b.args.end(), rest.begin(), rest.end());
+    body = Compound(e, b.name, b.args);
+  }
+  const int32_t symbol = e.RegisterSymbol("$call", 1);
+  if (!symbol) return R::Fail;
+  e.A[1] = body;
+  e.CallPredicate(symbol, 1);
+  return R::OwnExit;
+}
+
 // $catch_enter(Id): the choice point of catch/3's recovery clause, just made, becomes a catcher.
 BuiltinResult BuiltinCatchEnter(BuiltinContext& call) {
   TEngine& e = call.engine;

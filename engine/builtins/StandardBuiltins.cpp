@@ -41,6 +41,7 @@ BuiltinResult BuiltinTermGreaterOrEqual(BuiltinContext& call) { return Result(Co
 BuiltinResult BuiltinCallN(BuiltinContext& call) {
   TEngine& e = call.engine;
   Cell goal = call.Arg(1);
+  if (IsLambda(e, goal)) return CallLambda(call);
   std::string name;
   std::vector<Cell> args;
   if (goal.tag == ATOM) {

@@ -1,5 +1,5 @@
 // catch/3 and throw/1: the ball reaches the innermost catcher that unifies with it, with the
-// bindings, choice points and marks made since the catch undone.
+// bindings, choice points and marks made since the catch undone. call/N of lambdas.
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
@@ -50,6 +50,25 @@ TEST(Catch, ABallWithNoCatcherEndsTheQuery) {
   Answers(t, "?- catch(true, _, true), throw(after).");
   ASSERT_EQ(t.host.runErrors.size(), 1u);
   EXPECT_EQ(t.host.runErrors[0], "-- Uncaught exception: after --");
+}
+
+TEST(Lambda, ACopyOfTheLambdaTakesTheArguments) {
+  struct Case {
+    std::string input, output;
+  };
+  const Case cases[] = {
+      {"?- maplist([X]>>(Y is X * X, print(Y)), [1, 2, 3]).", "149 | X = _5 | Y = _2 | ** yes"},
+      {"?- foldl([I, A0, A]>>(A is A0 + I), [1, 2, 3], 0, S).", "I = _9 | A0 = _6 | A = _3 | S = 6 | ** yes"},
+      {"?- N = 3, maplist([X, Y]>>(Y is X * N), [1, 2], L).", "N = 3 | X = _12 | Y = _9 | L = [3, 6] | ** yes"},
+      {"?- maplist([X]>>member(X), [a], [[b, a]]).", "X = _10 | ** yes"},
+      {"?- include([X]>>(X > 1), [1, 2, 3], L).", "X = _3 | L = [2, 3] | ** yes"},
+      {"?- F = f(Z), maplist(F/[X]>>(X = Z), [1]), print(F).", "f(1) | F = f(1) | Z = 1 | X = _11 | ** yes"},
+      {"?- call([X, Y]>>true, 1).", "** no"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    EXPECT_EQ(Answers(s, c.input), c.output) << c.input;
+  }
 }
 
 }  // namespace
