@@ -139,11 +139,15 @@ class HeapReclaimer {
     const double kept = e.H > e.releasedTop_ ? std::clamp(static_cast<double>(live - e.releasedLive_) /
                                                               static_cast<double>(e.H - e.releasedTop_), 0.0, 1.0)
                                              : 1.0;
-    const int32_t compactAt = e.HeapCompactAt > 0 ? e.HeapCompactAt : e.Limits.heap - e.Limits.heap / 4;
-    if (framesKnown && e.H >= compactAt && live * 2 <= e.H) Slide(marker, top);
+    // (a heap of two release steps or more that is mostly dead slides, and keeps the pages it will
+    // grow into, so a long run reuses the same memory instead of having the system clear new pages)
+    const int32_t compactAt = e.HeapCompactAt > 0 ? e.HeapCompactAt
+                                                  : std::min(e.Limits.heap - e.Limits.heap / 4, 2 * e.HeapReleaseStep);
+    const int64_t regrowth = std::max<int64_t>(e.HeapReleaseStep, 2 * work);
+    if (framesKnown && e.H >= compactAt && live * 2 <= e.H) Slide(marker, top, regrowth);
     else ReleasePages(marker);
     // the marking costs what it found: waiting for the heap to grow by twice that keeps the total linear
-    int64_t next = e.H + std::max<int64_t>(e.HeapReleaseStep, 2 * work);
+    int64_t next = e.H + regrowth;
     // a heap that at the present rate would be mostly dead by the sliding top is looked at there
     if (e.H < compactAt && next > compactAt && (live + kept * (compactAt - e.H)) * 2 <= compactAt) next = compactAt;
     e.nextHeapRelease_ = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
@@ -214,7 +218,8 @@ class HeapReclaimer {
     flush();
   }
 
-  void Slide(const Marker& marker, int32_t top) {
+  // `room`: cells above the new top whose pages stay, for the heap to grow into.
+  void Slide(const Marker& marker, int32_t top, int64_t room) {
     TEngine& e = e_;
     const Forwarding to(marker, e.H);
     // each live cell, its pointers moved along, goes to its new address, never above its old one
@@ -246,7 +251,8 @@ class HeapReclaimer {
     e.HB = to.Top(e.HB);
     const int32_t oldTop = e.H;
     e.H = to.Live();
-    e.ReleaseHeapCells(static_cast<size_t>(e.H) + 1, static_cast<size_t>(oldTop) + 1);
+    const int64_t from = std::min<int64_t>(static_cast<int64_t>(e.H) + 1 + room, static_cast<int64_t>(oldTop) + 1);
+    e.ReleaseHeapCells(static_cast<size_t>(from), static_cast<size_t>(oldTop) + 1);
     e.tidied_ = TEngine::TidiedTrail{};
     ++e.HeapCompactions;
   }

@@ -32,6 +32,7 @@ TEST(HeapRelease, RunsAnswerAsWithEveryPageKept) {
   for (const auto& q : queries) {
     Session keep, release;
     release.engine.HeapReleaseStep = 64;
+    release.engine.HeapCompactAt = INT32_MAX;  // pages go back, cells never move
     for (Session* s : {&keep, &release}) {
       s->Type(Program);
       ASSERT_TRUE(s->host.compileErrors.empty()) << s->host.compileErrors[0];
