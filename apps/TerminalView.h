@@ -28,6 +28,10 @@ class TerminalView : public TAskUser, public ConsoleView {
   void DisplayFull() override;
   void Warning(const std::string& message) override;
   void Note(const std::string& message) override;
+  bool ReadProgramLine(std::string& line) override {
+    Print();
+    return ReadLine(line);
+  }
   void CloseConsole() override {
     if (!closed_ && viewsOnClose_) PrintViews();
     closed_ = true;

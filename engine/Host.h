@@ -39,6 +39,11 @@ class Host {
   // it to the path to use, or refuse it (false).
   virtual bool ConfinePath(std::string& path) { (void)path; return true; }
 
+  // A line of the program's own input (read/1), without line end; false at the end of the input.
+  virtual bool ReadProgramLine(std::string& line) {
+    (void)line;
+    return false;
+  }
   // A warning: the program goes on as before (the terminal writes it on standard error).
   virtual void ShowWarning(const std::string& message) { (void)message; }
   // A clause typed at the console was stored as clause `number` of name/arity.

@@ -786,6 +786,33 @@ BuiltinResult BuiltinCharType(BuiltinContext& call) {
   return R::Fail;
 }
 
+// $read(Got): the next term of the program's input, up to its full stop, made the clause
+// $read_(Term) for read/1 to take; Got is ok, or eof at the end of the input.
+BuiltinResult BuiltinReadClause(BuiltinContext& call) {
+  TEngine& e = call.engine;
+  e.FlushTokens();
+  std::string text, line;
+  while (e.host().ReadProgramLine(line)) {
+    text += line + " ";
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    if (end != std::string::npos && text[end] == '.') {
+      text.erase(end);
+      break;
+    }
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return call.Return(call.Arg(1), MakeAtom(e, "eof"));
+  if (!e.CompileQueuedClause) return R::Fail;
+  const bool library = e.LibraryCompiling;
+  e.BuiltinCompiling = e.LibraryCompiling = true;
+  e.ReleaseLines();
+  e.QueueLine("$read_(" + text + ") .");
+  const bool compiled = e.CompileQueuedClause();
+  e.ReleaseLines();
+  e.BuiltinCompiling = false;
+  e.LibraryCompiling = library;
+  return compiled ? call.Return(call.Arg(1), MakeAtom(e, "ok")) : R::Fail;
+}
+
 // $write(Mode, T): 0 as write/1 (texts unquoted), 1 as writeq/1 and print/1.
 BuiltinResult BuiltinWriteTerm(BuiltinContext& call) {
   TEngine& e = call.engine;

@@ -257,3 +257,11 @@ $retract(H) :- functor(H, N, A), PI =.. [/, N, A], factstolist(PI, Facts), $firs
   retracti(K, PI).
 $retract(C) :- retract(C).
 $first_unifying([F|Fs], H, K0, K) :- ( F = H -> K = K0 ; K1 is K0 + 1, $first_unifying(Fs, H, K1, K) ).
+
+% ---- reading terms from the program's input
+read(T) :- $read(Got), $read_take(Got, T).
+read_term(T, _) :- read(T).
+read(_, T) :- read(T).
+$read_take(eof, end_of_file) :- !.
+$read_take(ok, T) :- $read_(T), !, retracta($read_/1).
+$read_take(ok, _) :- retracta($read_/1), fail.

@@ -43,6 +43,7 @@ class ConsoleView {
   virtual void DisplayFull() {}     // the display is about to be cleared at its limit
   virtual void Warning(const std::string& message) { (void)message; }  // the program goes on
   virtual void Note(const std::string& message) { (void)message; }     // a remark on typed input
+  virtual bool ReadProgramLine(std::string& line) { (void)line; return false; }  // read/1's input
   // The text of an editor window holding `path` (compared without letter case), if one is open.
   virtual bool ReadOpenEditor(const std::string& path, std::vector<std::string>& lines) {
     (void)path;
@@ -129,6 +130,7 @@ class TRunConsole : public Host {
   void ShowCompileError(const std::string& message) override;
   void ShowRunError(int code, const std::string& message) override;
   void ShowWarning(const std::string& message) override;
+  bool ReadProgramLine(std::string& line) override { return view_.ReadProgramLine(line); }
   void ClauseTyped(const std::string& name, int arity, int number) override;
   void SetRunning() override;
   void SetReady() override;

@@ -1,6 +1,7 @@
 // The front end fed with arbitrary console input: clauses, queries, directives
 // and commands, one input line per text line, blank lines between submissions,
-// with the instruction budget and the file system switched off as FuzzHost has them.
+// with the instruction budget and the file system switched off as FuzzHost has them; a first
+// line "%standard" reads the input in standard mode.
 //
 // One engine serves every input, as one console serves many submissions, so a fault
 // can depend on the inputs before it. With QUORVEL_FUZZ_HISTORY=FILE set, each input is
@@ -95,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.GiveBackEntries(empty);
   engine.Operators.Reset();
   coding.ClearTokens();
+  // an input whose first line is "%standard" is read in standard mode
+  coding.StandardMode = text.compare(0, 9, "%standard") == 0;
+  coding.RestOfLine.clear();
 
   std::deque<std::string> block;
   auto submit = [&] {
