@@ -5,7 +5,7 @@
 #
 # BASE and NEW are quorvel binaries (or scripts that run one). For each of
 # SESSIONS (default 200) sessions, scripts/differential_gen.py writes a program
-# and a file of queries; both binaries run `BIN prog.pl < queries` under a 10 s
+# and a file of queries; both binaries run `BIN prog.prl < queries` under a 10 s
 # timeout with their output capped, and their standard output, standard error
 # and exit status are compared. Unbound variables print as heap addresses, so
 # the comparison also catches changes in heap layout. Sessions that differ are
@@ -39,14 +39,14 @@ echo "  base: $base"
 echo "  new:  $new"
 python3 "$here/differential_gen.py" "$seed" "$sessions" "$work" || { rm -rf "$work"; exit 2; }
 
-# run BIN DIR TAG: runs BIN in DIR on prog.pl and queries, leaving TAG.out,
+# run BIN DIR TAG: runs BIN in DIR on prog.prl and queries, leaving TAG.out,
 # TAG.err and TAG.status there. The file size limit only guards against a
 # runaway standard error; standard output is cut at $cap bytes.
 run() {
   (
     cd "$2" || exit 2
     ulimit -f 20480
-    timeout -k 2 "$limit" "$1" prog.pl < queries 2> "$3.err" | head -c "$cap" > "$3.out"
+    timeout -k 2 "$limit" "$1" prog.prl < queries 2> "$3.err" | head -c "$cap" > "$3.out"
     echo "${PIPESTATUS[0]}" > "$3.status"
   )
 }
@@ -110,6 +110,6 @@ if [ "$differences" = 0 ]; then
   rm -rf "$work"
   exit 0
 fi
-echo "kept sessions that differ in $work (each: prog.pl, queries, base.*, new.*, diff);"
+echo "kept sessions that differ in $work (each: prog.prl, queries, base.*, new.*, diff);"
 echo "regenerate one with: python3 $here/differential_gen.py $seed $sessions DIR --only N"
 exit 1

@@ -3,7 +3,7 @@
 
 Usage: python3 scripts/differential_gen.py SEED SESSIONS OUTDIR [--only N]
 
-Writes OUTDIR/NNNN/prog.pl and OUTDIR/NNNN/queries for sessions 1..SESSIONS
+Writes OUTDIR/NNNN/prog.prl and OUTDIR/NNNN/queries for sessions 1..SESSIONS
 (or just session N).  Session N depends only on SEED and N, so any session
 can be written again on its own.
 
@@ -840,7 +840,7 @@ def main():
         program, queries = session(a.seed, i)
         d = os.path.join(a.outdir, '%04d' % i)
         os.makedirs(d, exist_ok=True)
-        with open(os.path.join(d, 'prog.pl'), 'w') as f:
+        with open(os.path.join(d, 'prog.prl'), 'w') as f:
             f.write('\n'.join(program) + '\n')
         with open(os.path.join(d, 'queries'), 'w') as f:
             f.write('\n'.join(queries) + '\n')

@@ -483,8 +483,10 @@ class Evaluator {
   }
 
   // The standard functions that are not in the operator table (so they never act as operators).
+  // Like pi and e they count only where a number is asked for: =/2 leaves sign(4) a term, as
+  // it always has.
   Cell NamedFunction(const std::string& name, const Cell* r, size_t n) {
-    if (!IsNamedFunction(name, n)) return Cell{};
+    if (!ArithmeticConstants || !IsNamedFunction(name, n)) return Cell{};
     const double a = Value(r[0]), b = n > 1 ? Value(r[1]) : 0;
     if (n == 1) {
       if (name == "truncate" || name == "integer") return Number(name == "integer" ? std::round(a) : std::trunc(a));

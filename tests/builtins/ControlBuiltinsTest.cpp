@@ -114,7 +114,9 @@ TEST(ControlBuiltins, EqualityOnCompoundTermsEvaluatesOnlyWhatHoldsArithmetic) {
       {"?- X = f(1 + 2, a).", "X = f(3, a) | ** yes"},
       {"?- f(sin(0), Y) = f(Z, b).", "Y = b | Z = 0 | ** yes"},
       {"?- X = g(abs(a), floor(2.5)).", "X = g(abs(a), 2) | ** yes"},
-      {"?- X = g(max(1, 2), max(a, 2), h(gcd(4, 6))).", "X = g(2, max(a, 2), h(2)) | ** yes"},
+      // the functions known by name count where a number is asked for, never in =/2
+      {"?- X = g(max(1, 2), max(a, 2), h(gcd(4, 6))).", "X = g(max(1, 2), max(a, 2), h(gcd(4, 6))) | ** yes"},
+      {"?- X is max(1, 2) + gcd(4, 6), max(1, 3) =:= 3.", "X = 4 | ** yes"},
       {"?- X = h(t(mod(7, 2)), val(a)), Y = k(_).", "X = h(t(1), 97) | Y = k(_24) | _1 = _24 | ** yes"},
       {"?- X = f(Y), Y = 1 + 2, Z = f(3), X = Z.", "X = f(3) | Y = 3 | Z = f(3) | ** yes"},
       {"?- X = f(Y), Y = (1, 2), X == f((1, 2)).", "** no"},
