@@ -38,7 +38,8 @@ ArithOp OperatorOf(const OperatorTable& table, int op) {
   return ArithOp::None;
 }
 
-// Set while a value is evaluated where a number is asked for: pi and e are constants there.
+// Set while a value is evaluated where a number is asked for (is/2, the comparisons): pi and e are
+// constants there, and the standard operators and functions compute; =/2 leaves their terms as written.
 thread_local bool ArithmeticConstants = false;
 
 // + - * / also compute on terms that are not numbers (symbolic arithmetic).
@@ -204,7 +205,8 @@ class Evaluator {
       if (op == ArithOp::Plus) return r[0];
       if (op == ArithOp::Minus) return Number(-Value(r[0]));
       int64_t x, y;
-      if (op == ArithOp::BitNot && Integers(Value(r[0]), 0, x, y)) return Number(static_cast<double>(~x));
+      if (op == ArithOp::BitNot && ArithmeticConstants && Integers(Value(r[0]), 0, x, y))
+        return Number(static_cast<double>(~x));
       return Cell{};
     }
     if (n != 2) return Cell{};
@@ -224,12 +226,14 @@ class Evaluator {
       }
       case ArithOp::Power:
       case ArithOp::Caret: {
+        if (!ArithmeticConstants) return Cell{};
         int64_t x, y;
         if (op == ArithOp::Caret && Integers(a, b, x, y) && y < 0 && x != 1 && x != -1) return Atom("undefined");
         return Number(std::pow(a, b));
       }
       default: break;
     }
+    if (!ArithmeticConstants) return Cell{};  // =/2 keeps the standard operators' terms as written
     int64_t x, y;
     if (!Integers(a, b, x, y)) return Atom("undefined");
     switch (op) {
@@ -466,7 +470,7 @@ class Evaluator {
     if (entry.kind == OperatorEntry::Function && n > 0) {
       Cell c = FunctionValue(node.op, r, n, numbers);
       if (c.tag != 0) return c;
-    } else if (node.op == 0 && numbers && node.cell.tag >= FirstSymbol) {
+    } else if (node.op == 0 && numbers && node.cell.tag >= FirstSymbol && ArithmeticConstants) {
       Cell c = NamedFunction(e_.ReadTerm(node.cell.tag).name, r, n);
       if (c.tag != 0) return c;
     } else if (entry.kind == OperatorEntry::Operator && numbers && (n == 1 || n == 2)) {
