@@ -193,7 +193,9 @@ bool TCoding::ParseElement(int& i, int to, TermNode& node) {
       if (!matching_[i]) return Fail(t.kind == TK_OPEN ? Msg::CloseParenMismatch : Msg::CloseBracketMismatch);
       if (!ParseGroup(i, node)) return false;
       i = node.close + 1;
-      if (StandardMode && node.kind == TermNode::Tuple && node.elements.size() == 1) {  // (t) is t
+      // (t) is t; around an operator sequence the parentheses are its grouping, (2 + 3) * 4
+      if (StandardMode && node.kind == TermNode::Tuple && node.elements.size() == 1 &&
+          node.elements[0].kind != TermNode::Seq) {
         TermNode inner = std::move(node.elements[0]);
         node = std::move(inner);
       }

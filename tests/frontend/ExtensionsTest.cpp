@@ -281,13 +281,15 @@ TEST(Extensions, StandardModeOutcomes) {
   const std::vector<Pair> cases = {
       {"?- and(q(X), true).", "** no", "X = 1 | ** yes"},
       {"?- call((q(X), X > 0)).", "** no", "X = 1 | ** yes"},
-      {"?- G = (q(X) ; true), call(G).", "** no", "G = q(1) ; true | X = 1 | ** yes | G = q(_2) ; true | X = _2 | ** yes"},
+      {"?- G = (q(X) ; true), call(G).", "** no", "G = (q(1) ; true) | X = 1 | ** yes | G = (q(_2) ; true) | X = _2 | ** yes"},
       {"?- p(-1).", "** yes", "** no"},
       {"?- r(Y).", "** no", "** no"},
       {"?- s(Y).", "Y = 1 | ** yes", "Y = _1 | ** yes"},
       {"?- f(a) == f(a), f(X) \\== f(Y).", "** no", "X = _6 | Y = _8 | ** yes"},
       {"?- X is 2 * -3.", "-- binary operator * has no operand --", "X = -6 | ** yes"},
       {"?- asserta((t(1))), t(X).", "** no", "X = 1 | ** yes"},
+      // parentheses around an operator sequence group it in both modes
+      {"?- X is (2 + 3) * 4 - 4 * (1 + 1), Y is (7 * 5) mod 6.", "X = 12 | Y = 5 | ** yes", "X = 12 | Y = 5 | ** yes"},
   };
   for (bool standard : {false, true}) {
     for (const Pair& c : cases) {
