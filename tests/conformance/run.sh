@@ -29,9 +29,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Standard mode where the console has it; otherwise a native-mode copy of the file.
-standard=0
-"$quorvel" --help 2>&1 | grep -q -- --standard && standard=1
+# Standard mode (the file and the query) where the console has it; otherwise a native-mode copy.
+standard=0 flag=
+"$quorvel" --help 2>&1 | grep -q -- --standard && standard=1 flag=--standard
 
 strip_trailing_blank() { sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
 
@@ -44,7 +44,7 @@ run_quorvel() {
         file=$work/$name.prl
         cp "$src" "$file"
     fi
-    (cd "$(dirname "$file")" && printf '?- once(main).\n' | timeout 30 "$quorvel" "$file" 2>"$work/$name.qerr") |
+    (cd "$(dirname "$file")" && printf '?- once(main).\n' | timeout 30 "$quorvel" $flag "$file" 2>"$work/$name.qerr") |
         grep -v '^\*\* ' | strip_trailing_blank
 }
 
