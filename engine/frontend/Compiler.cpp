@@ -25,6 +25,32 @@ bool Encloses(const std::vector<Token>& t, int open, int close) {
 
 const Token Comma{TK_COMMA, ","};
 
+// Standard precedence in a group (a, b -> c ; d -> e ; f): the goals of a condition, and the
+// branches after the first ";" when an if-then follows there, become groups of their own.
+void StandardPrecedence(std::vector<Token>& t, int& n) {
+  auto first = [&](auto wanted, int from, int to) {
+    int depth = 0;
+    for (int i = from; i < to; ++i) {
+      const uint16_t k = t[i].kind;
+      if (k == TK_OPEN || k == TK_OPEN_LIST) ++depth;
+      else if (k == TK_CLOSE || k == TK_CLOSE_LIST) --depth;
+      else if (depth == 0 && wanted(k)) return i;
+    }
+    return to;
+  };
+  auto wrap = [&](int from, int to) {  // tokens from..to-1
+    t.insert(t.begin() + to, Token{TK_CLOSE, ")"});
+    t.insert(t.begin() + from, Token{TK_OPEN, "("});
+    n += 2;
+  };
+  auto isOr = [](uint16_t k) { return k == TK_SEMICOLON || k == TK_BAR; };
+  auto isArrow = [](uint16_t k) { return k == TK_ARROW; };
+  const int orAt = first(isOr, 1, n);
+  if (orAt < n && first(isArrow, orAt + 1, n) < n) wrap(orAt + 1, n);
+  const int arrowAt = first(isArrow, 1, first(isOr, 1, n));
+  if (arrowAt < n && first([](uint16_t k) { return k == TK_COMMA; }, 1, arrowAt) < arrowAt) wrap(1, arrowAt);
+}
+
 // The end of a goal's tokens 1..m before its separator at m: the one-token name of the goal at 1
 // when the goal is name(...) with nothing after its group.
 bool IsCallOfOne(const std::vector<Token>& part, int m) {
@@ -177,6 +203,7 @@ bool TCoding::CompileSegment(bool negate, const std::vector<Token>& tokens, int 
     t.erase(t.begin() + 1);
     n -= 2;
   }
+  if (StandardMode) StandardPrecedence(t, n);
 
   std::vector<int> separators;
   bool ifThen = false;

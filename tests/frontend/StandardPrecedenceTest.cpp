@@ -1,0 +1,42 @@
+// Standard mode reads if-then-else as standard Prolog's precedence has it: a condition of
+// several goals, and an if-then in a later branch; native mode keeps its errors for them.
+#include <gtest/gtest.h>
+
+#include "TestHost.h"
+
+namespace quorvel {
+namespace {
+
+using testing::Answers;
+using testing::Session;
+
+TEST(StandardPrecedence, ConditionsOfSeveralGoalsAndChainedIfThenElse) {
+  const std::vector<std::string> program = {
+      "in(X) :- ( X > 1, X < 5 -> print(in) ; print(out) ).",
+      "sign(X, K) :- ( X < 0 -> K = neg ; X =:= 0 -> K = zero ; K = pos ).",
+      "over(X) :- ( member(Y, [1, 2, 3]), Y > X -> print(Y) ; print(none) ).",
+      "either(X) :- ( X = 1 ; X = 2 -> true ; true ).",
+  };
+  struct Case {
+    std::string input, output;
+  };
+  const Case cases[] = {
+      {"?- in(3), in(7).", "inout | ** yes"},
+      {"?- sign(-2, A), sign(0, B), sign(4, C).", "A = neg | B = zero | C = pos | ** yes"},
+      {"?- over(1), over(5).", "2none | ** yes"},
+      {"?- either(X).", "X = 1 | ** yes | X = 2 | ** yes"},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.coding.StandardMode = true;
+    s.Type(program);
+    EXPECT_TRUE(s.host.compileErrors.empty()) << s.host.compileErrors[0];
+    EXPECT_EQ(Answers(s, c.input), c.output) << c.input;
+  }
+  Session native;
+  native.Type(program[0]);
+  EXPECT_EQ(native.LastError(), "Error: syntax error of \"->\"");
+}
+
+}  // namespace
+}  // namespace quorvel
