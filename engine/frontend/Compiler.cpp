@@ -72,6 +72,7 @@ void TCoding::StandardGoal(std::vector<Token>& part, int& m) {
     const std::string& name = part[1].text;
     if (name == "call" && GroupArityOf(part, m) == 1) part[1].text = "$call";
     else if (name == "retract" && GroupArityOf(part, m) == 1) part[1].text = "$retract";
+    else if (name == "retractall" && GroupArityOf(part, m) == 1) part[1].text = "$retractall";
     else if (IsNotWord(part[1])) part[1] = Token{TK_ATOM, "\\+"};
     return;
   }

@@ -256,6 +256,10 @@ $dcg_string(Text, S0, S) :- string_codes(Text, Codes), $dcg_terminals(Codes, S0,
 $retract(H) :- functor(H, N, A), PI =.. [/, N, A], factstolist(PI, Facts), $first_unifying(Facts, H, 1, K), !,
   retracti(K, PI).
 $retract(C) :- retract(C).
+% standard mode's retractall/1: every fact that unifies with the head (Name/Arity as the dialect's)
+$retractall(N/A) :- !, retractall(N/A).
+$retractall(H) :- \+ \+ $retract(H), !, $retractall(H).
+$retractall(_).
 $first_unifying([F|Fs], H, K0, K) :- ( F = H -> K = K0 ; K1 is K0 + 1, $first_unifying(Fs, H, K1, K) ).
 
 % ---- reading terms from the program's input

@@ -38,5 +38,14 @@ TEST(StandardPrecedence, ConditionsOfSeveralGoalsAndChainedIfThenElse) {
   EXPECT_EQ(native.LastError(), "Error: syntax error of \"->\"");
 }
 
+TEST(StandardPrecedence, RetractallTakesAHeadInStandardMode) {
+  Session s;
+  s.coding.StandardMode = true;
+  s.Type({"p(1).", "p(2).", "p(3).", "q(1)."});
+  EXPECT_NE(Answers(s, "?- retractall(p(2)), findall(X, p(X), L).").find("L = [1,3] | ** yes"), std::string::npos);
+  std::string all = Answers(s, "?- retractall(p(_)), retractall(q/1), retractall(none(_)), \\+ p(_), \\+ q(_).");
+  EXPECT_EQ(all.substr(all.size() - 6), "** yes") << all;
+}
+
 }  // namespace
 }  // namespace quorvel
