@@ -65,9 +65,14 @@ bool TCoding::StructureCheck() {
     for (int i = SegmentLength - 1; i >= 1; --i) Segment[i + 2] = Segment[i];
     Segment[2] = Token{TK_OPEN, "("};
     SegmentLength = length;
-    int operators = 0;
+    int operators = 0, nesting = 0;
     for (int i = 2; i < SegmentLength; ++i) {
-      if (Segment[i].kind == TK_ATOM && IsComparison(Segment[i].text)) {
+      const uint16_t k = Segment[i].kind;
+      if (k == TK_OPEN || k == TK_OPEN_LIST) ++nesting;
+      else if (k == TK_CLOSE || k == TK_CLOSE_LIST) --nesting;
+      // standard mode: a comparison inside an argument (X = f(a < b)) is the argument's
+      if (StandardMode && nesting != 1) continue;
+      if (k == TK_ATOM && IsComparison(Segment[i].text)) {
         Segment[1] = Segment[i];
         Segment[i] = Token{TK_COMMA, ","};
         ++operators;

@@ -38,6 +38,18 @@ TEST(StandardPrecedence, ConditionsOfSeveralGoalsAndChainedIfThenElse) {
   EXPECT_EQ(native.LastError(), "Error: syntax error of \"->\"");
 }
 
+TEST(StandardPrecedence, AComparisonInsideAnArgumentIsTheArguments) {
+  const std::string clause = "w(P) :- P = [while(i < 5, [x]), f(a = b)].";
+  Session s;
+  s.coding.StandardMode = true;
+  s.Type(clause);
+  EXPECT_TRUE(s.host.compileErrors.empty()) << s.LastError();
+  EXPECT_EQ(Answers(s, "?- w(P)."), "P = [while(i < 5,[x]),f(a = b)] | ** yes");
+  Session native;
+  native.Type(clause);
+  EXPECT_EQ(native.LastError(), "Error: not a Prolog clause");
+}
+
 TEST(StandardPrecedence, RetractallTakesAHeadInStandardMode) {
   Session s;
   s.coding.StandardMode = true;
