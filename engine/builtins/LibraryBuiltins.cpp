@@ -448,14 +448,23 @@ BuiltinResult BuiltinCatchEnter(BuiltinContext& call) {
   return call.Return(call.Arg(1), NumberCell(e, e.B));
 }
 
-// $catch_exit(Id, On): the catcher's goal is left (On = 0) or entered again on backtracking (1).
+// $catch_exit(Id, On): the catcher's goal is left (On = 0) or entered again on backtracking (1);
+// On = 2: left with no choice point of its own, so the catcher goes (fails otherwise).
 BuiltinResult BuiltinCatchExit(BuiltinContext& call) {
   TEngine& e = call.engine;
   auto id = call.Integer(1, 0, INT32_MAX);
-  auto on = call.Integer(2, 0, 1);
+  auto on = call.Integer(2, 0, 2);
   if (!id || !on) return R::Fail;
-  for (auto& c : e.Catchers)
-    if (c.choice == *id) c.active = *on == 1;
+  if (*on == 2) {
+    if (e.B != *id) return R::Fail;
+    while (!e.Catchers.empty() && e.Catchers.back().choice >= *id) e.Catchers.pop_back();
+    return R::Succeed;
+  }
+  for (size_t i = e.Catchers.size(); i-- > 0;)
+    if (e.Catchers[i].choice == *id) {
+      e.Catchers[i].active = *on == 1;
+      break;
+    }
   return R::Succeed;
 }
 

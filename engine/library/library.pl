@@ -15,7 +15,7 @@ once(G) :- $call(G), !.
 ignore(G) :- ( $call(G) -> true ; true ).
 forall(C, A) :- \+ ( $call(C), \+ $call(A) ).
 catch(G, C, R) :- $catch(G, C, R, _).
-$catch(G, _, _, Id) :- $catch_enter(Id), $call(G), $catch_left(Id).
+$catch(G, _, _, Id) :- $catch_enter(Id), $call(G), ( $catch_exit(Id, 2) -> ! ; $catch_left(Id) ).
 $catch(_, C, R, _) :- $catch_ball(B), $catch_match(B, C, R).
 $catch_left(Id) :- $catch_exit(Id, 0).
 $catch_left(Id) :- $catch_exit(Id, 1), fail.
