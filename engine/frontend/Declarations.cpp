@@ -223,7 +223,7 @@ std::string TCoding::TokensText(const std::vector<Token>& tokens) {
   return text;
 }
 
-// The name a file specification gives: an atom, a quoted text, or names joined by "/".
+// The file name that a loading directive names: an atom, a quoted text, or names joined by "/".
 std::string TCoding::FileSpecText(const std::vector<Token>& item) {
   std::string name;
   for (const Token& t : item) {
